@@ -1,0 +1,162 @@
+#include "toolkit/foundation/Bundle.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "toolkit/foundation/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace tk {
+
+namespace {
+
+std::string executableDirectory() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+std::string findResourceRoot() {
+    if (const char* env = std::getenv("ZIMBLE_ASSETS"); env && *env)
+        return env;
+    std::string exeDir = executableDirectory();
+    std::vector<fs::path> candidates;
+    if (!exeDir.empty()) {
+        candidates.push_back(fs::path(exeDir) / "resources");
+        candidates.push_back(fs::path(exeDir) / ".." / "share" / "zimble" / "resources");
+    }
+#ifdef ZIMBLE_SOURCE_RESOURCES
+    candidates.push_back(ZIMBLE_SOURCE_RESOURCES);
+#endif
+    for (const auto& c : candidates) {
+        std::error_code ec;
+        if (fs::is_directory(c, ec))
+            return fs::weakly_canonical(c, ec).string();
+    }
+    return candidates.empty() ? std::string("resources") : candidates.back().string();
+}
+
+// Reads a flat JSON object of strings; a missing file is an empty table, a
+// damaged one is logged once.
+std::map<std::string, std::string> readStringTable(const fs::path& path) {
+    std::map<std::string, std::string> result;
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return result;
+    std::ifstream in(path);
+    auto json = nlohmann::json::parse(in, nullptr, false);
+    if (!json.is_object()) {
+        log("resource file " + path.string() + " is damaged and was ignored");
+        return result;
+    }
+    for (auto& [k, v] : json.items()) {
+        if (v.is_string())
+            result[k] = v.get<std::string>();
+        else if (v.is_number_integer())
+            result[k] = std::to_string(v.get<long long>());
+        else if (v.is_number())
+            result[k] = v.dump();
+        else if (v.is_boolean())
+            result[k] = v.get<bool>() ? "true" : "false";
+    }
+    return result;
+}
+
+}  // namespace
+
+Bundle& Bundle::main() {
+    static Bundle bundle;
+    return bundle;
+}
+
+Bundle::Bundle() : root_(findResourceRoot()) {}
+
+void Bundle::setResourcePath(const std::string& path) {
+    root_ = path;
+    tables_.clear();
+    jsonFiles_.clear();
+}
+
+std::string Bundle::pathForResource(const std::string& name, const std::string& type) const {
+    if (name.empty())
+        return {};
+    // Resource names never climb out of the resources folder.
+    fs::path relative(name);
+    if (relative.is_absolute())
+        return {};
+    for (const auto& part : relative) {
+        if (part == "..")
+            return {};
+    }
+    fs::path path = fs::path(root_) / relative;
+    if (!type.empty())
+        path += "." + type;
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) ? path.string() : std::string();
+}
+
+std::vector<std::string> Bundle::pathsForResourcesOfType(const std::string& type,
+                                                         const std::string& directory) const {
+    std::vector<std::string> result;
+    fs::path dir = fs::path(root_) / directory;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file())
+            continue;
+        if (type.empty() || it->path().extension() == "." + type)
+            result.push_back(it->path().string());
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+std::optional<std::string> Bundle::jsonValue(const std::string& file,
+                                             const std::string& key) const {
+    auto it = jsonFiles_.find(file);
+    if (it == jsonFiles_.end()) {
+        it = jsonFiles_.emplace(file, readStringTable(fs::path(root_) / file)).first;
+    }
+    auto v = it->second.find(key);
+    if (v == it->second.end())
+        return std::nullopt;
+    return v->second;
+}
+
+std::optional<std::string> Bundle::infoValue(const std::string& key) const {
+    return jsonValue("Info.json", key);
+}
+
+std::optional<std::string> Bundle::configurationValue(const std::string& key) const {
+    return jsonValue("Configuration.json", key);
+}
+
+const std::map<std::string, std::string>& Bundle::table(const std::string& name) const {
+    std::string id = language_ + "/" + name;
+    auto it = tables_.find(id);
+    if (it == tables_.end()) {
+        it = tables_
+                 .emplace(id, readStringTable(fs::path(root_) / "strings" / language_ /
+                                              (name + ".json")))
+                 .first;
+    }
+    return it->second;
+}
+
+std::string Bundle::localizedStringForKey(const std::string& key, const std::string& value,
+                                          const std::string& tableName) const {
+    const auto& t = table(tableName.empty() ? "Localizable" : tableName);
+    auto it = t.find(key);
+    if (it != t.end())
+        return it->second;
+    return value.empty() ? key : value;
+}
+
+void Bundle::setLanguage(const std::string& language) {
+    language_ = language.empty() ? "en" : language;
+}
+
+}  // namespace tk

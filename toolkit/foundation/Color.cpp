@@ -1,0 +1,84 @@
+#include "toolkit/foundation/Color.h"
+
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "toolkit/foundation/Bundle.h"
+#include "toolkit/foundation/Log.h"
+
+namespace tk {
+
+namespace {
+
+// Parses "#RRGGBB" or "#RRGGBBAA".
+std::optional<Color> parseHex(const std::string& text) {
+    if (text.size() != 7 && text.size() != 9)
+        return std::nullopt;
+    if (text[0] != '#')
+        return std::nullopt;
+    unsigned long v = 0;
+    try {
+        v = std::stoul(text.substr(1), nullptr, 16);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (text.size() == 7)
+        v = (v << 8) | 0xff;
+    return Color(((v >> 24) & 0xff) / 255.0, ((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0,
+                 (v & 0xff) / 255.0);
+}
+
+const std::map<std::string, Color>& catalogue() {
+    static const std::map<std::string, Color> colors = [] {
+        std::map<std::string, Color> result;
+        std::string path = Bundle::main().pathForResource("colors", "json");
+        if (path.empty())
+            return result;
+        std::ifstream in(path);
+        auto json = nlohmann::json::parse(in, nullptr, false);
+        if (!json.is_object()) {
+            log("colour catalogue " + path + " is damaged; named colours are unavailable");
+            return result;
+        }
+        for (auto& [name, value] : json.items()) {
+            if (!value.is_string())
+                continue;
+            if (auto c = parseHex(value.get<std::string>()))
+                result.emplace(name, *c);
+        }
+        return result;
+    }();
+    return colors;
+}
+
+}  // namespace
+
+std::optional<Color> Color::named(const std::string& name) {
+    const auto& colors = catalogue();
+    auto it = colors.find(name);
+    if (it == colors.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool Color::getRed(double* red, double* green, double* blue, double* alpha) const {
+    if (!rgb_)
+        return false;
+    if (red)
+        *red = r_;
+    if (green)
+        *green = g_;
+    if (blue)
+        *blue = b_;
+    if (alpha)
+        *alpha = a_;
+    return true;
+}
+
+Color Color::lerp(const Color& from, const Color& to, double t) {
+    return Color(from.r_ + (to.r_ - from.r_) * t, from.g_ + (to.g_ - from.g_) * t,
+                 from.b_ + (to.b_ - from.b_) * t, from.a_ + (to.a_ - from.a_) * t);
+}
+
+}  // namespace tk

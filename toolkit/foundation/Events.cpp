@@ -1,0 +1,36 @@
+#include "toolkit/foundation/Events.h"
+
+#include <vector>
+
+namespace tk {
+
+namespace {
+struct Entry {
+    int id;
+    EventSink sink;
+};
+std::vector<Entry>& sinks() {
+    static std::vector<Entry> s;
+    return s;
+}
+}  // namespace
+
+void emitEvent(const std::string& type, const nlohmann::json& fields) {
+    // A sink may remove itself while it runs.
+    auto snapshot = sinks();
+    for (auto& entry : snapshot)
+        entry.sink(type, fields);
+}
+
+int addEventSink(EventSink sink) {
+    static int nextId = 1;
+    sinks().push_back({nextId, std::move(sink)});
+    return nextId++;
+}
+
+void removeEventSink(int id) {
+    auto& s = sinks();
+    std::erase_if(s, [id](const Entry& e) { return e.id == id; });
+}
+
+}  // namespace tk

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tk {
+
+// Writes the text alone as one line to standard error, and to every sink the
+// platform added (the headless runner turns each line into a "log" event).
+void log(const std::string& text);
+
+using LogSink = std::function<void(const std::string&)>;
+void setLogSink(LogSink sink);
+// Standard error is on by default; tests that expect noise may quieten it.
+void setLogToStandardError(bool on);
+
+}  // namespace tk

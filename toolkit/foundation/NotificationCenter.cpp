@@ -1,0 +1,40 @@
+#include "toolkit/foundation/NotificationCenter.h"
+
+#include <algorithm>
+
+namespace tk {
+
+NotificationCenter& NotificationCenter::defaultCenter() {
+    static NotificationCenter center;
+    return center;
+}
+
+NotificationCenter::Token NotificationCenter::addObserver(const std::string& name,
+                                                          const void* object, Handler handler) {
+    Token token = nextToken_++;
+    entries_.push_back(std::make_shared<Entry>(Entry{token, name, object, std::move(handler)}));
+    return token;
+}
+
+void NotificationCenter::removeObserver(Token token) {
+    for (auto& e : entries_) {
+        if (e->token == token)
+            e->removed = true;
+    }
+    std::erase_if(entries_, [token](const auto& e) { return e->token == token; });
+}
+
+void NotificationCenter::post(const std::string& name, const void* object) {
+    Notification note{name, object};
+    // Observers added during the post wait for the next one.
+    auto snapshot = entries_;
+    for (auto& e : snapshot) {
+        if (e->removed || e->name != name)
+            continue;
+        if (e->object && e->object != object)
+            continue;
+        e->handler(note);
+    }
+}
+
+}  // namespace tk

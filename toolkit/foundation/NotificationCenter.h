@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tk {
+
+struct Notification {
+    std::string name;
+    const void* object = nullptr;
+};
+
+// Name-based broadcast on the main thread. An observer may remove itself,
+// or any other observer, while a post is running: removed observers are
+// not called afterwards.
+class NotificationCenter {
+  public:
+    using Token = int;
+    using Handler = std::function<void(const Notification&)>;
+
+    static NotificationCenter& defaultCenter();
+
+    // Observes `name` posted with `object`, or with any object when object
+    // is nullptr. The token removes the observer.
+    Token addObserver(const std::string& name, const void* object, Handler handler);
+    void removeObserver(Token token);
+    void post(const std::string& name, const void* object = nullptr);
+
+  private:
+    struct Entry {
+        Token token;
+        std::string name;
+        const void* object;
+        Handler handler;
+        bool removed = false;
+    };
+    std::vector<std::shared_ptr<Entry>> entries_;
+    Token nextToken_ = 1;
+};
+
+}  // namespace tk

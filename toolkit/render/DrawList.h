@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/foundation/Color.h"
+#include "toolkit/foundation/Geometry.h"
+#include "toolkit/render/Bitmap.h"
+#include "toolkit/render/Path.h"
+
+namespace tk::render {
+
+// Which corners of a rounded rectangle are rounded.
+enum Corner : unsigned {
+    kTopLeft = 1,
+    kTopRight = 2,
+    kBottomLeft = 4,
+    kBottomRight = 8,
+    kAllCorners = 15,
+};
+
+struct GradientStop {
+    double location;  // 0..1 along the gradient axis
+    Color color;
+};
+
+// One vertex of the batched triangle list, in pixels.
+struct Vertex {
+    float x, y;
+    float r, g, b, a;  // straight alpha
+    float u, v;        // texture coordinates; unused without a texture
+};
+
+// A run of triangles that share one texture (none for plain colour).
+struct Batch {
+    BitmapRef texture;
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
+};
+
+// Turns shapes into one batched triangle list for a frame. Shapes are given
+// in points in the current coordinate space (the transform stack), clipped
+// by the clip stack and faded by the alpha stack; they come out in pixels,
+// anti-aliased with a one-pixel alpha fringe, with circle segment counts
+// chosen from the radius in pixels. Consecutive shapes of the same texture
+// share a batch, so drawing order is preserved.
+class DrawList {
+  public:
+    void clear();
+    void setScale(double pixelsPerPoint);
+    double scale() const { return scale_; }
+
+    void pushTransform(const AffineTransform& t);  // concatenated with the current one
+    void popTransform();
+    const AffineTransform& transform() const;
+    // Clips to a rectangle of the current space (its bounding box on the
+    // screen), optionally with rounded corners; clips intersect.
+    void pushClip(const Rect& r, double cornerRadius = 0, unsigned corners = kAllCorners);
+    void popClip();
+    void pushAlpha(double alpha);  // multiplied with the current one
+    void popAlpha();
+    double alpha() const;
+
+    void fillRect(const Rect& r, const Color& c);
+    void fillRoundedRect(const Rect& r, double radius, unsigned corners, const Color& c);
+    // A border drawn inside the rectangle, as a layer's border is.
+    void strokeRoundedRectInside(const Rect& r, double radius, unsigned corners, double width,
+                                 const Color& c);
+    void fillEllipse(const Rect& r, const Color& c);
+    // Strokes are centred on the path.
+    void strokeEllipse(const Rect& r, double lineWidth, const Color& c);
+    void fillPath(const Path& p, const Color& c);
+    void strokePath(const Path& p, double lineWidth, const Color& c);
+    // A linear gradient over a (rounded) rectangle; start and end are in the
+    // rectangle's unit space, (0,0) its top left and (1,1) its bottom right.
+    void fillLinearGradient(const Rect& r, double radius, unsigned corners,
+                            const std::vector<GradientStop>& stops, Point start, Point end);
+    // A soft shadow of a (rounded) rectangle or an ellipse: the shape offset
+    // and feathered over `blurRadius` points.
+    void drawShadow(const Rect& r, double radius, unsigned corners, bool ellipse,
+                    const Color& color, Point offset, double blurRadius);
+    void drawShadow(const Path& p, const Color& color, Point offset, double blurRadius);
+    // Draws a bitmap stretched into r (points), its colours multiplied by tint.
+    void drawBitmap(const BitmapRef& bitmap, const Rect& r, const Color& tint = Color::white());
+    // The part `source` (in bitmap pixels) of a bitmap.
+    void drawBitmap(const BitmapRef& bitmap, const Rect& source, const Rect& r, const Color& tint);
+
+    const std::vector<Batch>& batches() const { return batches_; }
+    size_t vertexCount() const;
+    size_t triangleCount() const;
+
+  private:
+    struct Clip {
+        Rect rect;  // pixels
+        double radius;
+        unsigned corners;
+    };
+    double scale_ = 1;
+    std::vector<AffineTransform> transforms_{AffineTransform{}};
+    std::vector<Clip> clips_;
+    std::vector<double> alphas_{1.0};
+    std::vector<Batch> batches_;
+
+    friend class Tessellator;
+};
+
+}  // namespace tk::render

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <vector>
+
+#include "toolkit/foundation/Geometry.h"
+
+namespace tk::render {
+
+// A path made of closed or open sub-paths of straight segments; curves are
+// flattened when added, fine enough for the display's scale.
+class Path {
+  public:
+    struct SubPath {
+        std::vector<Point> points;
+        bool closed = false;
+    };
+
+    void moveTo(Point p);
+    void lineTo(Point p);
+    void close();
+    void addRect(const Rect& r);
+    void addEllipseInRect(const Rect& r);
+    // radius is clamped to half the shorter side.
+    void addRoundedRect(const Rect& r, double radius);
+    // Cubic and quadratic Bézier segments from the current point.
+    void curveTo(Point c1, Point c2, Point end);
+    void quadCurveTo(Point c, Point end);
+    void addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
+
+    const std::vector<SubPath>& subPaths() const { return subPaths_; }
+    bool isEmpty() const { return subPaths_.empty(); }
+    Rect bounds() const;
+    // The path with every point transformed.
+    Path applying(const AffineTransform& t) const;
+
+    // How finely curves are flattened: the largest distance, in points,
+    // between a curve and its segments. The compositor sets it from the
+    // display scale (about 0.3 pixels).
+    static void setFlatness(double points);
+    static double flatness();
+
+  private:
+    std::vector<SubPath> subPaths_;
+};
+
+}  // namespace tk::render

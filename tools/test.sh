@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets everything up, builds and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+bash tools/build.sh release
+ctest --preset release -j"$(nproc)"
