@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "toolkit/foundation/Geometry.h"
+
+namespace tk {
+
+namespace render {
+class DrawList;
+}
+
+class Application;
+class Window;
+
+enum class UserInterfaceIdiom { Phone, Pad };
+
+// One finger's change as a platform reports it, in screen points.
+struct TouchInput {
+    enum class Phase { Began, Moved, Ended, Cancelled };
+    int id = 0;
+    Phase phase = Phase::Began;
+    Point location;
+};
+
+class ApplicationDelegate {
+  public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool didFinishLaunchingWithOptions(Application& application) = 0;
+};
+
+// The running app: its delegate, its window, the screen it runs on. The
+// platform sets the screen up, launches the app by the delegate's class
+// name, then feeds it touches and asks it for frames.
+class Application {
+  public:
+    static Application& shared();
+
+    using DelegateFactory = std::function<std::unique_ptr<ApplicationDelegate>()>;
+    static void registerDelegateClass(const std::string& name, DelegateFactory factory);
+
+    // --- the platform's side ---
+    void setScreen(Size pointSize, double scale, UserInterfaceIdiom idiom);
+    // Makes the delegate named and runs its launch; false when no such
+    // delegate class is registered.
+    bool launch(const std::string& delegateClassName);
+    // Ends the app as a user would: the settings store is flushed, the
+    // window and every screen released, pending timers and calls dropped.
+    void terminate();
+    bool isRunning() const { return delegate_ != nullptr; }
+    // Touches that changed together arrive in one call.
+    void handleTouches(const std::vector<TouchInput>& changes);
+    // Composes the window's presentation tree for the current frame.
+    void compose(render::DrawList& out);
+    // The window's view tree in the shape of the headless "tree" event.
+    nlohmann::json viewTree() const;
+
+    // --- the app's side ---
+    ApplicationDelegate* delegate() const { return delegate_.get(); }
+    // The window that was made key and visible last.
+    std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
+    void setKeyWindow(const std::shared_ptr<Window>& window);
+    Rect screenBounds() const { return {Point{}, screenSize_}; }
+    double screenScale() const { return screenScale_; }
+    UserInterfaceIdiom idiom() const { return idiom_; }
+    // Asks the system to open the URL; the completion runs on a later pass
+    // with whether it was opened.
+    void openURL(const std::string& url, std::function<void(bool)> completion = nullptr);
+
+  private:
+    Application() = default;
+    std::unique_ptr<ApplicationDelegate> delegate_;
+    std::weak_ptr<Window> keyWindow_;
+    Size screenSize_{390, 844};
+    double screenScale_ = 3;
+    UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
+};
+
+// The program entry's main loop: parses the command line, sets up the
+// platform it names (a window, or --headless), launches the delegate class
+// named and runs until the app ends. Defined by the platform layer.
+int ApplicationMain(int argc, char** argv, const char* principalClassName,
+                    const char* delegateClassName);
+
+}  // namespace tk
+
+// Registers an ApplicationDelegate subclass under its own name, for
+// ApplicationMain's lookup by name. Use once, in the class's .cpp file.
+#define TK_REGISTER_APPLICATION_DELEGATE(Class)                                             \
+    static const bool Class##_registered = [] {                                             \
+        ::tk::Application::registerDelegateClass(#Class,                                    \
+                                                 [] { return std::make_unique<Class>(); }); \
+        return true;                                                                        \
+    }()
