@@ -92,16 +92,41 @@ std::string Bundle::pathForResource(const std::string& name, const std::string& 
         if (part == "..")
             return {};
     }
-    fs::path path = fs::path(root_) / relative;
+    fs::path file = relative;
     if (!type.empty())
-        path += "." + type;
+        file += "." + type;
     std::error_code ec;
-    return fs::is_regular_file(path, ec) ? path.string() : std::string();
+    fs::path path = fs::path(root_) / file;
+    if (fs::is_regular_file(path, ec))
+        return path.string();
+    if (relative.has_parent_path())
+        return {};
+    // A bare name is also found one folder down (sounds/, numbers/, music/),
+    // as in a bundle whose resources were flattened; folders in name order so
+    // the same name always finds the same file.
+    std::vector<fs::path> folders;
+    for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError))
+            folders.push_back(it->path());
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const auto& folder : folders) {
+        if (fs::is_regular_file(folder / file, ec))
+            return (folder / file).string();
+    }
+    return {};
 }
 
 std::vector<std::string> Bundle::pathsForResourcesOfType(const std::string& type,
                                                          const std::string& directory) const {
     std::vector<std::string> result;
+    for (const auto& part : fs::path(directory)) {
+        if (part == "..")
+            return result;
+    }
+    if (fs::path(directory).is_absolute())
+        return result;
     fs::path dir = fs::path(root_) / directory;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {

@@ -20,7 +20,8 @@ class Bundle {
 
     // The full path of a resource, or "" when there is none. `name` may hold
     // folders ("assets/buttons/btn-large") and, when `type` is empty, its own
-    // extension ("confirm.wav").
+    // extension ("confirm.wav"). A name without folders is also looked for in
+    // each first-level folder of the resources ("pop1" finds sounds/pop1).
     std::string pathForResource(const std::string& name, const std::string& type) const;
     // Every file of that extension in a folder of the resources, sorted.
     std::vector<std::string> pathsForResourcesOfType(const std::string& type,

@@ -1,5 +1,6 @@
 #include "toolkit/foundation/Color.h"
 
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -13,15 +14,18 @@ namespace {
 
 // Parses "#RRGGBB" or "#RRGGBBAA".
 std::optional<Color> parseHex(const std::string& text) {
-    if (text.size() != 7 && text.size() != 9)
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
         return std::nullopt;
-    if (text[0] != '#')
-        return std::nullopt;
-    unsigned long v = 0;
-    try {
-        v = std::stoul(text.substr(1), nullptr, 16);
-    } catch (...) {
-        return std::nullopt;
+    uint32_t v = 0;
+    for (size_t i = 1; i < text.size(); ++i) {
+        char c = text[i];
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+        if (digit < 0)
+            return std::nullopt;
+        v = (v << 4) | static_cast<uint32_t>(digit);
     }
     if (text.size() == 7)
         v = (v << 8) | 0xff;

@@ -1,5 +1,6 @@
 #include "toolkit/foundation/Random.h"
 
+#include <cmath>
 #include <random>
 
 namespace tk {
@@ -16,7 +17,11 @@ class SystemRandom final : public RandomSource {
 
 class SeededRandom final : public RandomSource {
   public:
-    explicit SeededRandom(uint64_t seed) : engine_(seed) {}
+    // Both halves of the seed count: 1 and 2^32 + 1 are different runs.
+    explicit SeededRandom(uint64_t seed) {
+        std::seed_seq seq{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32)};
+        engine_.seed(seq);
+    }
     uint32_t next() override { return static_cast<uint32_t>(engine_()); }
 
   private:
@@ -51,7 +56,11 @@ uint32_t random32() {
 }
 
 double randomDouble(double lo, double hi) {
-    return lo + (random32() * 0x1p-32) * (hi - lo);
+    double v = lo + (random32() * 0x1p-32) * (hi - lo);
+    // Rounding can land on hi when hi - lo is small next to lo.
+    if (lo < hi && v >= hi)
+        v = std::nextafter(hi, lo);
+    return v;
 }
 
 uint32_t randomBelow(uint32_t n) {

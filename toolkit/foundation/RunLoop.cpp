@@ -230,8 +230,13 @@ void RunLoop::runFrame(double duration) {
     runDue();
     double timestamp = now();
     auto observers = observers_;
-    for (auto& o : observers)
-        o.fn(timestamp, duration);
+    for (auto& o : observers) {
+        // One removed by an earlier observer of this frame stays silent.
+        bool present = std::any_of(observers_.begin(), observers_.end(),
+                                   [&](const Observer& x) { return x.id == o.id; });
+        if (present)
+            o.fn(timestamp, duration);
+    }
     lastFrame_ = timestamp;
 }
 
@@ -260,6 +265,13 @@ double RunLoop::nextDueTime() const {
 }
 
 void RunLoop::reset() {
+    // Their holders must see that they will not fire again.
+    for (auto& [key, item] : items_) {
+        if (item.timer)
+            item.timer->valid_ = false;
+    }
+    for (auto& link : displayLinks_)
+        link->valid_ = false;
     items_.clear();
     displayLinks_.clear();
     std::lock_guard lock(postedMutex_);
