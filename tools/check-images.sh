@@ -32,6 +32,7 @@ else
             fail "configuration: \"$key\" must be a non-empty string"
     done
     # Each rule: a jq test over the whole object, then what it means.
+    # shellcheck disable=SC2016  # the $ names are jq variables
     rules=(
         '.appStoreId | test("^[0-9]+$")'
         '"appStoreId" must be decimal digits'
