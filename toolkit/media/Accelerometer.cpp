@@ -1,0 +1,45 @@
+#include "toolkit/media/Accelerometer.h"
+
+#include <algorithm>
+
+#include "toolkit/foundation/RunLoop.h"
+
+namespace tk {
+
+Accelerometer& Accelerometer::shared() {
+    static Accelerometer accelerometer;
+    return accelerometer;
+}
+
+void Accelerometer::startUpdates(double interval, Handler handler) {
+    stopUpdates();
+    if (!available_ || !handler)
+        return;
+    handler_ = std::move(handler);
+    // The timer holds no reference: the accelerometer lives for the process.
+    timer_ = RunLoop::main().scheduleTimer(std::max(interval, 0.01), true, [this](Timer&) {
+        auto handler = handler_;  // the handler may stop or restart updates
+        handler(x_, y_, z_);
+    });
+}
+
+void Accelerometer::stopUpdates() {
+    if (timer_)
+        timer_->invalidate();
+    timer_.reset();
+    handler_ = nullptr;
+}
+
+void Accelerometer::setAvailable(bool available) {
+    available_ = available;
+    if (!available)
+        stopUpdates();
+}
+
+void Accelerometer::deliverReading(double x, double y, double z) {
+    x_ = x;
+    y_ = y;
+    z_ = z;
+}
+
+}  // namespace tk

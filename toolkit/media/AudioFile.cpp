@@ -1,0 +1,367 @@
+#include "toolkit/media/AudioFile.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace tk {
+
+namespace {
+
+// Bounds-checked reads: every offset and size comes from the file.
+struct Reader {
+    std::span<const uint8_t> data;
+
+    bool has(size_t at, size_t n) const { return at <= data.size() && n <= data.size() - at; }
+    uint32_t le32(size_t at) const {
+        return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+               uint32_t(data[at + 3]) << 24;
+    }
+    uint16_t le16(size_t at) const { return uint16_t(data[at] | data[at + 1] << 8); }
+    uint32_t be32(size_t at) const {
+        return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+               uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
+    }
+    uint64_t be64(size_t at) const { return uint64_t(be32(at)) << 32 | be32(at + 4); }
+    bool tag(size_t at, const char* t) const {
+        size_t n = std::strlen(t);
+        return has(at, n) && std::memcmp(data.data() + at, t, n) == 0;
+    }
+};
+
+bool plausibleFormat(double sampleRate, uint32_t channels) {
+    return std::isfinite(sampleRate) && sampleRate >= 1000 && sampleRate <= 384000 &&
+           channels >= 1 && channels <= 8;
+}
+
+// --- WAV ---
+
+std::optional<AudioFileInfo> probeWav(const Reader& r) {
+    if (!r.tag(0, "RIFF") || !r.tag(8, "WAVE"))
+        return std::nullopt;
+    size_t at = 12;
+    bool haveFormat = false;
+    uint16_t formatTag = 0, channels = 0, blockAlign = 0;
+    uint32_t sampleRate = 0, byteRate = 0;
+    std::optional<uint32_t> factFrames;
+    while (r.has(at, 8)) {
+        uint32_t size = r.le32(at + 4);
+        size_t body = at + 8;
+        if (!r.has(body, size))
+            return std::nullopt;  // truncated
+        if (r.tag(at, "fmt ")) {
+            if (size < 16)
+                return std::nullopt;
+            formatTag = r.le16(body);
+            channels = r.le16(body + 2);
+            sampleRate = r.le32(body + 4);
+            byteRate = r.le32(body + 8);
+            blockAlign = r.le16(body + 12);
+            haveFormat = true;
+        } else if (r.tag(at, "fact") && size >= 4) {
+            factFrames = r.le32(body);
+        } else if (r.tag(at, "data")) {
+            if (!haveFormat || !plausibleFormat(sampleRate, channels) || blockAlign == 0 ||
+                byteRate == 0)
+                return std::nullopt;
+            AudioFileInfo info;
+            info.format = AudioFileInfo::Format::Wav;
+            info.sampleRate = int(sampleRate);
+            info.channels = channels;
+            bool linear = formatTag == 1 || formatTag == 3 || formatTag == 0xFFFE;
+            if (linear)
+                info.duration = double(size / blockAlign) / sampleRate;
+            else if (factFrames)
+                info.duration = double(*factFrames) / sampleRate;
+            else
+                info.duration = double(size) / byteRate;
+            return info;
+        }
+        at = body + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+// --- MP3 ---
+
+struct Mp3Frame {
+    size_t length = 0;
+    int sampleRate = 0;
+    int samples = 0;
+    int channels = 0;
+    int version = 0;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+};
+
+std::optional<Mp3Frame> mp3Frame(const Reader& r, size_t at) {
+    if (!r.has(at, 4))
+        return std::nullopt;
+    const uint8_t* h = r.data.data() + at;
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
+        return std::nullopt;
+    int version = (h[1] >> 3) & 3;
+    int layer = (h[1] >> 1) & 3;  // 3 = I, 2 = II, 1 = III
+    int bitrateIndex = h[2] >> 4;
+    int rateIndex = (h[2] >> 2) & 3;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return std::nullopt;
+    static const int kBitrates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int kRates[3] = {44100, 48000, 32000};
+    bool mpeg1 = version == 3;
+    int layerNumber = 4 - layer;
+    int bitrate = kBitrates[mpeg1 ? 0 : 1][layerNumber - 1][bitrateIndex] * 1000;
+    int sampleRate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    int padding = (h[2] >> 1) & 1;
+    Mp3Frame f;
+    f.sampleRate = sampleRate;
+    f.version = version;
+    f.channels = ((h[3] >> 6) & 3) == 3 ? 1 : 2;
+    if (layerNumber == 1) {
+        f.samples = 384;
+        f.length = size_t((12 * bitrate / sampleRate + padding) * 4);
+    } else {
+        f.samples = (layerNumber == 3 && !mpeg1) ? 576 : 1152;
+        f.length = size_t(f.samples / 8 * bitrate / sampleRate + padding);
+    }
+    if (f.length < 4)
+        return std::nullopt;
+    return f;
+}
+
+std::optional<AudioFileInfo> probeMp3(const Reader& r) {
+    size_t at = 0;
+    if (r.tag(0, "ID3") && r.has(0, 10)) {
+        const uint8_t* h = r.data.data();
+        if ((h[6] | h[7] | h[8] | h[9]) & 0x80)
+            return std::nullopt;
+        size_t size = size_t(h[6]) << 21 | size_t(h[7]) << 14 | size_t(h[8]) << 7 | h[9];
+        at = 10 + size + ((h[5] & 0x10) ? 10 : 0);
+        if (!r.has(at, 0))
+            return std::nullopt;
+    }
+    auto first = mp3Frame(r, at);
+    if (!first)
+        return std::nullopt;
+    // An encoder's info frame carries the frame count and no audio.
+    std::optional<uint32_t> declaredFrames;
+    size_t sideInfo =
+        first->version == 3 ? (first->channels == 1 ? 17 : 32) : (first->channels == 1 ? 9 : 17);
+    size_t infoAt = at + 4 + sideInfo;
+    bool infoFrame = false;
+    if (infoAt + 12 <= at + first->length && (r.tag(infoAt, "Xing") || r.tag(infoAt, "Info"))) {
+        infoFrame = true;
+        if (r.has(infoAt, 12) && (r.be32(infoAt + 4) & 1))
+            declaredFrames = r.be32(infoAt + 8);
+    }
+    uint64_t frames = 0;
+    uint64_t samples = 0;
+    bool skip = infoFrame;
+    for (;;) {
+        if (!r.has(at, 1))
+            break;
+        auto f = mp3Frame(r, at);
+        if (!f) {
+            // Only the usual trailing tags may follow the last frame.
+            if (r.tag(at, "TAG") || r.tag(at, "APETAGEX") || r.tag(at, "LYRICS"))
+                break;
+            return std::nullopt;
+        }
+        if (f->sampleRate != first->sampleRate || !r.has(at, f->length))
+            return std::nullopt;  // damaged, or cut inside a frame
+        if (!skip) {
+            ++frames;
+            samples += uint64_t(f->samples);
+        }
+        skip = false;
+        at += f->length;
+    }
+    if (frames == 0 || (declaredFrames && frames < *declaredFrames))
+        return std::nullopt;
+    AudioFileInfo info;
+    info.format = AudioFileInfo::Format::Mp3;
+    info.sampleRate = first->sampleRate;
+    info.channels = first->channels;
+    info.duration = double(samples) / first->sampleRate;
+    return info;
+}
+
+// --- CAF ---
+
+struct CafLayout {
+    double sampleRate = 0;
+    uint32_t channels = 0;
+    uint32_t bits = 0;
+    bool isFloat = false;
+    bool littleEndian = false;
+    size_t audioAt = 0;
+    size_t frames = 0;
+};
+
+std::optional<CafLayout> parseCaf(const Reader& r) {
+    if (!r.tag(0, "caff") || !r.has(0, 8) || r.data[4] != 0 || r.data[5] != 1)
+        return std::nullopt;
+    size_t at = 8;
+    std::optional<CafLayout> layout;
+    while (r.has(at, 12)) {
+        uint64_t size = r.be64(at + 4);
+        size_t body = at + 12;
+        bool toEnd = size == ~uint64_t(0);
+        if (toEnd) {
+            if (!r.tag(at, "data"))
+                return std::nullopt;
+            size = r.data.size() - body;
+        }
+        if (size > r.data.size() || !r.has(body, size_t(size)))
+            return std::nullopt;  // truncated
+        if (r.tag(at, "desc")) {
+            if (size < 32)
+                return std::nullopt;
+            uint64_t rateBits = r.be64(body);
+            CafLayout l;
+            l.sampleRate = std::bit_cast<double>(rateBits);
+            if (!r.tag(body + 8, "lpcm"))
+                return std::nullopt;  // compressed CAF is not supported
+            uint32_t flags = r.be32(body + 12);
+            uint32_t bytesPerPacket = r.be32(body + 16);
+            uint32_t framesPerPacket = r.be32(body + 20);
+            l.channels = r.be32(body + 24);
+            l.bits = r.be32(body + 28);
+            l.isFloat = flags & 1;
+            l.littleEndian = flags & 2;
+            bool bitsOk = l.isFloat ? (l.bits == 32 || l.bits == 64)
+                                    : (l.bits == 8 || l.bits == 16 || l.bits == 24 || l.bits == 32);
+            if (!plausibleFormat(l.sampleRate, l.channels) || !bitsOk || framesPerPacket != 1 ||
+                bytesPerPacket != l.channels * l.bits / 8)
+                return std::nullopt;
+            layout = l;
+        } else if (r.tag(at, "data")) {
+            if (!layout || size < 4)
+                return std::nullopt;
+            size_t bytesPerFrame = layout->channels * layout->bits / 8;
+            layout->audioAt = body + 4;  // after the edit count
+            layout->frames = size_t(size - 4) / bytesPerFrame;
+            return layout;
+        }
+        if (toEnd)
+            break;
+        at = body + size_t(size);
+    }
+    return std::nullopt;
+}
+
+int16_t sampleAt(const Reader& r, const CafLayout& l, size_t at) {
+    size_t n = l.bits / 8;
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        size_t byte = l.littleEndian ? n - 1 - i : i;
+        v = v << 8 | r.data[at + byte];
+    }
+    if (l.isFloat) {
+        double x = n == 4 ? double(std::bit_cast<float>(uint32_t(v))) : std::bit_cast<double>(v);
+        if (!std::isfinite(x))
+            x = 0;
+        return int16_t(std::lround(std::clamp(x, -1.0, 1.0) * 32767.0));
+    }
+    // Keep the top 16 bits of the signed value.
+    int64_t s = int64_t(v << (64 - 8 * n)) >> (64 - 8 * n);
+    if (n == 1)
+        return int16_t(s * 256);
+    return int16_t(n == 2 ? s : s >> (8 * n - 16));
+}
+
+}  // namespace
+
+std::optional<AudioFileInfo> probeAudioData(std::span<const uint8_t> data) {
+    Reader r{data};
+    if (r.tag(0, "RIFF"))
+        return probeWav(r);
+    if (r.tag(0, "caff")) {
+        auto l = parseCaf(r);
+        if (!l || l->frames == 0)
+            return std::nullopt;
+        AudioFileInfo info;
+        info.format = AudioFileInfo::Format::Caf;
+        info.sampleRate = int(std::lround(l->sampleRate));
+        info.channels = int(l->channels);
+        info.duration = double(l->frames) / l->sampleRate;
+        return info;
+    }
+    return probeMp3(r);
+}
+
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<AudioFileInfo> probeAudioFile(const std::string& path) {
+    auto bytes = readWholeFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return probeAudioData(*bytes);
+}
+
+std::optional<PcmAudio> decodeCaf(std::span<const uint8_t> data) {
+    Reader r{data};
+    auto l = parseCaf(r);
+    if (!l || l->frames == 0)
+        return std::nullopt;
+    PcmAudio out;
+    out.sampleRate = int(std::lround(l->sampleRate));
+    out.channels = int(l->channels);
+    size_t count = l->frames * l->channels;
+    out.samples.resize(count);
+    size_t step = l->bits / 8;
+    for (size_t i = 0; i < count; ++i)
+        out.samples[i] = sampleAt(r, *l, l->audioAt + i * step);
+    return out;
+}
+
+std::vector<uint8_t> makeWavImage(const PcmAudio& audio) {
+    uint32_t dataBytes = uint32_t(audio.samples.size() * 2);
+    std::vector<uint8_t> out(44 + size_t(dataBytes));
+    size_t at = 0;
+    auto put = [&](const char* t) {
+        std::memcpy(out.data() + at, t, 4);
+        at += 4;
+    };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at++] = uint8_t(v >> (8 * i));
+    };
+    auto u16 = [&](uint16_t v) {
+        out[at++] = uint8_t(v);
+        out[at++] = uint8_t(v >> 8);
+    };
+    put("RIFF");
+    u32(36 + dataBytes);
+    put("WAVE");
+    put("fmt ");
+    u32(16);
+    u16(1);
+    u16(uint16_t(audio.channels));
+    u32(uint32_t(audio.sampleRate));
+    u32(uint32_t(audio.sampleRate * audio.channels * 2));
+    u16(uint16_t(audio.channels * 2));
+    u16(16);
+    put("data");
+    u32(dataBytes);
+    for (int16_t s : audio.samples)
+        u16(uint16_t(s));
+    return out;
+}
+
+}  // namespace tk

@@ -1,0 +1,91 @@
+#include "toolkit/media/AudioSystem.h"
+
+#include "toolkit/foundation/RunLoop.h"
+#include "toolkit/media/AudioFile.h"
+#include "toolkit/media/AudioPlayer.h"
+#include "toolkit/media/MixerOutput.h"
+
+namespace tk {
+
+namespace {
+
+AudioSystem::Backend& currentBackend() {
+    static AudioSystem::Backend backend = AudioSystem::Backend::Recording;
+    return backend;
+}
+
+// Plays for the file's real length on the run loop's clock, and makes no
+// sound.
+class RecordingAudioPlayer final : public AudioPlayer {
+  public:
+    RecordingAudioPlayer(std::string path, double duration)
+        : AudioPlayer(std::move(path), duration) {}
+    ~RecordingAudioPlayer() override { cancelEnd(); }
+
+  protected:
+    bool startOutput(double fromSeconds) override {
+        if (isLooping())
+            return true;
+        std::weak_ptr<AudioPlayer> weak = weak_from_this();
+        end_ = RunLoop::main().scheduleTimer(duration() - fromSeconds, false, [weak, this](Timer&) {
+            if (!weak.lock())
+                return;
+            end_.reset();
+            finishedNaturally(true);
+        });
+        return true;
+    }
+    void stopOutput() override { cancelEnd(); }
+
+  private:
+    void cancelEnd() {
+        if (end_)
+            end_->invalidate();
+        end_.reset();
+    }
+    std::shared_ptr<Timer> end_;
+};
+
+}  // namespace
+
+void AudioSystem::useRecordingBackend() {
+    currentBackend() = Backend::Recording;
+}
+
+void AudioSystem::useMixerBackend() {
+    currentBackend() = Backend::Mixer;
+}
+
+AudioSystem::Backend AudioSystem::backend() {
+    return currentBackend();
+}
+
+void AudioSystem::prime() {
+    if (currentBackend() == Backend::Mixer)
+        mixer::ensureOpen();
+}
+
+bool AudioSystem::isOutputOpen() {
+    return mixer::isOpen();
+}
+
+int AudioSystem::outputBufferFrames() {
+    return mixer::bufferFrames();
+}
+
+int AudioSystem::outputSampleRate() {
+    return mixer::sampleRate();
+}
+
+std::shared_ptr<AudioPlayer> AudioSystem::openPlayer(const std::string& path) {
+    if (path.empty())
+        return nullptr;
+    auto info = probeAudioFile(path);
+    if (!info)
+        return nullptr;
+    if (currentBackend() == Backend::Mixer)
+        return mixer::openPlayer(path, *info);
+    return std::make_shared<RecordingAudioPlayer>(path, info->duration);
+}
+
+}  // namespace tk

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace tk {
+
+class AudioPlayer;
+
+// The process-wide choice of audio back end, made by the platform before
+// launch, and the one-time priming of audio output.
+class AudioSystem {
+  public:
+    enum class Backend { Recording, Mixer };
+
+    // Headless and tests: no sound card; players run on the run loop's clock
+    // for the real length of their files.
+    static void useRecordingBackend();
+    // The device: SDL_mixer, its audio device opened on the first play or
+    // prime.
+    static void useMixerBackend();
+    static Backend backend();
+
+    // Opens the audio output if the back end has one. Safe to call often.
+    static void prime();
+    // Whether the mixer's audio device is open.
+    static bool isOutputOpen();
+    // The output's buffer length in sample frames and its rate (0 before it
+    // is open).
+    static int outputBufferFrames();
+    static int outputSampleRate();
+
+    // A player for `path` on the current back end; nullptr for an
+    // unreadable file.
+    static std::shared_ptr<AudioPlayer> openPlayer(const std::string& path);
+};
+
+}  // namespace tk

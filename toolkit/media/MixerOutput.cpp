@@ -1,0 +1,277 @@
+#include "toolkit/media/MixerOutput.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/RunLoop.h"
+#include "toolkit/media/AudioPlayer.h"
+
+namespace tk::mixer {
+
+namespace {
+
+constexpr int kRequestedRate = 44100;
+// 512 frames (11.6 ms at 44.1 kHz) keeps a pop close to the finger.
+constexpr int kRequestedBuffer = 512;
+constexpr int kInitialChannels = 16;
+
+class MixerAudioPlayer;
+
+// Channels are handed out here, on the main thread, so that the channel a
+// player starts on is known before the mixer could finish it. The finished
+// callback runs on the audio thread (or inside Mix_HaltChannel): it reads
+// which play the channel carried and hands that to the main loop.
+struct Device {
+    bool tried = false;
+    bool open = false;
+    int rate = 0;
+    int channels = 0;
+    int bytesPerFrame = 4;
+    int buffer = 0;
+
+    std::mutex mutex;
+    std::vector<uint64_t> sessions;  // guarded by mutex
+
+    std::vector<bool> busy;
+    std::unordered_map<uint64_t, std::weak_ptr<MixerAudioPlayer>> live;
+    uint64_t nextSession = 1;
+};
+
+Device& device() {
+    static Device* d = new Device;  // outlives every player, also at exit
+    return *d;
+}
+
+void finished(uint64_t session);
+
+void channelDone(int channel) {
+    Device& d = device();
+    uint64_t session = 0;
+    {
+        std::lock_guard lock(d.mutex);
+        if (channel >= 0 && size_t(channel) < d.sessions.size()) {
+            session = d.sessions[size_t(channel)];
+            d.sessions[size_t(channel)] = 0;
+        }
+    }
+    if (session)
+        RunLoop::main().post([session] { finished(session); });
+}
+
+int acquireChannel() {
+    Device& d = device();
+    auto free = std::find(d.busy.begin(), d.busy.end(), false);
+    if (free != d.busy.end()) {
+        *free = true;
+        return int(free - d.busy.begin());
+    }
+    int channel = int(d.busy.size());
+    int grown = std::max(kInitialChannels, channel * 2);
+    {
+        std::lock_guard lock(d.mutex);
+        d.sessions.resize(size_t(grown), 0);
+    }
+    Mix_AllocateChannels(grown);
+    d.busy.resize(size_t(grown), false);
+    d.busy[size_t(channel)] = true;
+    return channel;
+}
+
+uint64_t bind(int channel, const std::shared_ptr<MixerAudioPlayer>& player) {
+    Device& d = device();
+    uint64_t session = d.nextSession++;
+    {
+        std::lock_guard lock(d.mutex);
+        d.sessions[size_t(channel)] = session;
+    }
+    d.live[session] = player;
+    return session;
+}
+
+// Forgets the play before halting, so the halt reports nothing.
+void release(int channel, uint64_t session) {
+    Device& d = device();
+    {
+        std::lock_guard lock(d.mutex);
+        if (d.sessions[size_t(channel)] == session)
+            d.sessions[size_t(channel)] = 0;
+    }
+    d.live.erase(session);
+    Mix_HaltChannel(channel);
+    d.busy[size_t(channel)] = false;
+}
+
+class MixerAudioPlayer final : public AudioPlayer {
+  public:
+    MixerAudioPlayer(std::string path, const AudioFileInfo& info)
+        : AudioPlayer(std::move(path), info.duration), format_(info.format) {}
+
+    ~MixerAudioPlayer() override {
+        if (channel_ >= 0)
+            release(channel_, session_);
+        freePartial();
+        if (chunk_)
+            Mix_FreeChunk(chunk_);
+    }
+
+    void channelFinished() {
+        device().busy[size_t(channel_)] = false;
+        channel_ = -1;
+        freePartial();
+        finishedNaturally(true);
+    }
+
+  protected:
+    bool prepareOutput() override { return ensureOpen() && decode(); }
+
+    bool startOutput(double fromSeconds) override {
+        if (!prepareOutput())
+            return false;
+        Mix_Chunk* chunk = chunk_;
+        if (fromSeconds > 0) {
+            Device& d = device();
+            auto frame = uint64_t(fromSeconds * d.rate);
+            uint64_t offset = frame * uint64_t(d.bytesPerFrame);
+            if (offset < chunk_->alen) {
+                partial_ = Mix_QuickLoad_RAW(chunk_->abuf + offset, Uint32(chunk_->alen - offset));
+                if (partial_)
+                    chunk = partial_;
+            }
+        }
+        int channel = acquireChannel();
+        auto self = std::static_pointer_cast<MixerAudioPlayer>(shared_from_this());
+        uint64_t session = bind(channel, self);
+        channel_ = channel;
+        session_ = session;
+        applyVolume();
+        applyPan();
+        if (Mix_PlayChannel(channel, chunk, isLooping() ? -1 : 0) < 0) {
+            release(channel, session);
+            channel_ = -1;
+            freePartial();
+            return false;
+        }
+        return true;
+    }
+
+    void stopOutput() override {
+        if (channel_ < 0)
+            return;
+        release(channel_, session_);
+        channel_ = -1;
+        freePartial();
+    }
+
+    void applyVolume() override {
+        if (channel_ >= 0)
+            Mix_Volume(channel_, int(std::lround(volume() * MIX_MAX_VOLUME)));
+    }
+
+    void applyPan() override {
+        if (channel_ < 0)
+            return;
+        float p = pan();
+        auto left = Uint8(std::lround(255 * std::min(1.0f, 1.0f - p)));
+        auto right = Uint8(std::lround(255 * std::min(1.0f, 1.0f + p)));
+        Mix_SetPanning(channel_, left, right);
+    }
+
+  private:
+    bool decode() {
+        if (chunk_)
+            return true;
+        if (decodeFailed_)
+            return false;
+        if (format_ == AudioFileInfo::Format::Caf) {
+            auto bytes = readWholeFile(path());
+            auto pcm = bytes ? decodeCaf(*bytes) : std::nullopt;
+            if (pcm) {
+                auto wav = makeWavImage(*pcm);
+                chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
+            }
+        } else {
+            chunk_ = Mix_LoadWAV_RW(SDL_RWFromFile(path().c_str(), "rb"), 1);
+        }
+        if (!chunk_) {
+            decodeFailed_ = true;
+            log("audio: could not decode " + fileName());
+        }
+        return chunk_ != nullptr;
+    }
+
+    void freePartial() {
+        if (partial_)
+            Mix_FreeChunk(partial_);
+        partial_ = nullptr;
+    }
+
+    AudioFileInfo::Format format_;
+    Mix_Chunk* chunk_ = nullptr;
+    Mix_Chunk* partial_ = nullptr;
+    bool decodeFailed_ = false;
+    int channel_ = -1;
+    uint64_t session_ = 0;
+};
+
+void finished(uint64_t session) {
+    Device& d = device();
+    auto it = d.live.find(session);
+    if (it == d.live.end())
+        return;
+    auto player = it->second.lock();
+    d.live.erase(it);
+    if (player)
+        player->channelFinished();
+}
+
+}  // namespace
+
+bool ensureOpen() {
+    Device& d = device();
+    if (d.tried)
+        return d.open;
+    d.tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
+        Mix_OpenAudio(kRequestedRate, AUDIO_S16SYS, 2, kRequestedBuffer) != 0) {
+        log(std::string("audio: no output: ") + SDL_GetError());
+        return false;
+    }
+    Uint16 format = 0;
+    Mix_QuerySpec(&d.rate, &format, &d.channels);
+    d.bytesPerFrame = int(SDL_AUDIO_BITSIZE(format) / 8) * d.channels;
+    d.buffer = kRequestedBuffer;
+    {
+        std::lock_guard lock(d.mutex);
+        d.sessions.assign(kInitialChannels, 0);
+    }
+    Mix_AllocateChannels(kInitialChannels);
+    d.busy.assign(kInitialChannels, false);
+    Mix_ChannelFinished(channelDone);
+    d.open = true;
+    return true;
+}
+
+bool isOpen() {
+    return device().open;
+}
+
+int bufferFrames() {
+    return device().open ? device().buffer : 0;
+}
+
+int sampleRate() {
+    return device().open ? device().rate : 0;
+}
+
+std::shared_ptr<AudioPlayer> openPlayer(const std::string& path, const AudioFileInfo& info) {
+    return std::make_shared<MixerAudioPlayer>(path, info);
+}
+
+}  // namespace tk::mixer

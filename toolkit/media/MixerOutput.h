@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "toolkit/media/AudioFile.h"
+
+namespace tk {
+
+class AudioPlayer;
+
+// The SDL_mixer side of AudioSystem.
+namespace mixer {
+
+bool ensureOpen();
+bool isOpen();
+int bufferFrames();
+int sampleRate();
+std::shared_ptr<AudioPlayer> openPlayer(const std::string& path, const AudioFileInfo& info);
+
+}  // namespace mixer
+}  // namespace tk
