@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libegl1 libgl1-mesa-dri
   espeak-ng sox lame librsvg2-bin nodejs npm
+  fonts-dejavu-core
 )
 
 missing=()

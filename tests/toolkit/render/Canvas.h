@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "toolkit/render/DrawList.h"
+#include "toolkit/render/Renderer.h"
+
+// Draws a DrawList on the software renderer over a known background and
+// reads pixels back. That renderer snaps vertices down to whole pixels, so
+// a pixel just outside an edge that falls on a pixel boundary is half
+// covered: probe a pixel or more away from edges.
+struct Canvas {
+    explicit Canvas(int w = 64, int h = 64, tk::Color background = tk::Color::black())
+        : renderer(tk::render::Renderer::makeSoftware(w, h)), background(background) {}
+
+    void render(const tk::render::DrawList& list) {
+        renderer->clear(background);
+        renderer->draw(list);
+        pixels = renderer->readPixels();
+    }
+    std::array<int, 4> at(int x, int y) const {
+        const uint8_t* p = pixels->rgba.data() + (size_t(y) * pixels->width + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    int red(int x, int y) const { return at(x, y)[0]; }
+    int green(int x, int y) const { return at(x, y)[1]; }
+    int blue(int x, int y) const { return at(x, y)[2]; }
+
+    std::unique_ptr<tk::render::Renderer> renderer;
+    tk::Color background;
+    std::shared_ptr<tk::render::Bitmap> pixels;
+};

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "Canvas.h"
+#include "toolkit/render/DrawList.h"
+
+using namespace tk;
+using namespace tk::render;
+
+namespace {
+
+const Color kRed{1, 0, 0, 1};
+const Color kWhite = Color::white();
+
+// Every vertex of the list, for geometric checks.
+std::vector<Vertex> allVertices(const DrawList& list) {
+    std::vector<Vertex> out;
+    for (const auto& b : list.batches())
+        out.insert(out.end(), b.vertices.begin(), b.vertices.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(DrawListPixels, DiscIsItsColourInsideBackgroundOutsideAndBlendedOnTheEdge) {
+    Canvas canvas;
+    DrawList list;
+    list.fillEllipse({12, 12, 40, 40}, kRed);  // centre (32, 32), radius 20
+    canvas.render(list);
+
+    EXPECT_EQ(canvas.at(32, 32), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(canvas.red(32, 5), 0);
+    EXPECT_EQ(canvas.red(3, 3), 0);
+    // The pixel whose centre lies on the circle is half covered.
+    int edge = canvas.red(51, 32);
+    EXPECT_GT(edge, 60);
+    EXPECT_LT(edge, 200);
+}
+
+TEST(DrawListGeometry, CircleSegmentsKeepTheChordErrorNearAThirdOfAPixel) {
+    for (double radius : {3.0, 20.0, 60.0, 400.0}) {
+        DrawList list;
+        list.fillEllipse({0, 0, 2 * radius, 2 * radius}, kRed);
+        // A fill is an inner and an outer ring of one point per segment.
+        double n = list.vertexCount() / 2.0;
+        double sagitta = radius * (1 - std::cos(std::numbers::pi / n));
+        EXPECT_LE(sagitta, 0.3) << "radius " << radius;
+        if (radius >= 20) {
+            EXPECT_GE(sagitta, 0.15) << "radius " << radius << " uses too many segments";
+        }
+    }
+}
+
+TEST(DrawListGeometry, SegmentsFollowThePixelRadiusNotThePointRadius) {
+    DrawList one, three;
+    three.setScale(3);
+    one.fillEllipse({0, 0, 40, 40}, kRed);
+    three.fillEllipse({0, 0, 40, 40}, kRed);
+    EXPECT_GT(three.vertexCount(), one.vertexCount() * 3 / 2);
+    // And the geometry comes out in pixels.
+    float maxX = 0;
+    for (const auto& v : allVertices(three))
+        maxX = std::max(maxX, v.x);
+    EXPECT_NEAR(maxX, 120.5, 0.01);
+}
+
+TEST(DrawListPixels, TransformsConcatenateAndScaleToPixels) {
+    Canvas canvas;
+    DrawList list;
+    list.setScale(2);
+    list.pushTransform(AffineTransform::makeTranslation(10, 5));
+    list.pushTransform(AffineTransform::makeScale(2, 1));
+    list.fillRect({0, 0, 5, 5}, kWhite);  // points (10..20, 5..10) -> pixels (20..40, 10..20)
+    list.popTransform();
+    list.popTransform();
+    canvas.render(list);
+    EXPECT_EQ(canvas.red(21, 11), 255);
+    EXPECT_EQ(canvas.red(38, 18), 255);
+    EXPECT_EQ(canvas.red(41, 15), 0);
+    EXPECT_EQ(canvas.red(30, 21), 0);
+    EXPECT_EQ(canvas.red(18, 15), 0);
+}
+
+TEST(DrawListPixels, AlphaMultipliesDownTheStack) {
+    Canvas canvas(16, 16);
+    DrawList list;
+    list.pushAlpha(0.5);
+    list.fillRect({0, 0, 8, 16}, kWhite);
+    list.pushAlpha(0.5);
+    list.fillRect({8, 0, 8, 16}, kWhite);
+    canvas.render(list);
+    EXPECT_NEAR(canvas.red(4, 8), 128, 2);
+    EXPECT_NEAR(canvas.red(12, 8), 64, 2);
+}
+
+TEST(DrawListPixels, GradientCornersAndMiddleStop) {
+    Canvas canvas(32, 64);
+    DrawList list;
+    // Top to bottom: red, green at the middle, blue.
+    list.fillLinearGradient({0, 0, 32, 64}, 0, 0,
+                            {{0, Color{1, 0, 0}}, {0.5, Color{0, 1, 0}}, {1, Color{0, 0, 1}}},
+                            {0.5, 0}, {0.5, 1});
+    canvas.render(list);
+    for (int x : {1, 30}) {
+        EXPECT_GT(canvas.red(x, 1), 230);
+        EXPECT_GT(canvas.blue(x, 62), 230);
+        // Were the middle stop lost, the middle would be purple.
+        EXPECT_GT(canvas.green(x, 32), 235) << "x " << x;
+        EXPECT_LT(canvas.red(x, 32), 15);
+        EXPECT_LT(canvas.blue(x, 32), 15);
+    }
+    // A quarter of the way down is halfway from red to green.
+    EXPECT_NEAR(canvas.red(16, 16), 128, 12);
+    EXPECT_NEAR(canvas.green(16, 16), 128, 12);
+}
+
+TEST(DrawListPixels, HorizontalGradientOfTwoColours) {
+    Canvas canvas(64, 8);
+    DrawList list;
+    list.fillLinearGradient({0, 0, 64, 8}, 0, 0, {{0, Color::black()}, {1, kWhite}}, {0, 0.5},
+                            {1, 0.5});
+    canvas.render(list);
+    EXPECT_LT(canvas.red(1, 4), 10);
+    EXPECT_GT(canvas.red(62, 4), 245);
+    EXPECT_NEAR(canvas.red(32, 4), 128, 6);
+}
+
+TEST(DrawListPixels, ShadowSpreadsOverItsBlurRadiusAroundTheOffsetShape) {
+    Canvas canvas(100, 100, kWhite);
+    DrawList list;
+    // The shape (30..70) moved 5 down; the blur fades over 20 points centred on its edge.
+    list.drawShadow({30, 30, 40, 40}, 0, 0, false, Color::black(), {0, 5}, 20);
+    canvas.render(list);
+    EXPECT_LT(canvas.red(50, 55), 5);          // middle: full shadow
+    EXPECT_NEAR(canvas.red(50, 75), 128, 25);  // on the offset edge: half
+    EXPECT_NEAR(canvas.red(50, 80), 191, 20);  // a quarter of the way in: faint
+    EXPECT_EQ(canvas.red(50, 90), 255);        // beyond half the blur: nothing
+    EXPECT_LT(canvas.red(50, 47), 5);          // the shadow's top sits 5 lower
+    EXPECT_NEAR(canvas.red(50, 35), 128, 25);
+    EXPECT_EQ(canvas.red(50, 24), 255);
+}
+
+TEST(DrawListPixels, StrokeIsCentredOnTheEllipse) {
+    Canvas canvas;
+    DrawList list;
+    list.strokeEllipse({12, 12, 40, 40}, 4, kWhite);  // radius 20, ink from 18 to 22
+    canvas.render(list);
+    EXPECT_EQ(canvas.red(32 + 20, 32), 255);
+    EXPECT_EQ(canvas.red(32 - 21, 32), 255);
+    EXPECT_EQ(canvas.red(32, 32), 0);
+    EXPECT_EQ(canvas.red(32 + 16, 32), 0);
+    EXPECT_EQ(canvas.red(32 + 24, 32), 0);
+}
+
+TEST(DrawListPixels, BorderLiesInsideTheRectangle) {
+    Canvas canvas;
+    DrawList list;
+    list.strokeRoundedRectInside({10, 10, 40, 40}, 0, 0, 4, kWhite);
+    canvas.render(list);
+    EXPECT_EQ(canvas.red(11, 30), 255);
+    EXPECT_EQ(canvas.red(12, 30), 255);
+    EXPECT_EQ(canvas.red(8, 30), 0);
+    EXPECT_EQ(canvas.red(15, 30), 0);
+    EXPECT_EQ(canvas.red(30, 30), 0);
+}
+
+TEST(DrawListPixels, RoundedRectRoundsOnlyTheCornersAsked) {
+    Canvas canvas;
+    DrawList list;
+    list.fillRoundedRect({0, 0, 64, 64}, 20, kTopLeft | kBottomRight, kWhite);
+    canvas.render(list);
+    EXPECT_EQ(canvas.red(1, 1), 0);
+    EXPECT_EQ(canvas.red(62, 62), 0);
+    EXPECT_EQ(canvas.red(62, 1), 255);
+    EXPECT_EQ(canvas.red(1, 62), 255);
+    EXPECT_EQ(canvas.red(32, 32), 255);
+}
+
+TEST(DrawListClip, GeometryIsCutExactlyToTheClipRectangle) {
+    DrawList list;
+    list.setScale(2);
+    list.pushClip({10, 10, 20, 20});  // pixels 20..60
+    list.fillEllipse({0, 0, 40, 40}, kRed);
+    list.fillRect({100, 100, 5, 5}, kRed);  // wholly outside: nothing at all
+    list.popClip();
+    ASSERT_GT(list.vertexCount(), 0u);
+    for (const auto& v : allVertices(list)) {
+        EXPECT_GE(v.x, 20 - 1e-3);
+        EXPECT_LE(v.x, 60 + 1e-3);
+        EXPECT_GE(v.y, 20 - 1e-3);
+        EXPECT_LE(v.y, 60 + 1e-3);
+    }
+
+    Canvas canvas;
+    list.setScale(1);
+    list.clear();
+    list.pushClip({10, 10, 20, 20});
+    list.pushClip({20, 0, 40, 40});  // clips intersect: 20..30
+    list.fillRect({0, 0, 64, 64}, kWhite);
+    canvas.render(list);
+    EXPECT_EQ(canvas.red(25, 15), 255);
+    EXPECT_EQ(canvas.red(15, 15), 0);
+    EXPECT_EQ(canvas.red(25, 35), 0);
+    EXPECT_EQ(canvas.red(35, 15), 0);
+}
+
+TEST(DrawListClip, RoundedClipCutsTheCorners) {
+    Canvas canvas;
+    DrawList list;
+    list.pushClip({0, 0, 64, 64}, 20);
+    list.fillRect({0, 0, 64, 64}, kWhite);
+    canvas.render(list);
+    for (auto [x, y] : {std::pair{1, 1}, {62, 1}, {1, 62}, {62, 62}})
+        EXPECT_EQ(canvas.red(x, y), 0) << x << "," << y;
+    EXPECT_EQ(canvas.red(32, 1), 255);
+    EXPECT_EQ(canvas.red(1, 32), 255);
+    EXPECT_EQ(canvas.red(32, 32), 255);
+}
+
+TEST(DrawListPixels, PathFillsConcavePolygonsAndStrokesOpenLines) {
+    Canvas canvas;
+    DrawList list;
+    Path arrow;  // an L shape: its notch must stay empty
+    arrow.moveTo({4, 4});
+    arrow.lineTo({30, 4});
+    arrow.lineTo({30, 14});
+    arrow.lineTo({14, 14});
+    arrow.lineTo({14, 30});
+    arrow.lineTo({4, 30});
+    arrow.close();
+    list.fillPath(arrow, kWhite);
+    Path line;
+    line.moveTo({40, 50});
+    line.lineTo({60, 50});
+    list.strokePath(line, 4, kRed);
+    canvas.render(list);
+    EXPECT_EQ(canvas.red(8, 8), 255);
+    EXPECT_EQ(canvas.red(25, 8), 255);
+    EXPECT_EQ(canvas.red(8, 25), 255);
+    EXPECT_EQ(canvas.red(25, 25), 0);
+    EXPECT_EQ(canvas.red(50, 49), 255);
+    EXPECT_EQ(canvas.green(50, 49), 0);
+    EXPECT_EQ(canvas.red(50, 54), 0);
+}
+
+TEST(DrawListBatches, ShapesShareABatchUntilTheTextureChanges) {
+    auto bitmap = Bitmap::make(2, 2);
+    DrawList list;
+    list.fillRect({0, 0, 10, 10}, kRed);
+    list.fillEllipse({0, 0, 10, 10}, kRed);
+    list.drawBitmap(bitmap, {0, 0, 10, 10});
+    list.drawBitmap(bitmap, {10, 0, 10, 10});
+    list.fillRect({0, 0, 10, 10}, kRed);
+    ASSERT_EQ(list.batches().size(), 3u);
+    EXPECT_EQ(list.batches()[0].texture, nullptr);
+    EXPECT_EQ(list.batches()[1].texture, bitmap);
+    EXPECT_EQ(list.batches()[1].vertices.size(), 8u);
+    EXPECT_EQ(list.batches()[2].texture, nullptr);
+    for (const auto& b : list.batches())
+        for (int i : b.indices)
+            EXPECT_LT(size_t(i), b.vertices.size());
+}
+
+TEST(DrawListBatches, InvisibleAndDegenerateShapesEmitNothing) {
+    DrawList list;
+    list.fillRect({0, 0, 0, 10}, kRed);
+    list.fillEllipse({0, 0, NAN, 10}, kRed);
+    list.fillRect({0, 0, 10, 10}, Color::clear());
+    list.fillRect({0, 0, 10, 10}, Color::withoutRGB());
+    list.strokeEllipse({0, 0, 10, 10}, 0, kRed);
+    list.drawBitmap(nullptr, {0, 0, 10, 10});
+    list.pushAlpha(0);
+    list.fillRect({0, 0, 10, 10}, kRed);
+    list.popAlpha();
+    // Unbalanced pops leave the base state alone.
+    list.popAlpha();
+    list.popTransform();
+    list.popClip();
+    EXPECT_EQ(list.vertexCount(), 0u);
+    EXPECT_EQ(list.alpha(), 1.0);
+    EXPECT_TRUE(list.transform().isIdentity());
+}
+
+TEST(DrawListPixels, BitmapIsStretchedAndTinted) {
+    auto bitmap = Bitmap::make(2, 1);
+    const uint8_t px[] = {255, 0, 0, 255, 0, 0, 255, 255};  // red, blue
+    std::copy(std::begin(px), std::end(px), bitmap->rgba.begin());
+    Canvas canvas(64, 32);
+    DrawList list;
+    list.drawBitmap(bitmap, {0, 0, 64, 16});
+    list.drawBitmap(bitmap, {1, 0, 1, 1}, {0, 16, 64, 16}, Color{1, 1, 1, 0.5});
+    canvas.render(list);
+    EXPECT_GT(canvas.red(4, 8), 240);
+    EXPECT_GT(canvas.blue(60, 8), 240);
+    EXPECT_NEAR(canvas.blue(4, 24), 128, 3);
+    EXPECT_EQ(canvas.red(4, 24), 0);
+}

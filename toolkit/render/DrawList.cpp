@@ -1,0 +1,908 @@
+#include "toolkit/render/DrawList.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace tk::render {
+
+namespace {
+
+// The largest distance between a curve and its chords, in pixels.
+constexpr double kCurveTolerance = 0.3;
+// Half the anti-aliasing fringe: edges fade over one pixel centred on them.
+constexpr double kFringe = 0.5;
+// Sharp corners of fills and strokes are bevelled past this miter length.
+constexpr double kMiterLimit = 4.0;
+
+struct P {
+    double x, y;
+    P operator+(P o) const { return {x + o.x, y + o.y}; }
+    P operator-(P o) const { return {x - o.x, y - o.y}; }
+    P operator*(double s) const { return {x * s, y * s}; }
+};
+
+double dot(P a, P b) {
+    return a.x * b.x + a.y * b.y;
+}
+double cross(P a, P b) {
+    return a.x * b.y - a.y * b.x;
+}
+double len(P a) {
+    return std::hypot(a.x, a.y);
+}
+
+struct RGBA {
+    float r, g, b, a;
+};
+
+int segmentsForRadius(double pixels) {
+    if (!(pixels > kCurveTolerance))
+        return 8;
+    double n = std::numbers::pi / std::acos(1 - kCurveTolerance / pixels);
+    return std::clamp(int(std::ceil(n)), 8, 1024);
+}
+
+// How many pixels one point becomes under t, for choosing curve segments.
+double linearScale(const AffineTransform& t) {
+    double sx = std::hypot(t.a, t.b), sy = std::hypot(t.c, t.d);
+    return std::max(sx, sy);
+}
+
+bool finite(const Rect& r) {
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
+           std::isfinite(r.height());
+}
+
+Rect standardized(const Rect& r) {
+    return {r.minX(), r.minY(), r.maxX() - r.minX(), r.maxY() - r.minY()};
+}
+
+// The outline of a rectangle with the given corners rounded, clockwise on
+// screen from the top-left corner's end, with k+1 points per corner (a
+// corner of radius 0 repeats its point), so two outlines of the same k can
+// be joined point by point.
+std::vector<Point> roundedRectOutline(const Rect& r, const double radii[4], int k) {
+    std::vector<Point> out;
+    out.reserve(4 * (k + 1));
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    // Top right, bottom right, bottom left, top left.
+    const double rad[4] = {radii[1], radii[3], radii[2], radii[0]};
+    for (int corner = 0; corner < 4; ++corner) {
+        double rr = rad[corner];
+        Point c;
+        switch (corner) {
+            case 0:
+                c = {x1 - rr, y0 + rr};
+                break;
+            case 1:
+                c = {x1 - rr, y1 - rr};
+                break;
+            case 2:
+                c = {x0 + rr, y1 - rr};
+                break;
+            default:
+                c = {x0 + rr, y0 + rr};
+                break;
+        }
+        double start = -std::numbers::pi / 2 + corner * std::numbers::pi / 2;
+        for (int i = 0; i <= k; ++i) {
+            double a = start + (std::numbers::pi / 2) * i / k;
+            out.push_back({c.x + rr * std::cos(a), c.y + rr * std::sin(a)});
+        }
+    }
+    return out;
+}
+
+void cornerRadii(const Rect& r, double radius, unsigned corners, double out[4]) {
+    double maxR = std::min(std::abs(r.width()), std::abs(r.height())) / 2;
+    radius = std::clamp(std::isfinite(radius) ? radius : 0.0, 0.0, maxR);
+    const unsigned bits[4] = {kTopLeft, kTopRight, kBottomLeft, kBottomRight};
+    for (int i = 0; i < 4; ++i)
+        out[i] = (corners & bits[i]) ? radius : 0;
+}
+
+std::vector<Point> ellipseOutline(Point c, double rx, double ry, int n) {
+    std::vector<Point> out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        double a = 2 * std::numbers::pi * i / n;
+        out.push_back({c.x + rx * std::cos(a), c.y + ry * std::sin(a)});
+    }
+    return out;
+}
+
+// Drops repeated points (and a closing point equal to the first).
+std::vector<P> dedupe(std::vector<P> pts, bool closed) {
+    std::vector<P> out;
+    out.reserve(pts.size());
+    for (const P& p : pts) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return {};
+        if (out.empty() || len(p - out.back()) > 1e-4)
+            out.push_back(p);
+    }
+    if (closed)
+        while (out.size() > 1 && len(out.front() - out.back()) <= 1e-4)
+            out.pop_back();
+    return out;
+}
+
+double signedArea(const std::vector<P>& pts) {
+    double a = 0;
+    for (size_t i = 0, n = pts.size(); i < n; ++i)
+        a += cross(pts[i], pts[(i + 1) % n]);
+    return a / 2;
+}
+
+bool isConvex(const std::vector<P>& pts) {
+    int sign = 0;
+    for (size_t i = 0, n = pts.size(); i < n; ++i) {
+        double c = cross(pts[(i + 1) % n] - pts[i], pts[(i + 2) % n] - pts[(i + 1) % n]);
+        if (std::abs(c) < 1e-9)
+            continue;
+        int s = c > 0 ? 1 : -1;
+        if (sign && s != sign)
+            return false;
+        sign = s;
+    }
+    return true;
+}
+
+// Ear clipping of a simple polygon; the triangles index into pts.
+std::vector<int> triangulate(const std::vector<P>& pts) {
+    size_t n = pts.size();
+    std::vector<int> out;
+    if (n < 3)
+        return out;
+    if (isConvex(pts)) {
+        for (size_t i = 1; i + 1 < n; ++i)
+            out.insert(out.end(), {0, int(i), int(i + 1)});
+        return out;
+    }
+    double orientation = signedArea(pts) > 0 ? 1 : -1;
+    std::vector<int> ring(n);
+    for (size_t i = 0; i < n; ++i)
+        ring[i] = int(i);
+    auto inside = [](P p, P a, P b, P c) {
+        double d1 = cross(b - a, p - a), d2 = cross(c - b, p - b), d3 = cross(a - c, p - c);
+        bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
+        return !(neg && pos);
+    };
+    size_t guard = 0;
+    while (ring.size() > 3 && guard++ < n * n) {
+        bool clipped = false;
+        for (size_t i = 0; i < ring.size(); ++i) {
+            int ia = ring[(i + ring.size() - 1) % ring.size()], ib = ring[i],
+                ic = ring[(i + 1) % ring.size()];
+            P a = pts[ia], b = pts[ib], c = pts[ic];
+            if (cross(b - a, c - b) * orientation <= 0)
+                continue;
+            bool empty = true;
+            for (int j : ring) {
+                if (j == ia || j == ib || j == ic)
+                    continue;
+                if (inside(pts[j], a, b, c)) {
+                    empty = false;
+                    break;
+                }
+            }
+            if (!empty)
+                continue;
+            out.insert(out.end(), {ia, ib, ic});
+            ring.erase(ring.begin() + i);
+            clipped = true;
+            break;
+        }
+        if (!clipped)
+            break;  // self-intersecting: fan what is left
+    }
+    for (size_t i = 1; i + 1 < ring.size(); ++i)
+        out.insert(out.end(), {ring[0], ring[i], ring[i + 1]});
+    return out;
+}
+
+// Miter offsets of each point of an outline: moving a point by m*d moves
+// both of its edges outwards by d. Closed outlines wrap; open ones use the
+// end edge's normal at the ends.
+std::vector<P> miterNormals(const std::vector<P>& pts, bool closed, double outwardSign) {
+    size_t n = pts.size();
+    std::vector<P> edgeNormals(n);
+    for (size_t i = 0; i < n; ++i) {
+        size_t j = (i + 1) % n;
+        if (!closed && i == n - 1) {
+            edgeNormals[i] = edgeNormals[i > 0 ? i - 1 : 0];
+            continue;
+        }
+        P d = pts[j] - pts[i];
+        double l = len(d);
+        edgeNormals[i] = l > 0 ? P{d.y / l * outwardSign, -d.x / l * outwardSign} : P{0, 0};
+    }
+    std::vector<P> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        P n0 = (closed || i > 0) ? edgeNormals[(i + n - 1) % n] : edgeNormals[0];
+        P n1 = (closed || i < n - 1) ? edgeNormals[i] : edgeNormals[n >= 2 ? n - 2 : 0];
+        P m = (n0 + n1) * 0.5;
+        double l2 = dot(m, m);
+        if (l2 < 1e-12) {
+            out[i] = n1;
+            continue;
+        }
+        double s = std::min(1.0 / l2, kMiterLimit * kMiterLimit);
+        out[i] = m * s;
+        double l = len(out[i]);
+        if (l > kMiterLimit)
+            out[i] = out[i] * (kMiterLimit / l);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Builds the triangles of one shape, then clips them and appends them to
+// the list's batches.
+class Tessellator {
+  public:
+    explicit Tessellator(DrawList& list) : list_(list) {
+        pixel_ =
+            list.transforms_.back().concat(AffineTransform::makeScale(list.scale_, list.scale_));
+        alpha_ = float(std::clamp(list.alphas_.back(), 0.0, 1.0));
+    }
+
+    bool visible() const { return alpha_ > 0; }
+    double pixelScale() const { return linearScale(pixel_); }
+    P toPixel(Point p) const {
+        Point q = pixel_.apply(p);
+        return {q.x, q.y};
+    }
+    std::vector<P> toPixels(const std::vector<Point>& pts) const {
+        std::vector<P> out;
+        out.reserve(pts.size());
+        for (const Point& p : pts)
+            out.push_back(toPixel(p));
+        return out;
+    }
+
+    RGBA rgba(const Color& c, double alphaScale = 1) const {
+        return {float(c.red()), float(c.green()), float(c.blue()),
+                float(std::clamp(c.alpha() * alphaScale, 0.0, 1.0)) * alpha_};
+    }
+
+    int vertex(P p, RGBA c, float u = 0, float v = 0) {
+        verts_.push_back({float(p.x), float(p.y), c.r, c.g, c.b, c.a, u, v});
+        return int(verts_.size() - 1);
+    }
+    void tri(int a, int b, int c) { idx_.insert(idx_.end(), {a, b, c}); }
+
+    // An anti-aliased fill of a closed outline in pixels, each vertex coloured
+    // by colorAt. Optional split lines (a*x + b*y = c each) cut the interior
+    // so colours interpolate linearly between them.
+    template <class ColorAt>
+    void fillOutline(std::vector<P> pts, ColorAt colorAt,
+                     const std::vector<std::array<double, 3>>& splits = {}) {
+        pts = dedupe(std::move(pts), true);
+        if (pts.size() < 3)
+            return;
+        double area = signedArea(pts);
+        if (std::abs(area) < 1e-9)
+            return;
+        if (!splits.empty())
+            pts = insertCrossings(pts, splits);
+        auto normals = miterNormals(pts, true, area > 0 ? 1 : -1);
+        size_t n = pts.size();
+        std::vector<P> inner(n);
+        for (size_t i = 0; i < n; ++i)
+            inner[i] = pts[i] - normals[i] * kFringe;
+        int base = int(verts_.size());
+        for (size_t i = 0; i < n; ++i)
+            vertex(inner[i], colorAt(inner[i]));
+        for (size_t i = 0; i < n; ++i) {
+            P o = pts[i] + normals[i] * kFringe;
+            RGBA c = colorAt(pts[i]);
+            c.a = 0;
+            vertex(o, c);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            int j = int((i + 1) % n);
+            tri(base + int(i), base + int(n) + int(i), base + int(n) + j);
+            tri(base + int(i), base + int(n) + j, base + j);
+        }
+        if (splits.empty()) {
+            for (int t : triangulate(pts))
+                idx_.push_back(base + t);
+            return;
+        }
+        // Split interiors are convex shapes: cut them into convex pieces.
+        std::vector<std::vector<P>> pieces{inner};
+        for (const auto& line : splits) {
+            std::vector<std::vector<P>> next;
+            for (auto& piece : pieces) {
+                auto [lo, hi] = splitConvex(piece, line);
+                if (lo.size() >= 3)
+                    next.push_back(std::move(lo));
+                if (hi.size() >= 3)
+                    next.push_back(std::move(hi));
+            }
+            pieces = std::move(next);
+        }
+        for (const auto& piece : pieces) {
+            int first = int(verts_.size());
+            for (const P& p : piece)
+                vertex(p, colorAt(p));
+            for (size_t i = 1; i + 1 < piece.size(); ++i)
+                tri(first, first + int(i), first + int(i) + 1);
+        }
+    }
+
+    void fillOutline(std::vector<P> pts, RGBA c) {
+        fillOutline(std::move(pts), [c](P) { return c; });
+    }
+
+    // A stroke centred on an outline in pixels, `width` pixels wide.
+    void strokeOutline(std::vector<P> pts, bool closed, double width, RGBA c) {
+        pts = dedupe(std::move(pts), closed);
+        if (pts.size() < 2 || !(width > 0))
+            return;
+        if (closed && pts.size() < 3)
+            closed = false;
+        double sign = closed && signedArea(pts) < 0 ? -1 : 1;
+        auto normals = miterNormals(pts, closed, sign);
+        std::vector<double> offsets;
+        std::vector<float> alphas;
+        double h = width / 2;
+        if (width >= 2 * kFringe) {
+            offsets = {h + kFringe, h - kFringe, -(h - kFringe), -(h + kFringe)};
+            alphas = {0, 1, 1, 0};
+        } else {
+            // A hairline keeps its coverage by fading instead of thinning.
+            offsets = {2 * kFringe, 0, -2 * kFringe};
+            alphas = {0, float(width / (2 * kFringe)), 0};
+        }
+        size_t n = pts.size(), rings = offsets.size();
+        int base = int(verts_.size());
+        for (size_t r = 0; r < rings; ++r)
+            for (size_t i = 0; i < n; ++i)
+                vertex(pts[i] + normals[i] * offsets[r], {c.r, c.g, c.b, c.a * alphas[r]});
+        size_t segments = closed ? n : n - 1;
+        for (size_t r = 0; r + 1 < rings; ++r) {
+            for (size_t i = 0; i < segments; ++i) {
+                int a = base + int(r * n + i), b = base + int(r * n + (i + 1) % n);
+                int c2 = base + int((r + 1) * n + (i + 1) % n), d = base + int((r + 1) * n + i);
+                tri(a, b, c2);
+                tri(a, c2, d);
+            }
+        }
+    }
+
+    // A soft edge between two outlines of equal length: inner at `c`, outer
+    // transparent.
+    void feather(const std::vector<P>& inner, const std::vector<P>& outer, RGBA c,
+                 bool convex = true) {
+        size_t n = inner.size();
+        if (n < 3 || outer.size() != n)
+            return;
+        int base = int(verts_.size());
+        for (const P& p : inner)
+            vertex(p, c);
+        for (const P& p : outer)
+            vertex(p, {c.r, c.g, c.b, 0});
+        if (convex) {
+            for (size_t i = 1; i + 1 < n; ++i)
+                tri(base, base + int(i), base + int(i) + 1);
+        } else {
+            for (int i : triangulate(inner))
+                idx_.push_back(base + i);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            int j = int((i + 1) % n);
+            tri(base + int(i), base + int(n) + int(i), base + int(n) + j);
+            tri(base + int(i), base + int(n) + j, base + j);
+        }
+    }
+
+    void quad(const Rect& r, RGBA c, double u0, double v0, double u1, double v1) {
+        int a = vertex(toPixel({r.minX(), r.minY()}), c, float(u0), float(v0));
+        int b = vertex(toPixel({r.maxX(), r.minY()}), c, float(u1), float(v0));
+        int d = vertex(toPixel({r.maxX(), r.maxY()}), c, float(u1), float(v1));
+        int e = vertex(toPixel({r.minX(), r.maxY()}), c, float(u0), float(v1));
+        tri(a, b, d);
+        tri(a, d, e);
+    }
+
+    void commit(const BitmapRef& texture = nullptr) {
+        if (idx_.empty())
+            return;
+        if (!list_.clips_.empty())
+            clip(list_.clips_.back());
+        if (idx_.empty())
+            return;
+        auto& batches = list_.batches_;
+        if (batches.empty() || batches.back().texture != texture)
+            batches.push_back(Batch{texture, {}, {}});
+        Batch& batch = batches.back();
+        int offset = int(batch.vertices.size());
+        batch.vertices.insert(batch.vertices.end(), verts_.begin(), verts_.end());
+        batch.indices.reserve(batch.indices.size() + idx_.size());
+        for (int i : idx_)
+            batch.indices.push_back(i + offset);
+        verts_.clear();
+        idx_.clear();
+    }
+
+  private:
+    static double side(P p, const std::array<double, 3>& line) {
+        return line[0] * p.x + line[1] * p.y - line[2];
+    }
+
+    // Adds the points where the outline crosses each line, so the fringe is
+    // coloured correctly along it too.
+    static std::vector<P> insertCrossings(const std::vector<P>& pts,
+                                          const std::vector<std::array<double, 3>>& lines) {
+        std::vector<P> out;
+        for (size_t i = 0, n = pts.size(); i < n; ++i) {
+            P a = pts[i], b = pts[(i + 1) % n];
+            out.push_back(a);
+            std::vector<double> ts;
+            for (const auto& line : lines) {
+                double sa = side(a, line), sb = side(b, line);
+                if ((sa < 0 && sb > 0) || (sa > 0 && sb < 0))
+                    ts.push_back(sa / (sa - sb));
+            }
+            std::sort(ts.begin(), ts.end());
+            for (double t : ts)
+                out.push_back(a + (b - a) * t);
+        }
+        return dedupe(std::move(out), true);
+    }
+
+    static std::pair<std::vector<P>, std::vector<P>> splitConvex(
+        const std::vector<P>& poly, const std::array<double, 3>& line) {
+        std::vector<P> lo, hi;
+        for (size_t i = 0, n = poly.size(); i < n; ++i) {
+            P a = poly[i], b = poly[(i + 1) % n];
+            double sa = side(a, line), sb = side(b, line);
+            if (sa <= 0)
+                lo.push_back(a);
+            if (sa >= 0)
+                hi.push_back(a);
+            if ((sa < 0 && sb > 0) || (sa > 0 && sb < 0)) {
+                P x = a + (b - a) * (sa / (sa - sb));
+                lo.push_back(x);
+                hi.push_back(x);
+            }
+        }
+        return {lo, hi};
+    }
+
+    static Vertex lerp(const Vertex& a, const Vertex& b, float t) {
+        return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.r + (b.r - a.r) * t,
+                a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t,
+                a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+    }
+
+    // Keeps the part of a polygon where nx*x + ny*y <= c.
+    static void clipPolygon(std::vector<Vertex>& poly, double nx, double ny, double c) {
+        if (poly.empty())
+            return;
+        std::vector<Vertex> out;
+        out.reserve(poly.size() + 2);
+        for (size_t i = 0, n = poly.size(); i < n; ++i) {
+            const Vertex& a = poly[i];
+            const Vertex& b = poly[(i + 1) % n];
+            double da = nx * a.x + ny * a.y - c, db = nx * b.x + ny * b.y - c;
+            if (da <= 0)
+                out.push_back(a);
+            if ((da < 0 && db > 0) || (da > 0 && db < 0))
+                out.push_back(lerp(a, b, float(da / (da - db))));
+        }
+        poly = std::move(out);
+    }
+
+    // Clips the shape's triangles to the clip exactly: triangles inside are
+    // kept as they are, the others are cut against the rectangle and, inside
+    // a rounded corner's square, against that corner's arc.
+    void clip(const DrawList::Clip& clip) {
+        const Rect& r = clip.rect;
+        double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+        if (r.isEmpty()) {
+            verts_.clear(), idx_.clear();
+            return;
+        }
+        double radius = std::min(clip.radius, std::min(x1 - x0, y1 - y0) / 2);
+        struct Corner {
+            double cx, cy, sx, sy;  // arc centre, and which way the corner lies
+            bool on;
+        };
+        Corner corners[4] = {{x0 + radius, y0 + radius, -1, -1, bool(clip.corners & kTopLeft)},
+                             {x1 - radius, y0 + radius, 1, -1, bool(clip.corners & kTopRight)},
+                             {x0 + radius, y1 - radius, -1, 1, bool(clip.corners & kBottomLeft)},
+                             {x1 - radius, y1 - radius, 1, 1, bool(clip.corners & kBottomRight)}};
+        int arcSegments = radius > 0 ? std::max(2, (segmentsForRadius(radius) + 3) / 4) : 0;
+
+        std::vector<Vertex> outV;
+        std::vector<int> outI;
+        std::vector<int> remap(verts_.size(), -1);
+        auto keep = [&](int i) {
+            if (remap[i] < 0) {
+                remap[i] = int(outV.size());
+                outV.push_back(verts_[i]);
+            }
+            return remap[i];
+        };
+        for (size_t t = 0; t + 2 < idx_.size(); t += 3) {
+            const Vertex* v[3] = {&verts_[idx_[t]], &verts_[idx_[t + 1]], &verts_[idx_[t + 2]]};
+            double bx0 = std::min({v[0]->x, v[1]->x, v[2]->x}),
+                   bx1 = std::max({v[0]->x, v[1]->x, v[2]->x});
+            double by0 = std::min({v[0]->y, v[1]->y, v[2]->y}),
+                   by1 = std::max({v[0]->y, v[1]->y, v[2]->y});
+            if (bx1 <= x0 || bx0 >= x1 || by1 <= y0 || by0 >= y1)
+                continue;
+            bool inRect = bx0 >= x0 && bx1 <= x1 && by0 >= y0 && by1 <= y1;
+            bool nearCorner = false;
+            if (arcSegments) {
+                for (const Corner& c : corners) {
+                    if (!c.on)
+                        continue;
+                    // The corner's square, outside the arc centre.
+                    double qx0 = c.sx < 0 ? x0 : c.cx, qx1 = c.sx < 0 ? c.cx : x1;
+                    double qy0 = c.sy < 0 ? y0 : c.cy, qy1 = c.sy < 0 ? c.cy : y1;
+                    if (bx1 > qx0 && bx0 < qx1 && by1 > qy0 && by0 < qy1)
+                        nearCorner = true;
+                }
+            }
+            if (inRect && !nearCorner) {
+                outI.insert(outI.end(), {keep(idx_[t]), keep(idx_[t + 1]), keep(idx_[t + 2])});
+                continue;
+            }
+            std::vector<Vertex> poly{*v[0], *v[1], *v[2]};
+            clipPolygon(poly, -1, 0, -x0);
+            clipPolygon(poly, 1, 0, x1);
+            clipPolygon(poly, 0, -1, -y0);
+            clipPolygon(poly, 0, 1, y1);
+            if (nearCorner) {
+                for (const Corner& c : corners) {
+                    if (!c.on)
+                        continue;
+                    // Each chord of the arc is a half-plane of the convex
+                    // rounded rectangle.
+                    for (int i = 0; i < arcSegments && poly.size() >= 3; ++i) {
+                        double a = (std::numbers::pi / 2) * (i + 0.5) / arcSegments;
+                        double nx = c.sx * std::cos(a), ny = c.sy * std::sin(a);
+                        double apothem = radius * std::cos(std::numbers::pi / 4 / arcSegments);
+                        clipPolygon(poly, nx, ny, nx * c.cx + ny * c.cy + apothem);
+                    }
+                }
+            }
+            if (poly.size() < 3)
+                continue;
+            int first = int(outV.size());
+            outV.insert(outV.end(), poly.begin(), poly.end());
+            for (size_t i = 1; i + 1 < poly.size(); ++i)
+                outI.insert(outI.end(), {first, first + int(i), first + int(i) + 1});
+        }
+        verts_ = std::move(outV);
+        idx_ = std::move(outI);
+    }
+
+    DrawList& list_;
+    AffineTransform pixel_;
+    float alpha_ = 1;
+    std::vector<Vertex> verts_;
+    std::vector<int> idx_;
+};
+
+void DrawList::clear() {
+    transforms_.assign(1, AffineTransform{});
+    clips_.clear();
+    alphas_.assign(1, 1.0);
+    batches_.clear();
+}
+
+void DrawList::setScale(double pixelsPerPoint) {
+    if (pixelsPerPoint > 0 && std::isfinite(pixelsPerPoint))
+        scale_ = pixelsPerPoint;
+}
+
+void DrawList::pushTransform(const AffineTransform& t) {
+    transforms_.push_back(t.concat(transforms_.back()));
+}
+
+void DrawList::popTransform() {
+    if (transforms_.size() > 1)
+        transforms_.pop_back();
+}
+
+const AffineTransform& DrawList::transform() const {
+    return transforms_.back();
+}
+
+void DrawList::pushClip(const Rect& r, double cornerRadius, unsigned corners) {
+    AffineTransform pixel = transforms_.back().concat(AffineTransform::makeScale(scale_, scale_));
+    Rect box = finite(r) ? pixel.apply(standardized(r)) : Rect{};
+    double radius = std::max(0.0, std::isfinite(cornerRadius) ? cornerRadius : 0.0) *
+                    std::sqrt(std::abs(pixel.determinant()));
+    Clip clip{box, radius, corners};
+    if (!clips_.empty()) {
+        const Clip& outer = clips_.back();
+        clip.rect = box.intersection(outer.rect);
+        // Only one rounding survives: the inner clip's where it is whole,
+        // else the outer one's where the inner clip covers it.
+        if (!(clip.rect == box)) {
+            bool outerWhole = clip.rect == outer.rect;
+            clip.radius = outerWhole ? outer.radius : 0;
+            clip.corners = outerWhole ? outer.corners : 0;
+        }
+    }
+    clips_.push_back(clip);
+}
+
+void DrawList::popClip() {
+    if (!clips_.empty())
+        clips_.pop_back();
+}
+
+void DrawList::pushAlpha(double alpha) {
+    double a = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 0.0;
+    alphas_.push_back(alphas_.back() * a);
+}
+
+void DrawList::popAlpha() {
+    if (alphas_.size() > 1)
+        alphas_.pop_back();
+}
+
+double DrawList::alpha() const {
+    return alphas_.back();
+}
+
+void DrawList::fillRect(const Rect& r, const Color& c) {
+    fillRoundedRect(r, 0, 0, c);
+}
+
+void DrawList::fillRoundedRect(const Rect& r0, double radius, unsigned corners, const Color& c) {
+    Tessellator t(*this);
+    if (!t.visible() || !finite(r0) || r0.isEmpty() || !c.hasRGB() || c.alpha() <= 0)
+        return;
+    Rect r = standardized(r0);
+    double radii[4];
+    cornerRadii(r, radius, corners, radii);
+    double maxR = *std::max_element(radii, radii + 4);
+    int k = maxR > 0 ? std::max(2, (segmentsForRadius(maxR * t.pixelScale()) + 3) / 4) : 1;
+    t.fillOutline(t.toPixels(roundedRectOutline(r, radii, k)), t.rgba(c));
+    t.commit();
+}
+
+void DrawList::strokeRoundedRectInside(const Rect& r0, double radius, unsigned corners,
+                                       double width, const Color& c) {
+    Tessellator t(*this);
+    if (!t.visible() || !finite(r0) || r0.isEmpty() || !(width > 0) || !c.hasRGB() ||
+        c.alpha() <= 0)
+        return;
+    Rect r = standardized(r0);
+    double half = std::min({width, r.width() / 2, r.height() / 2}) / 2;
+    if (width >= std::min(r.width(), r.height()) / 2) {
+        // A border as wide as the shape is the shape.
+        fillRoundedRect(r, radius, corners, c);
+        return;
+    }
+    double radii[4];
+    cornerRadii(r, radius, corners, radii);
+    for (double& rr : radii)
+        rr = std::max(rr - half, 0.0);
+    Rect path = r.insetBy(half, half);
+    double maxR = *std::max_element(radii, radii + 4);
+    int k = maxR > 0 ? std::max(2, (segmentsForRadius((maxR + half) * t.pixelScale()) + 3) / 4) : 1;
+    t.strokeOutline(t.toPixels(roundedRectOutline(path, radii, k)), true, width * t.pixelScale(),
+                    t.rgba(c));
+    t.commit();
+}
+
+void DrawList::fillEllipse(const Rect& r0, const Color& c) {
+    Tessellator t(*this);
+    if (!t.visible() || !finite(r0) || r0.isEmpty() || !c.hasRGB() || c.alpha() <= 0)
+        return;
+    Rect r = standardized(r0);
+    double rpx = std::max(r.width(), r.height()) / 2 * t.pixelScale();
+    t.fillOutline(t.toPixels(ellipseOutline(r.center(), r.width() / 2, r.height() / 2,
+                                            segmentsForRadius(rpx))),
+                  t.rgba(c));
+    t.commit();
+}
+
+void DrawList::strokeEllipse(const Rect& r0, double lineWidth, const Color& c) {
+    Tessellator t(*this);
+    if (!t.visible() || !finite(r0) || r0.isEmpty() || !(lineWidth > 0) || !c.hasRGB() ||
+        c.alpha() <= 0)
+        return;
+    Rect r = standardized(r0);
+    double rpx = (std::max(r.width(), r.height()) + lineWidth) / 2 * t.pixelScale();
+    t.strokeOutline(t.toPixels(ellipseOutline(r.center(), r.width() / 2, r.height() / 2,
+                                              segmentsForRadius(rpx))),
+                    true, lineWidth * t.pixelScale(), t.rgba(c));
+    t.commit();
+}
+
+void DrawList::fillPath(const Path& p, const Color& c) {
+    Tessellator t(*this);
+    if (!t.visible() || !c.hasRGB() || c.alpha() <= 0)
+        return;
+    for (const auto& sub : p.subPaths())
+        t.fillOutline(t.toPixels(sub.points), t.rgba(c));
+    t.commit();
+}
+
+void DrawList::strokePath(const Path& p, double lineWidth, const Color& c) {
+    Tessellator t(*this);
+    if (!t.visible() || !(lineWidth > 0) || !c.hasRGB() || c.alpha() <= 0)
+        return;
+    for (const auto& sub : p.subPaths())
+        t.strokeOutline(t.toPixels(sub.points), sub.closed, lineWidth * t.pixelScale(), t.rgba(c));
+    t.commit();
+}
+
+void DrawList::fillLinearGradient(const Rect& r0, double radius, unsigned corners,
+                                  const std::vector<GradientStop>& stops0, Point start, Point end) {
+    Tessellator t(*this);
+    if (!t.visible() || !finite(r0) || r0.isEmpty())
+        return;
+    std::vector<GradientStop> stops;
+    for (const auto& s : stops0)
+        if (s.color.hasRGB() && std::isfinite(s.location))
+            stops.push_back({std::clamp(s.location, 0.0, 1.0), s.color});
+    if (stops.empty())
+        return;
+    std::stable_sort(stops.begin(), stops.end(), [](const GradientStop& a, const GradientStop& b) {
+        return a.location < b.location;
+    });
+    Rect r = standardized(r0);
+    // The gradient parameter as an affine function of the pixel position.
+    Point s{r.minX() + start.x * r.width(), r.minY() + start.y * r.height()};
+    Point e{r.minX() + end.x * r.width(), r.minY() + end.y * r.height()};
+    P sp = t.toPixel(s), ep = t.toPixel(e);
+    P axis = ep - sp;
+    double axisLen2 = dot(axis, axis);
+    if (!(axisLen2 > 1e-12)) {
+        fillRoundedRect(r, radius, corners, stops.back().color);
+        return;
+    }
+    auto param = [sp, axis, axisLen2](P p) { return dot(p - sp, axis) / axisLen2; };
+    auto colorAt = [&](P p) {
+        double u = param(p);
+        Color c = stops.front().color;
+        if (u >= stops.back().location) {
+            c = stops.back().color;
+        } else if (u > stops.front().location) {
+            for (size_t i = 1; i < stops.size(); ++i) {
+                if (u <= stops[i].location) {
+                    double span = stops[i].location - stops[i - 1].location;
+                    double f = span > 0 ? (u - stops[i - 1].location) / span : 1;
+                    c = Color::lerp(stops[i - 1].color, stops[i].color, f);
+                    break;
+                }
+            }
+        }
+        return t.rgba(c);
+    };
+    std::vector<std::array<double, 3>> splits;
+    for (const auto& stop : stops) {
+        // param(p) == location  <=>  axis . p == location * |axis|^2 + axis . sp
+        double c = stop.location * axisLen2 + dot(axis, sp);
+        if (splits.empty() || std::abs(splits.back()[2] - c) > 1e-9)
+            splits.push_back({axis.x, axis.y, c});
+    }
+    double radii[4];
+    cornerRadii(r, radius, corners, radii);
+    double maxR = *std::max_element(radii, radii + 4);
+    int k = maxR > 0 ? std::max(2, (segmentsForRadius(maxR * t.pixelScale()) + 3) / 4) : 1;
+    t.fillOutline(t.toPixels(roundedRectOutline(r, radii, k)), colorAt, splits);
+    t.commit();
+}
+
+void DrawList::drawShadow(const Rect& r0, double radius, unsigned corners, bool ellipse,
+                          const Color& color, Point offset, double blurRadius) {
+    Tessellator t(*this);
+    if (!t.visible() || !finite(r0) || r0.isEmpty() || !color.hasRGB() || color.alpha() <= 0)
+        return;
+    Rect r = standardized(r0).offsetBy(offset.x, offset.y);
+    double blur = std::isfinite(blurRadius) ? std::max(blurRadius, 0.0) : 0.0;
+    if (blur * t.pixelScale() < 1) {
+        if (ellipse)
+            fillEllipse(r, color);
+        else
+            fillRoundedRect(r, radius, corners, color);
+        return;
+    }
+    // The shadow fades across `blur`, centred on the shape's edge; a shape
+    // thinner than that is fainter as well as smaller.
+    double half = blur / 2;
+    double innerInset = std::min(half, std::min(r.width(), r.height()) / 2 * 0.999);
+    double peak = innerInset / half;
+    RGBA c = t.rgba(color, peak);
+    if (ellipse) {
+        double rx = r.width() / 2, ry = r.height() / 2;
+        int n = segmentsForRadius((std::max(rx, ry) + half) * t.pixelScale());
+        t.feather(t.toPixels(ellipseOutline(r.center(), rx - innerInset, ry - innerInset, n)),
+                  t.toPixels(ellipseOutline(r.center(), rx + half, ry + half, n)), c);
+    } else {
+        double radii[4];
+        cornerRadii(r, radius, corners, radii);
+        double inner[4], outer[4];
+        for (int i = 0; i < 4; ++i) {
+            inner[i] = std::max(radii[i] - innerInset, 0.0);
+            outer[i] = radii[i] + half;
+        }
+        double maxR = *std::max_element(outer, outer + 4);
+        int k = std::max(2, (segmentsForRadius(maxR * t.pixelScale()) + 3) / 4);
+        t.feather(t.toPixels(roundedRectOutline(r.insetBy(innerInset, innerInset), inner, k)),
+                  t.toPixels(roundedRectOutline(r.insetBy(-half, -half), outer, k)), c);
+    }
+    t.commit();
+}
+
+void DrawList::drawShadow(const Path& p, const Color& color, Point offset, double blurRadius) {
+    Tessellator t(*this);
+    if (!t.visible() || !color.hasRGB() || color.alpha() <= 0)
+        return;
+    double blur = std::isfinite(blurRadius) ? std::max(blurRadius, 0.0) : 0.0;
+    Path moved = p.applying(AffineTransform::makeTranslation(offset.x, offset.y));
+    if (blur * t.pixelScale() < 1) {
+        fillPath(moved, color);
+        return;
+    }
+    double halfPx = blur / 2 * t.pixelScale();
+    for (const auto& sub : moved.subPaths()) {
+        auto pts = dedupe(t.toPixels(sub.points), true);
+        if (pts.size() < 3)
+            continue;
+        double area = signedArea(pts);
+        if (std::abs(area) < 1e-9)
+            continue;
+        auto normals = miterNormals(pts, true, area > 0 ? 1 : -1);
+        // Insetting a thin shape by the whole half-blur would turn it inside
+        // out; such shapes fade less far in.
+        double thickness = std::sqrt(std::abs(area));
+        double inset = std::min(halfPx, thickness / 4);
+        std::vector<P> inner, outer;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            inner.push_back(pts[i] - normals[i] * inset);
+            outer.push_back(pts[i] + normals[i] * halfPx);
+        }
+        t.feather(inner, outer, t.rgba(color, inset / halfPx), isConvex(pts));
+    }
+    t.commit();
+}
+
+void DrawList::drawBitmap(const BitmapRef& bitmap, const Rect& r, const Color& tint) {
+    if (!bitmap)
+        return;
+    drawBitmap(bitmap, Rect{0, 0, double(bitmap->width), double(bitmap->height)}, r, tint);
+}
+
+void DrawList::drawBitmap(const BitmapRef& bitmap, const Rect& source, const Rect& r0,
+                          const Color& tint) {
+    Tessellator t(*this);
+    if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0 || !t.visible() || !finite(r0) ||
+        r0.isEmpty() || !finite(source) || !tint.hasRGB() || tint.alpha() <= 0)
+        return;
+    double w = bitmap->width, h = bitmap->height;
+    t.quad(r0, t.rgba(tint), source.minX() / w, source.minY() / h, source.maxX() / w,
+           source.maxY() / h);
+    t.commit(bitmap);
+}
+
+size_t DrawList::vertexCount() const {
+    size_t n = 0;
+    for (const auto& b : batches_)
+        n += b.vertices.size();
+    return n;
+}
+
+size_t DrawList::triangleCount() const {
+    size_t n = 0;
+    for (const auto& b : batches_)
+        n += b.indices.size() / 3;
+    return n;
+}
+
+}  // namespace tk::render

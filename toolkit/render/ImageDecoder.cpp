@@ -1,0 +1,84 @@
+#include "toolkit/render/ImageDecoder.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "toolkit/foundation/Log.h"
+
+namespace tk::render {
+
+namespace {
+
+bool isSVG(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    std::string ext = path.substr(path.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return ext == ".svg";
+}
+
+std::shared_ptr<Bitmap> toBitmap(SDL_Surface* surface) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba)
+        return nullptr;
+    auto bitmap = Bitmap::make(rgba->w, rgba->h);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(bitmap->rgba.data() + size_t(y) * rgba->w * 4,
+                    static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch,
+                    size_t(rgba->w) * 4);
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return bitmap;
+}
+
+}  // namespace
+
+ImageDecoder& ImageDecoder::shared() {
+    static ImageDecoder instance;
+    return instance;
+}
+
+void ImageDecoder::clearCache() {
+    cache_.clear();
+}
+
+BitmapRef ImageDecoder::decode(const std::string& path, int pixelWidth, int pixelHeight) {
+    bool svg = isSVG(path);
+    if (!svg)
+        pixelWidth = pixelHeight = 0;
+    pixelWidth = std::max(pixelWidth, 0);
+    pixelHeight = std::max(pixelHeight, 0);
+    auto key = std::make_tuple(path, pixelWidth, pixelHeight);
+    if (auto it = cache_.find(key); it != cache_.end())
+        return it->second;
+
+    SDL_Surface* surface = nullptr;
+    if (!path.empty()) {
+        if (svg) {
+            if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+                surface = IMG_LoadSizedSVG_RW(rw, pixelWidth, pixelHeight);
+                SDL_RWclose(rw);
+            }
+        } else {
+            surface = IMG_Load(path.c_str());
+        }
+    }
+    std::shared_ptr<Bitmap> bitmap;
+    if (surface) {
+        bitmap = toBitmap(surface);
+        SDL_FreeSurface(surface);
+    }
+    if (!bitmap && reported_.insert(path).second)
+        log("Image: cannot decode " + (path.empty() ? std::string("(no path)") : path) + ": " +
+            IMG_GetError());
+    // Failures are cached too, so a missing image costs nothing per frame.
+    cache_[key] = bitmap;
+    return bitmap;
+}
+
+}  // namespace tk::render

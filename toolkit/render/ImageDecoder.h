@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "toolkit/render/Bitmap.h"
+
+namespace tk::render {
+
+// Decodes image files into bitmaps, once per file and size: PNG (and the
+// other raster formats SDL_image reads) at their own size, SVG rasterised
+// at the size asked for. A missing or broken file gives nullptr and is
+// logged once.
+class ImageDecoder {
+  public:
+    static ImageDecoder& shared();
+
+    // pixelWidth/pixelHeight matter for SVG only; 0 keeps the drawing's own
+    // size (and one of them alone keeps its aspect ratio).
+    BitmapRef decode(const std::string& path, int pixelWidth = 0, int pixelHeight = 0);
+    void clearCache();
+
+  private:
+    ImageDecoder() = default;
+    std::map<std::tuple<std::string, int, int>, BitmapRef> cache_;
+    std::set<std::string> reported_;
+};
+
+}  // namespace tk::render

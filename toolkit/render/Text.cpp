@@ -1,0 +1,234 @@
+#include "toolkit/render/Text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "toolkit/foundation/Bundle.h"
+#include "toolkit/foundation/Log.h"
+
+namespace tk::render {
+
+namespace {
+
+// Metrics are read from a face opened at this many pixels per point, so
+// sizes between whole points still measure smoothly.
+constexpr int kMetricsScale = 4;
+constexpr size_t kCachedLines = 512;
+
+const char* const kSystemRegular[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+};
+const char* const kSystemBold[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+};
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+std::string defaultFontPath(bool bold) {
+    for (const char* p : bold ? kSystemBold : kSystemRegular)
+        if (exists(p))
+            return p;
+    std::string bundled =
+        Bundle::main().pathForResource(bold ? "fonts/Rubik-Bold" : "fonts/Rubik-Regular", "woff2");
+    return bundled;
+}
+
+// A font is named by a path, a path inside the resources, or a bare name
+// of a font in resources/fonts ("Rubik-Bold").
+std::string resolveFontPath(const std::string& path) {
+    if (exists(path))
+        return path;
+    auto& bundle = Bundle::main();
+    std::string inBundle = bundle.pathForResource(path, "");
+    if (exists(inBundle))
+        return inBundle;
+    for (const char* type : {"woff2", "ttf", "otf", "woff"}) {
+        std::string named = bundle.pathForResource("fonts/" + path, type);
+        if (exists(named))
+            return named;
+    }
+    return "";
+}
+
+}  // namespace
+
+struct TextRasterizer::Impl {
+    // One opened face per file, pixel size, style and outline.
+    using FaceKey = std::tuple<std::string, int, bool, int>;
+    std::map<FaceKey, TTF_Font*> faces;
+    std::set<std::string> reported;
+
+    using LineKey = std::tuple<std::string, int, bool, int, std::string>;
+    std::list<std::pair<LineKey, BitmapRef>> lines;  // most recent first
+    std::map<LineKey, decltype(lines)::iterator> lineIndex;
+    bool ready = false;
+
+    Impl() {
+        if (TTF_WasInit() || TTF_Init() == 0)
+            ready = true;
+        else
+            log(std::string("Text: cannot start the font engine: ") + TTF_GetError());
+    }
+    ~Impl() {
+        for (auto& [key, face] : faces)
+            if (face)
+                TTF_CloseFont(face);
+    }
+
+    TTF_Font* face(const std::string& file, int pixels, bool bold, int outline) {
+        if (!ready || file.empty())
+            return nullptr;
+        pixels = std::clamp(pixels, 1, 2048);
+        FaceKey key{file, pixels, bold, outline};
+        auto it = faces.find(key);
+        if (it != faces.end())
+            return it->second;
+        TTF_Font* f = TTF_OpenFont(file.c_str(), pixels);
+        if (!f) {
+            if (reported.insert(file).second)
+                log("Text: cannot open font " + file + ": " + TTF_GetError());
+        } else {
+            TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+            if (bold)
+                TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+            if (outline > 0)
+                TTF_SetFontOutline(f, outline);
+        }
+        faces[key] = f;
+        return f;
+    }
+};
+
+namespace {
+
+class Face final : public FontFace {
+  public:
+    Face(std::string file, bool synthesizeBold, double size, TTF_Font* metrics)
+        : file_(std::move(file)), bold_(synthesizeBold), size_(size) {
+        if (metrics) {
+            ascent_ = TTF_FontAscent(metrics) / double(kMetricsScale);
+            descent_ = -TTF_FontDescent(metrics) / double(kMetricsScale);
+            lineHeight_ = TTF_FontLineSkip(metrics) / double(kMetricsScale);
+        } else {
+            ascent_ = size * 0.8, descent_ = size * 0.2, lineHeight_ = size * 1.2;
+        }
+    }
+    double pointSize() const override { return size_; }
+    double ascent() const override { return ascent_; }
+    double descent() const override { return descent_; }
+    double lineHeight() const override { return lineHeight_; }
+
+    const std::string& file() const { return file_; }
+    bool synthesizeBold() const { return bold_; }
+
+  private:
+    std::string file_;
+    bool bold_;
+    double size_;
+    double ascent_ = 0, descent_ = 0, lineHeight_ = 0;
+};
+
+}  // namespace
+
+TextRasterizer& TextRasterizer::shared() {
+    static TextRasterizer instance;
+    return instance;
+}
+
+TextRasterizer::Impl& TextRasterizer::impl() {
+    if (!impl_)
+        impl_ = std::make_shared<Impl>();
+    return *impl_;
+}
+
+std::shared_ptr<FontFace> TextRasterizer::font(const std::string& path, double pointSize,
+                                               bool bold) {
+    if (!(pointSize > 0) || !std::isfinite(pointSize))
+        pointSize = 12;
+    std::string file;
+    bool synthesize = false;
+    if (!path.empty()) {
+        file = resolveFontPath(path);
+        synthesize = bold;
+        if (file.empty() && impl().reported.insert(path).second)
+            log("Text: no font " + path + "; using the default font");
+    }
+    if (file.empty())
+        file = defaultFontPath(bold);
+    auto* metrics = impl().face(file, int(std::lround(pointSize * kMetricsScale)), synthesize, 0);
+    return std::make_shared<Face>(file, synthesize, pointSize, metrics);
+}
+
+Size TextRasterizer::measure(const FontFace& font, const std::string& utf8) {
+    const auto* face = dynamic_cast<const Face*>(&font);
+    if (!face)
+        return {};
+    Size size{0, face->lineHeight()};
+    if (utf8.empty())
+        return size;
+    auto* f = impl().face(face->file(), int(std::lround(face->pointSize() * kMetricsScale)),
+                          face->synthesizeBold(), 0);
+    int w = 0, h = 0;
+    if (f && TTF_SizeUTF8(f, utf8.c_str(), &w, &h) == 0)
+        size.width = w / double(kMetricsScale);
+    return size;
+}
+
+BitmapRef TextRasterizer::rasterize(const FontFace& font, const std::string& utf8, double scale,
+                                    double outlineWidth) {
+    const auto* face = dynamic_cast<const Face*>(&font);
+    if (!face || !(scale > 0))
+        return Bitmap::make(0, 0);
+    auto& im = impl();
+    int pixels = int(std::lround(face->pointSize() * scale));
+    int outline = outlineWidth > 0 ? std::max(1, int(std::lround(outlineWidth * scale))) : 0;
+    Impl::LineKey key{face->file(), pixels, face->synthesizeBold(), outline, utf8};
+    if (auto it = im.lineIndex.find(key); it != im.lineIndex.end()) {
+        im.lines.splice(im.lines.begin(), im.lines, it->second);
+        return it->second->second;
+    }
+    std::shared_ptr<Bitmap> bitmap;
+    TTF_Font* f = im.face(face->file(), pixels, face->synthesizeBold(), outline);
+    SDL_Surface* rendered =
+        f && !utf8.empty() ? TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255})
+                           : nullptr;
+    SDL_Surface* rgba =
+        rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (rgba) {
+        bitmap = Bitmap::make(rgba->w, rgba->h);
+        SDL_LockSurface(rgba);
+        for (int y = 0; y < rgba->h; ++y)
+            std::memcpy(bitmap->rgba.data() + size_t(y) * rgba->w * 4,
+                        static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch,
+                        size_t(rgba->w) * 4);
+        SDL_UnlockSurface(rgba);
+    } else {
+        // Nothing to draw, but the line keeps its height.
+        int h = f ? TTF_FontHeight(f) : int(std::lround(face->lineHeight() * scale));
+        bitmap = Bitmap::make(0, h);
+    }
+    if (rgba)
+        SDL_FreeSurface(rgba);
+    if (rendered)
+        SDL_FreeSurface(rendered);
+    im.lines.emplace_front(key, bitmap);
+    im.lineIndex[key] = im.lines.begin();
+    if (im.lines.size() > kCachedLines) {
+        im.lineIndex.erase(im.lines.back().first);
+        im.lines.pop_back();
+    }
+    return bitmap;
+}
+
+}  // namespace tk::render
