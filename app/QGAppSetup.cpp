@@ -1,0 +1,40 @@
+#include "app/QGAppSetup.h"
+
+#include "toolkit/foundation/UserDefaults.h"
+
+namespace {
+
+constexpr const char* kMarkerFormat = "%@Quibbo-7.1.4";
+constexpr const char* kProductName = "Zimble";
+
+}  // namespace
+
+std::string QGAppSetup::firstRunMarkerKey() {
+    std::string key = kMarkerFormat;
+    auto at = key.find("%@");
+    if (at != std::string::npos)
+        key.replace(at, 2, kProductName);
+    return key;
+}
+
+void QGAppSetup::setupApp() {
+    auto& defaults = tk::UserDefaults::standard();
+    const std::string marker = firstRunMarkerKey();
+    // The marker alone decides: keys removed later do not come back.
+    if (defaults.boolForKey(marker))
+        return;
+    defaults.setBool(true, marker);
+    defaults.setFloat(120, "dotSize");
+    defaults.setFloat(10, "DOT_BORDER_SIZE");
+    defaults.setBool(true, "dotBorder");
+    defaults.setBool(true, "dotPopVibrate");
+    defaults.setBool(true, "DOT_BACKGROUND_GRADIENT");
+    defaults.setFloat(3, "dotSpeed");
+    defaults.setInteger(0, "maxLevel");
+    defaults.setBool(false, "playMusic");
+    defaults.setBool(true, "dotPopSound");
+    defaults.setBool(true, "dotSound");
+    defaults.setFloat(1, "COUNT_BY");
+    defaults.setFloat(1, "COUNT_FROM");
+    defaults.setFloat(101, "COUNT_TO");
+}

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "TempDirectory.h"
+#include "toolkit/foundation/Bundle.h"
+#include "toolkit/foundation/Log.h"
+
+using tk::Bundle;
+
+namespace {
+
+// A resources folder of its own, so the lookups do not depend on the assets
+// of the day.
+class BundleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved = bundle.resourcePath();
+        dir.write("Info.json",
+                  R"({"CFBundleShortVersionString": "7.1.4", "CFBundleVersion": 714})");
+        dir.write("close.svg", "<svg/>");
+        dir.write("confirm.wav", "top");
+        dir.write("assets/buttons/btn-large.png", "png");
+        dir.write("assets/buttons/btn-small.png", "png");
+        dir.write("assets/buttons/notes.txt", "txt");
+        dir.write("music/two-wooden-buttons.mp3", "mp3");
+        dir.write("numbers/7.wav", "7");
+        dir.write("sounds/confirm.wav", "nested");
+        dir.write("sounds/pop1.wav", "pop");
+        dir.write("strings/en/Localizable.json", R"({"up": "up", "For Parents": "For Parents"})");
+        dir.write("strings/de/Localizable.json", R"({"up": "hoch"})");
+        dir.write("strings/en/Broken.json", "{ not json");
+        bundle.setResourcePath(dir.path());
+    }
+    void TearDown() override {
+        bundle.setLanguage("en");
+        bundle.setResourcePath(saved);
+    }
+
+    Bundle& bundle = Bundle::main();
+    TempDirectory dir;
+    std::string saved;
+};
+
+}  // namespace
+
+TEST_F(BundleTest, PathForResourceFindsNamesWithAndWithoutExtension) {
+    struct Case {
+        const char* name;
+        const char* type;
+        std::string expected;
+    } cases[] = {
+        {"close", "svg", "close.svg"},
+        {"close.svg", "", "close.svg"},
+        {"assets/buttons/btn-large", "png", "assets/buttons/btn-large.png"},
+        {"pop1", "wav", "sounds/pop1.wav"},
+        {"7", "wav", "numbers/7.wav"},
+        {"two-wooden-buttons.mp3", "", "music/two-wooden-buttons.mp3"},
+        // The top level wins over a folder.
+        {"confirm", "wav", "confirm.wav"},
+        {"close", "png", ""},
+        {"missing", "wav", ""},
+        {"", "wav", ""},
+        // Names with folders are taken as written, never searched for.
+        {"buttons/btn-large", "png", ""},
+        {"../outside", "wav", ""},
+        {"/etc/passwd", "", ""},
+        {"assets", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " . " + c.type);
+        std::string expected = c.expected.empty() ? "" : dir.file(c.expected);
+        EXPECT_EQ(bundle.pathForResource(c.name, c.type), expected);
+    }
+}
+
+TEST_F(BundleTest, PathsForResourcesOfTypeAreSorted) {
+    EXPECT_EQ(bundle.pathsForResourcesOfType("png", "assets/buttons"),
+              (std::vector<std::string>{dir.file("assets/buttons/btn-large.png"),
+                                        dir.file("assets/buttons/btn-small.png")}));
+    EXPECT_EQ(bundle.pathsForResourcesOfType("", "assets/buttons").size(), 3u);
+    EXPECT_TRUE(bundle.pathsForResourcesOfType("png", "nowhere").empty());
+    EXPECT_TRUE(bundle.pathsForResourcesOfType("wav", "../").empty());
+}
+
+TEST_F(BundleTest, InfoValues) {
+    EXPECT_EQ(bundle.infoValue("CFBundleShortVersionString"), "7.1.4");
+    EXPECT_EQ(bundle.infoValue("CFBundleVersion"), "714");
+    EXPECT_EQ(bundle.infoValue("CFBundleMissing"), std::nullopt);
+}
+
+TEST_F(BundleTest, LocalizedStringsFallBackToValueThenKey) {
+    EXPECT_EQ(bundle.localizedStringForKey("up", "", ""), "up");
+    EXPECT_EQ(bundle.localizedStringForKey("sideways", "", ""), "sideways");
+    EXPECT_EQ(bundle.localizedStringForKey("sideways", "fallback", ""), "fallback");
+    bundle.setLanguage("de");
+    EXPECT_EQ(bundle.localizedStringForKey("up", "", ""), "hoch");
+    EXPECT_EQ(bundle.localizedStringForKey("For Parents", "", ""), "For Parents");
+    bundle.setLanguage("en");
+
+    std::vector<std::string> logged;
+    tk::setLogToStandardError(false);
+    tk::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    EXPECT_EQ(bundle.localizedStringForKey("up", "", "Broken"), "up");
+    EXPECT_EQ(bundle.localizedStringForKey("down", "", "Broken"), "down");
+    tk::setLogSink(nullptr);
+    tk::setLogToStandardError(true);
+    EXPECT_EQ(logged.size(), 1u);
+}
+
+TEST(BundleRoot, FindsTheSourceResourcesFromTheBuildTree) {
+    // The test program lives in the build tree, away from any installed copy.
+    EXPECT_EQ(Bundle::main().infoValue("CFBundleName"), "Zimble");
+    EXPECT_EQ(Bundle::main().infoValue("CFBundleShortVersionString"), "7.1.4");
+}
