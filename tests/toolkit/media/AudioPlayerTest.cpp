@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "toolkit/foundation/Events.h"
+#include "toolkit/foundation/RunLoop.h"
+#include "toolkit/media/AudioFixtures.h"
+#include "toolkit/media/AudioPlayer.h"
+#include "toolkit/media/AudioSystem.h"
+
+namespace {
+
+class RecordingPlayerTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        tk::AudioSystem::useRecordingBackend();
+        tk::RunLoop::main().useVirtualClock(0);
+        tk::RunLoop::main().reset();
+        dir_ = fixtures::freshFolder("player");
+        fixtures::write(dir_ / "half.wav", fixtures::wav(0.5));
+        sink_ = tk::addEventSink([this](const std::string& type, const nlohmann::json& f) {
+            if (type == "sound")
+                events_.push_back(f);
+        });
+    }
+    void TearDown() override { tk::removeEventSink(sink_); }
+
+    std::filesystem::path dir_;
+    int sink_ = 0;
+    std::vector<nlohmann::json> events_;
+};
+
+TEST_F(RecordingPlayerTest, PlaysForTheFilesLengthAndReportsItsEvents) {
+    auto player = tk::AudioPlayer::open((dir_ / "half.wav").string());
+    ASSERT_TRUE(player);
+    EXPECT_NEAR(player->duration(), 0.5, 1e-9);
+    int ends = 0;
+    bool success = false;
+    player->setFinishHandler([&](bool ok) {
+        ++ends;
+        success = ok;
+    });
+    player->setMixerName("music");
+    player->setVolume(0.25f);
+    ASSERT_TRUE(player->play());
+    EXPECT_FALSE(player->play()) << "already playing";
+    tk::RunLoop::main().advance(0.3);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_NEAR(player->currentTime(), 0.3, 1e-9);
+    tk::RunLoop::main().advance(0.25);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(success);
+    EXPECT_EQ(player->currentTime(), 0);
+
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0], (nlohmann::json{{"file", "half.wav"},
+                                          {"mixer", "music"},
+                                          {"action", "play"},
+                                          {"volume", 0.25},
+                                          {"looping", false}}));
+}
+
+TEST_F(RecordingPlayerTest, StopKeepsThePlaceAndNeverEnds) {
+    auto player = tk::AudioPlayer::open((dir_ / "half.wav").string());
+    int ends = 0;
+    player->setFinishHandler([&](bool) { ++ends; });
+    player->play();
+    tk::RunLoop::main().advance(0.2);
+    player->stop();
+    tk::RunLoop::main().advance(1);
+    EXPECT_EQ(ends, 0);
+    EXPECT_NEAR(player->currentTime(), 0.2, 1e-9);
+    // Resumed, it plays the rest only.
+    player->play();
+    tk::RunLoop::main().advance(0.31);
+    EXPECT_EQ(ends, 1);
+    ASSERT_EQ(events_.size(), 3u);
+    EXPECT_EQ(events_[1]["action"], "stop");
+}
+
+TEST_F(RecordingPlayerTest, ALoopingPlayerNeverEnds) {
+    auto player = tk::AudioPlayer::open((dir_ / "half.wav").string());
+    int ends = 0;
+    player->setFinishHandler([&](bool) { ++ends; });
+    player->setNumberOfLoops(-1);
+    player->play();
+    tk::RunLoop::main().advance(5.2);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(ends, 0);
+    EXPECT_NEAR(player->currentTime(), 0.2, 1e-6);
+    EXPECT_EQ(events_.at(0)["looping"], true);
+}
+
+TEST_F(RecordingPlayerTest, ADroppedPlayerEndsNothing) {
+    int ends = 0;
+    {
+        auto player = tk::AudioPlayer::open((dir_ / "half.wav").string());
+        player->setFinishHandler([&](bool) { ++ends; });
+        player->play();
+    }
+    tk::RunLoop::main().advance(1);
+    EXPECT_EQ(ends, 0);
+}
+
+TEST_F(RecordingPlayerTest, UnreadableFilesHaveNoPlayer) {
+    auto caf = fixtures::caf(0.2);
+    caf.resize(40);
+    fixtures::write(dir_ / "cut.caf", caf);
+    for (const char* name : {"missing.wav", "cut.caf", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(tk::AudioPlayer::open(*name ? (dir_ / name).string() : ""));
+    }
+}
+
+// Real files through SDL_mixer on the dummy audio driver, which runs in real
+// time: the natural end comes from the audio thread and must arrive on the
+// main run loop.
+TEST(MixerPlayer, RealFilesEndOnTheMainRunLoop) {
+    tk::RunLoop::main().useVirtualClock(0);
+    tk::RunLoop::main().reset();
+    auto dir = fixtures::freshFolder("mixer");
+    std::vector<std::filesystem::path> files{dir / "short.wav", dir / "short.caf",
+                                             dir / "short.mp3"};
+    fixtures::write(files[0], fixtures::wav(0.08));
+    fixtures::write(files[1], fixtures::caf(0.08));
+    fixtures::write(files[2], fixtures::mp3Frames(3));
+    auto sounds = std::filesystem::path(ZIMBLE_SOURCE_DIR) / "resources" / "sounds";
+    for (const char* name : {"pop3.caf", "home1.wav", "a.mp3"}) {
+        if (std::filesystem::exists(sounds / name))
+            files.push_back(sounds / name);
+    }
+
+    tk::AudioSystem::useMixerBackend();
+    tk::AudioSystem::prime();
+    ASSERT_TRUE(tk::AudioSystem::isOutputOpen()) << "SDL_AUDIODRIVER=dummy expected";
+    std::vector<std::shared_ptr<tk::AudioPlayer>> players;
+    std::vector<int> ends(files.size(), 0);
+    std::thread::id mainThread = std::this_thread::get_id();
+    bool allOnMain = true;
+    for (size_t i = 0; i < files.size(); ++i) {
+        auto player = tk::AudioPlayer::open(files[i].string());
+        ASSERT_TRUE(player) << files[i];
+        player->setFinishHandler([&, i](bool ok) {
+            ends[i] += ok ? 1 : 100;
+            allOnMain = allOnMain && std::this_thread::get_id() == mainThread;
+        });
+        player->setVolume(0.1f);
+        ASSERT_TRUE(player->play()) << files[i];
+        players.push_back(player);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto done = [&] { return std::all_of(ends.begin(), ends.end(), [](int e) { return e; }); };
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        tk::RunLoop::main().runDue();
+        std::this_thread::yield();
+    }
+    tk::AudioSystem::useRecordingBackend();
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(ends[i], 1) << files[i];
+        EXPECT_FALSE(players[i]->isPlaying());
+    }
+    EXPECT_TRUE(allOnMain);
+}
+
+TEST(MixerPlayer, AStoppedPlayerReportsNoEnd) {
+    tk::RunLoop::main().useVirtualClock(0);
+    tk::RunLoop::main().reset();
+    auto dir = fixtures::freshFolder("mixer-stop");
+    fixtures::write(dir / "tick.wav", fixtures::wav(0.05));
+    tk::AudioSystem::useMixerBackend();
+    auto player = tk::AudioPlayer::open((dir / "tick.wav").string());
+    auto other = tk::AudioPlayer::open((dir / "tick.wav").string());
+    tk::AudioSystem::useRecordingBackend();
+    int stoppedEnds = 0, otherEnds = 0;
+    player->setFinishHandler([&](bool) { ++stoppedEnds; });
+    other->setFinishHandler([&](bool) { ++otherEnds; });
+    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(other->play());
+    player->stop();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!otherEnds && std::chrono::steady_clock::now() < deadline) {
+        tk::RunLoop::main().runDue();
+        std::this_thread::yield();
+    }
+    tk::RunLoop::main().runDue();
+    EXPECT_EQ(otherEnds, 1);
+    EXPECT_EQ(stoppedEnds, 0);
+    // The channel is free again and the player can start over.
+    EXPECT_TRUE(player->play());
+    player->stop();
+}
+
+}  // namespace
