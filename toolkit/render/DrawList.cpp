@@ -30,7 +30,7 @@ double cross(P a, P b) {
     return a.x * b.y - a.y * b.x;
 }
 double len(P a) {
-    return std::hypot(a.x, a.y);
+    return std::sqrt(a.x * a.x + a.y * a.y);
 }
 
 struct RGBA {
@@ -120,11 +120,12 @@ std::vector<P> dedupe(std::vector<P> pts, bool closed) {
     for (const P& p : pts) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return {};
-        if (out.empty() || len(p - out.back()) > 1e-4)
+        P d = out.empty() ? P{1, 1} : p - out.back();
+        if (dot(d, d) > 1e-8)
             out.push_back(p);
     }
     if (closed)
-        while (out.size() > 1 && len(out.front() - out.back()) <= 1e-4)
+        while (out.size() > 1 && dot(out.front() - out.back(), out.front() - out.back()) <= 1e-8)
             out.pop_back();
     return out;
 }
@@ -418,12 +419,18 @@ class Tessellator {
         if (idx_.empty())
             return;
         auto& batches = list_.batches_;
-        if (batches.empty() || batches.back().texture != texture)
-            batches.push_back(Batch{texture, {}, {}});
+        if (batches.empty() || batches.back().texture != texture) {
+            if (list_.spare_.empty()) {
+                batches.push_back(Batch{texture, {}, {}});
+            } else {
+                batches.push_back(std::move(list_.spare_.back()));
+                list_.spare_.pop_back();
+                batches.back().texture = texture;
+            }
+        }
         Batch& batch = batches.back();
         int offset = int(batch.vertices.size());
         batch.vertices.insert(batch.vertices.end(), verts_.begin(), verts_.end());
-        batch.indices.reserve(batch.indices.size() + idx_.size());
         for (int i : idx_)
             batch.indices.push_back(i + offset);
         verts_.clear();
@@ -596,6 +603,12 @@ void DrawList::clear() {
     transforms_.assign(1, AffineTransform{});
     clips_.clear();
     alphas_.assign(1, 1.0);
+    for (auto& batch : batches_) {
+        batch.texture.reset();
+        batch.vertices.clear();
+        batch.indices.clear();
+        spare_.push_back(std::move(batch));
+    }
     batches_.clear();
 }
 

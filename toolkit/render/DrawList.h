@@ -100,6 +100,8 @@ class DrawList {
     std::vector<Clip> clips_;
     std::vector<double> alphas_{1.0};
     std::vector<Batch> batches_;
+    // Batches of earlier frames, emptied but keeping their storage.
+    std::vector<Batch> spare_;
 
     friend class Tessellator;
 };

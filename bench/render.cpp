@@ -1,0 +1,106 @@
+// Per-frame cost of turning scenes into the batched triangle list. Each
+// iteration is one frame: clear the list, emit every shape, tessellate.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "toolkit/render/DrawList.h"
+
+using namespace tk;
+using namespace tk::render;
+
+namespace {
+
+constexpr double kPhoneScale = 3;
+const Size kPhone{390, 844};
+
+// Where the n-th of many shapes sits, spread over the screen without
+// randomness so every run draws the same frame.
+Point spot(int i, int count) {
+    double golden = 0.6180339887498949;
+    double fx = std::fmod(i * golden, 1.0), fy = (i + 0.5) / count;
+    return {20 + fx * (kPhone.width - 40), 20 + fy * (kPhone.height - 40)};
+}
+
+void drawDot(DrawList& list, Point c, double size, const Color& color) {
+    Rect r{c.x - size / 2, c.y - size / 2, size, size};
+    list.fillEllipse(r, color);
+    list.strokeEllipse(r.insetBy(5, 5), 10, Color::white());
+}
+
+void report(benchmark::State& state, const DrawList& list, int shapes) {
+    state.counters["vertices"] = double(list.vertexCount());
+    state.counters["triangles"] = double(list.triangleCount());
+    state.SetComplexityN(shapes);
+}
+
+void BM_Dots(benchmark::State& state) {
+    int count = int(state.range(0));
+    DrawList list;
+    list.setScale(kPhoneScale);
+    for (auto _ : state) {
+        list.clear();
+        for (int i = 0; i < count; ++i)
+            drawDot(list, spot(i, count), 120, Color{0.9, 0.3, 0.2});
+        benchmark::DoNotOptimize(list.batches().data());
+    }
+    report(state, list, count);
+}
+BENCHMARK(BM_Dots)->RangeMultiplier(2)->Range(25, 400)->Unit(benchmark::kMicrosecond)->Complexity();
+
+void BM_Particles(benchmark::State& state) {
+    int count = int(state.range(0));
+    DrawList list;
+    list.setScale(kPhoneScale);
+    for (auto _ : state) {
+        list.clear();
+        for (int i = 0; i < count; ++i) {
+            Point c = spot(i, count);
+            list.pushAlpha(0.4 + 0.6 * (i % 5) / 4.0);
+            list.fillEllipse({c.x - 4, c.y - 4, 8, 8}, Color{0.2, 0.6, 1.0});
+            list.popAlpha();
+        }
+        benchmark::DoNotOptimize(list.batches().data());
+    }
+    report(state, list, count);
+}
+BENCHMARK(BM_Particles)
+    ->RangeMultiplier(2)
+    ->Range(125, 2000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity();
+
+// The home screen's layers: a full-screen gradient, five drifting dots with
+// rings, the large play button (an image with a soft shadow) and the small
+// menu button (a rounded rectangle, a border and an image).
+void BM_HomeScreen(benchmark::State& state) {
+    auto playImage = Bitmap::make(600, 600);
+    auto menuImage = Bitmap::make(120, 120);
+    DrawList list;
+    list.setScale(kPhoneScale);
+    for (auto _ : state) {
+        list.clear();
+        list.fillLinearGradient({0, 0, kPhone.width, kPhone.height}, 0, 0,
+                                {{0, Color{0.10, 0.10, 0.25}}, {1, Color{0.02, 0.02, 0.06}}},
+                                {0.5, 0}, {0.5, 1});
+        for (int i = 0; i < 5; ++i) {
+            list.pushTransform(AffineTransform::makeTranslation(40 + 70 * i, 150 + 120 * i));
+            drawDot(list, {0, 0}, 120, Color{0.3 + 0.1 * i, 0.8 - 0.1 * i, 0.4});
+            list.popTransform();
+        }
+        Rect play{95, 322, 200, 200};
+        list.drawShadow(play, 100, kAllCorners, true, Color{0, 0, 0, 0.5}, {0, 4}, 12);
+        list.drawBitmap(playImage, play);
+        Rect menu{20, 780, 44, 44};
+        list.pushClip(menu, 10);
+        list.fillRoundedRect(menu, 10, kAllCorners, Color{1, 1, 1, 0.2});
+        list.drawBitmap(menuImage, menu.insetBy(6, 6));
+        list.popClip();
+        list.strokeRoundedRectInside(menu, 10, kAllCorners, 2, Color::white());
+        benchmark::DoNotOptimize(list.batches().data());
+    }
+    report(state, list, 1);
+}
+BENCHMARK(BM_HomeScreen)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
