@@ -68,6 +68,9 @@ class Sound : public std::enable_shared_from_this<Sound> {
     void audioPlayerDidFinishPlaying(bool successfully);
 
     float baseVolume() const { return baseVolume_; }
+    // The level heard now, also in the middle of a fade; null for a silent
+    // sound.
+    const std::shared_ptr<tk::AudioPlayer>& player() const { return sound_; }
     bool isFading() const { return timer_ != nullptr; }
     bool hasPlayer() const { return sound_ != nullptr; }
 
