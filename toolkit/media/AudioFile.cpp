@@ -297,12 +297,15 @@ std::optional<AudioFileInfo> probeAudioData(std::span<const uint8_t> data) {
 }
 
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::streamoff size = in.tellg();
+    if (size < 0)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
         return std::nullopt;
     return bytes;
 }
@@ -325,6 +328,13 @@ std::optional<PcmAudio> decodeCaf(std::span<const uint8_t> data) {
     size_t count = l->frames * l->channels;
     out.samples.resize(count);
     size_t step = l->bits / 8;
+    const uint8_t* p = data.data() + l->audioAt;
+    if (l->bits == 16 && !l->isFloat) {
+        // The common case, without the general per-byte assembly.
+        for (size_t i = 0; i < count; ++i, p += 2)
+            out.samples[i] = int16_t(l->littleEndian ? p[0] | p[1] << 8 : p[0] << 8 | p[1]);
+        return out;
+    }
     for (size_t i = 0; i < count; ++i)
         out.samples[i] = sampleAt(r, *l, l->audioAt + i * step);
     return out;
