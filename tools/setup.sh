@@ -27,3 +27,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 bash tools/fetch-fonts.sh
+bash tools/make-sounds.sh || echo "setup: sound files not made; the app plays silence there" >&2
