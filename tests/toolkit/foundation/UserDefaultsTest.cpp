@@ -341,3 +341,18 @@ TEST_F(UserDefaultsTest, FileSurvivesAWriterKilledAtRandomMoments) {
     tk::setRandomSource(nullptr);
     EXPECT_GE(rounds, 10);
 }
+
+TEST_F(UserDefaultsTest, StandardStoreIsWrittenAtExit) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UserDefaults::setDataDirectory(dir.path());
+        UserDefaults::standard().setInteger(9, "appLaunchCount");
+        // Long before the coalesced write would fall due.
+        std::exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(UserDefaults(dir.path()).integerForKey("appLaunchCount"), 9);
+}
