@@ -1,0 +1,41 @@
+#include <fstream>
+#include <iostream>
+
+#include "platform/Options.h"
+#include "platform/headless/HeadlessRunner.h"
+#include "platform/sdl/WindowPlatform.h"
+#include "toolkit/ui/Application.h"
+
+namespace tk {
+
+// The principal class is always the toolkit's own Application.
+int ApplicationMain(int argc, char** argv, const char* /*principalClassName*/,
+                    const char* delegateClassName) {
+    std::string program = argc > 0 && argv[0] ? argv[0] : "zimble";
+    std::string error;
+    auto options = platform::Options::parse(argc, argv, error);
+    if (!options) {
+        std::cerr << program << ": " << error << "\n"
+                  << "Try " << program << " --help\n";
+        return 2;
+    }
+    if (options->help) {
+        std::cout << platform::Options::helpText(program);
+        return 0;
+    }
+    std::string delegate = delegateClassName ? delegateClassName : "";
+    if (!options->headless)
+        return platform::runWindow(*options, delegate);
+
+    platform::HeadlessRunner runner(*options, delegate, std::cout, std::cerr);
+    if (options->script.empty() || options->script == "-")
+        return runner.run(std::cin);
+    std::ifstream script(options->script);
+    if (!script) {
+        std::cerr << program << ": cannot read the script " << options->script << "\n";
+        return 2;
+    }
+    return runner.run(script);
+}
+
+}  // namespace tk

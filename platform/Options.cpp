@@ -1,0 +1,99 @@
+#include "platform/Options.h"
+
+#include <charconv>
+
+namespace tk::platform {
+
+std::optional<Device> Device::named(const std::string& name) {
+    if (name == "phone")
+        return Device{"phone", {390, 844}, 3, UserInterfaceIdiom::Phone};
+    if (name == "tablet")
+        return Device{"tablet", {820, 1180}, 2, UserInterfaceIdiom::Pad};
+    return std::nullopt;
+}
+
+std::optional<Options> Options::parse(int argc, char** argv, std::string& error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--frame-stats") {
+            o.frameStats = true;
+        } else if (arg == "--script") {
+            if (!value(o.script))
+                return std::nullopt;
+        } else if (arg == "--data-dir") {
+            if (!value(o.dataDir))
+                return std::nullopt;
+        } else if (arg == "--shots") {
+            if (!value(o.shots))
+                return std::nullopt;
+        } else if (arg == "--assets") {
+            if (!value(o.assets))
+                return std::nullopt;
+        } else if (arg == "--device") {
+            if (!value(v))
+                return std::nullopt;
+            auto device = Device::named(v);
+            if (!device) {
+                error = "unknown device " + v + " (phone or tablet)";
+                return std::nullopt;
+            }
+            o.device = *device;
+        } else if (arg == "--seed") {
+            if (!value(v))
+                return std::nullopt;
+            uint64_t seed = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+            if (ec != std::errc() || end != v.data() + v.size()) {
+                error = "--seed needs a whole number, not " + v;
+                return std::nullopt;
+            }
+            o.seed = seed;
+        } else {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+std::string Options::helpText(const std::string& program) {
+    return "Usage: " + program + R"( [options]
+
+Starts Zimble in a window, or headless for tests and automation.
+
+Options:
+  --device phone|tablet  the screen: a 390 x 844-point phone (default) or an
+                         820 x 1180-point tablet
+  --data-dir DIR         where the settings are kept (a new folder is a
+                         fresh install)
+  --assets DIR           the resources folder to load images and sounds from
+  --seed N               seeds the random source, for repeatable runs
+  --frame-stats          logs the measured frame time every few seconds
+  --headless             no window: a virtual clock, commands in, events out
+  --script FILE          headless commands from FILE (default: standard input)
+  --shots DIR            headless screenshots go here (default: .)
+  --help                 this text
+
+In the window:
+  mouse                  one finger
+  Shift + mouse          two fingers side by side, 40 points apart
+  S                      shakes the device
+  Escape                 quits
+)";
+}
+
+}  // namespace tk::platform

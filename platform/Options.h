@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "toolkit/foundation/Geometry.h"
+#include "toolkit/ui/Application.h"
+
+namespace tk::platform {
+
+// The device a run pretends to be.
+struct Device {
+    std::string name;  // "phone" or "tablet"
+    Size points;
+    double scale;
+    UserInterfaceIdiom idiom;
+
+    static std::optional<Device> named(const std::string& name);
+};
+
+// The command line of the zimble program, shared by both platforms.
+struct Options {
+    bool help = false;
+    bool headless = false;
+    std::string script;  // "" or "-": standard input
+    std::string dataDir;
+    std::string shots = ".";
+    std::string assets;
+    Device device = *Device::named("phone");
+    std::optional<uint64_t> seed;
+    bool frameStats = false;
+
+    // Parses argv; on a bad option returns nothing and sets `error`.
+    static std::optional<Options> parse(int argc, char** argv, std::string& error);
+    static std::string helpText(const std::string& program);
+};
+
+}  // namespace tk::platform

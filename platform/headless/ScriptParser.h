@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "toolkit/foundation/Geometry.h"
+#include "toolkit/ui/Application.h"
+
+namespace tk::platform {
+
+// One command line of the headless protocol, parsed.
+struct ScriptCommand {
+    enum class Kind {
+        Wait,
+        Tap,
+        Touches,  // raw down / move / up / cancel, several joined by ';'
+        Drag,
+        Swipe,
+        Shake,
+        Tilt,
+        Set,
+        Unset,
+        Get,
+        GrantNotifications,
+        CanSendMail,
+        Screenshot,
+        Tree,
+        Relaunch,
+        Quit,
+    };
+    struct Touch {
+        int finger = 0;
+        TouchInput::Phase phase = TouchInput::Phase::Began;
+        Point location;  // unused for up and cancel
+    };
+
+    Kind kind = Kind::Quit;
+    double seconds = 0;  // wait, drag
+    Point from, to;      // tap (from), drag
+    int fingers = 1;     // drag, swipe
+    std::vector<Touch> touches;
+    Point direction;               // swipe: a unit vector on the screen
+    double x = 0, y = 0, z = 0;    // tilt; shake in x
+    std::string key, type, value;  // set, unset, get
+    bool yes = false;              // grant-notifications, can-send-mail
+    std::string name;              // screenshot
+};
+
+// A line is a command, nothing (blank or a # comment), or an error.
+struct ParsedLine {
+    std::optional<ScriptCommand> command;
+    std::string error;  // empty when the line is fine
+
+    bool isBlank() const { return !command && error.empty(); }
+};
+
+ParsedLine parseScriptLine(const std::string& line);
+
+}  // namespace tk::platform
