@@ -1,0 +1,126 @@
+#include "toolkit/ui/Application.h"
+
+#include <cmath>
+#include <map>
+
+#include "toolkit/foundation/Events.h"
+#include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/foundation/RunLoop.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/render/DrawList.h"
+#include "toolkit/render/Path.h"
+#include "toolkit/ui/Compositor.h"
+#include "toolkit/ui/TouchDispatcher.h"
+#include "toolkit/ui/View.h"
+#include "toolkit/ui/Window.h"
+
+namespace tk {
+
+namespace {
+
+std::map<std::string, Application::DelegateFactory>& registry() {
+    static std::map<std::string, Application::DelegateFactory> factories;
+    return factories;
+}
+
+// Three decimals are finer than any pixel and keep the dump free of float noise.
+double tidy(double v) {
+    double r = std::round(v * 1000) / 1000;
+    return r == 0 ? 0.0 : r;
+}
+
+nlohmann::json describe(const View& view) {
+    Rect f = view.convertRectToView(view.bounds(), nullptr);
+    if (view.superview() == nullptr)
+        f = view.frame();
+    nlohmann::json node = {
+        {"class", view.className()},
+        {"frame", {tidy(f.x()), tidy(f.y()), tidy(f.width()), tidy(f.height())}},
+        {"alpha", tidy(view.alpha())},
+        {"hidden", view.isHidden()},
+        {"interactive", view.isUserInteractionEnabled()},
+    };
+    if (auto text = view.displayedText())
+        node["text"] = *text;
+    if (auto image = view.displayedImageName())
+        node["image"] = *image;
+    nlohmann::json children = nlohmann::json::array();
+    for (auto& child : view.subviews())
+        children.push_back(describe(*child));
+    node["children"] = std::move(children);
+    return node;
+}
+
+}  // namespace
+
+Application& Application::shared() {
+    static Application* app = new Application();
+    return *app;
+}
+
+void Application::registerDelegateClass(const std::string& name, DelegateFactory factory) {
+    registry()[name] = std::move(factory);
+}
+
+void Application::setScreen(Size pointSize, double scale, UserInterfaceIdiom idiom) {
+    screenSize_ = pointSize;
+    screenScale_ = scale > 0 ? scale : 1;
+    idiom_ = idiom;
+    render::Path::setFlatness(Compositor::flatnessForScale(screenScale_));
+}
+
+bool Application::launch(const std::string& delegateClassName) {
+    auto it = registry().find(delegateClassName);
+    if (it == registry().end() || !it->second) {
+        log("no application delegate class named " + delegateClassName);
+        return false;
+    }
+    render::Path::setFlatness(Compositor::flatnessForScale(screenScale_));
+    (void)Animator::shared();
+    delegate_ = it->second();
+    if (!delegate_)
+        return false;
+    delegate_->didFinishLaunchingWithOptions(*this);
+    return true;
+}
+
+void Application::terminate() {
+    // Anything else that keeps state can save it on this.
+    NotificationCenter::defaultCenter().post("ApplicationWillTerminateNotification", this);
+    UserDefaults::standard().synchronize();
+    TouchDispatcher::shared().reset();
+    keyWindow_.reset();
+    delegate_.reset();
+    RunLoop::main().reset();
+}
+
+void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
+    keyWindow_ = window;
+}
+
+void Application::handleTouches(const std::vector<TouchInput>& changes) {
+    TouchDispatcher::shared().dispatch(keyWindow(), changes);
+}
+
+void Application::compose(render::DrawList& out) {
+    out.clear();
+    out.setScale(screenScale_);
+    if (auto window = keyWindow())
+        Compositor::compose(window->layer(), out);
+}
+
+nlohmann::json Application::viewTree() const {
+    auto window = keyWindow();
+    if (!window)
+        return nullptr;
+    return describe(*window);
+}
+
+void Application::openURL(const std::string& url, std::function<void(bool)> completion) {
+    emitEvent("open-url", {{"url", url}});
+    if (completion)
+        RunLoop::main().async([completion] { completion(true); });
+}
+
+}  // namespace tk

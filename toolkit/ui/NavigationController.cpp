@@ -1,0 +1,229 @@
+#include "toolkit/ui/NavigationController.h"
+
+#include "toolkit/ui/Application.h"
+#include "toolkit/ui/NavigationBar.h"
+#include "toolkit/ui/View.h"
+
+namespace tk {
+
+namespace {
+// How far the screen underneath moves while the top one slides over it.
+constexpr double kParallax = 0.3;
+}  // namespace
+
+NavigationController::NavigationController() = default;
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
+    if (root) {
+        root->parent_ = this;
+        stack_.push_back(std::move(root));
+    }
+}
+
+NavigationController::~NavigationController() {
+    for (auto& vc : stack_)
+        if (vc->parent_ == this)
+            vc->parent_ = nullptr;
+    if (running_ && running_->from && running_->from->parent_ == this)
+        running_->from->parent_ = nullptr;
+}
+
+NavigationBar& NavigationController::navigationBar() {
+    if (!bar_)
+        bar_ = std::make_shared<NavigationBar>();
+    return *bar_;
+}
+
+void NavigationController::loadView() {
+    auto view = std::make_shared<View>(Application::shared().screenBounds());
+    setView(view);
+    if (!stack_.empty()) {
+        auto top = stack_.back()->view();
+        top->setFrame(view->bounds());
+        view->addSubview(top);
+        navigationBar().setItem(stack_.back()->navigationItem());
+    }
+    navigationBar().setHidden(barHidden_);
+    view->addSubview(bar_);
+}
+
+void NavigationController::viewDidLayoutSubviews() {
+    View& v = *view();
+    Rect b = v.bounds();
+    if (bar_)
+        bar_->setFrame(Rect(0, barHidden_ ? -bar_->barHeight() : 0, b.width(), bar_->barHeight()));
+    // Sliding screens keep their places until the slide is over.
+    if (!running_ && !stack_.empty() && stack_.back()->isViewLoaded())
+        stack_.back()->view()->setFrame(b);
+}
+
+unsigned NavigationController::supportedInterfaceOrientations() const {
+    if (ViewController* top = topViewController())
+        return top->supportedInterfaceOrientations();
+    return ViewController::supportedInterfaceOrientations();
+}
+
+std::vector<ViewController*> NavigationController::visibleChildren() const {
+    if (ViewController* top = topViewController())
+        return {top};
+    return {};
+}
+
+bool NavigationController::isVisible() const {
+    return isViewLoaded() && view_->window() != nullptr;
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+    barHidden_ = hidden;
+    if (!isViewLoaded())
+        return;
+    NavigationBar& bar = navigationBar();
+    double width = view_->bounds().width();
+    Rect shown(0, 0, width, bar.barHeight());
+    Rect gone(0, -bar.barHeight(), width, bar.barHeight());
+    if (!animated) {
+        bar.setHidden(hidden);
+        bar.setFrame(hidden ? gone : shown);
+        return;
+    }
+    bar.setHidden(false);
+    std::weak_ptr<NavigationBar> weak = bar_;
+    View::animate(
+        0.25, 0, kAnimationOptionNone, [&] { bar.setFrame(hidden ? gone : shown); },
+        [this, weak, hidden](bool) {
+            auto b = weak.lock();
+            if (b && barHidden_ == hidden)
+                b->setHidden(hidden);
+        });
+}
+
+void NavigationController::pushViewController(std::shared_ptr<ViewController> controller,
+                                              bool animated) {
+    if (!controller || controller->parent_)
+        return;
+    finishTransition();
+    auto from = stack_.empty() ? nullptr : stack_.back();
+    controller->parent_ = this;
+    controller->movingToParent_ = true;
+    stack_.push_back(controller);
+    transition(from, controller, true, animated);
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
+    if (stack_.size() < 2)
+        return nullptr;
+    finishTransition();
+    auto from = stack_.back();
+    stack_.pop_back();
+    from->movingFromParent_ = true;
+    transition(from, stack_.back(), false, animated);
+    return from;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(
+    bool animated) {
+    if (stack_.size() < 2)
+        return {};
+    finishTransition();
+    std::vector<std::shared_ptr<ViewController>> popped(stack_.begin() + 1, stack_.end());
+    auto from = stack_.back();
+    stack_.resize(1);
+    // The screens in between were not showing: they just leave.
+    for (size_t i = 0; i + 1 < popped.size(); ++i)
+        popped[i]->parent_ = nullptr;
+    from->movingFromParent_ = true;
+    transition(from, stack_.back(), false, animated);
+    return popped;
+}
+
+void NavigationController::transition(std::shared_ptr<ViewController> from,
+                                      std::shared_ptr<ViewController> to, bool push,
+                                      bool animated) {
+    if (!isViewLoaded()) {
+        // Nothing shows yet: the new top is placed when the view loads.
+        if (from && !push)
+            from->parent_ = nullptr;
+        if (from)
+            from->movingFromParent_ = false;
+        to->movingToParent_ = false;
+        return;
+    }
+    const bool visible = isVisible();
+    animated = animated && visible;
+    View& container = *view_;
+    Rect b = container.bounds();
+    auto toView = to->view();
+    navigationBar().setItem(to->navigationItem());
+    if (visible && from)
+        from->beginAppearanceTransition(false, animated);
+    View::performWithoutAnimation([&] { toView->setFrame(b); });
+    if (visible)
+        to->beginAppearanceTransition(true, animated);
+    if (push || !from || !from->isViewLoaded())
+        container.insertSubviewBelow(toView, bar_.get());
+    else
+        container.insertSubviewBelow(toView, from->view().get());
+
+    running_ = std::make_unique<Transition>(Transition{from, to, push, animated});
+    if (!animated || !from) {
+        finishTransition();
+        return;
+    }
+    auto fromView = from->view();
+    double w = b.width();
+    Point c = b.center();
+    View::performWithoutAnimation([&] {
+        if (push)
+            toView->setCenter({c.x + w, c.y});
+        else
+            toView->setCenter({c.x - w * kParallax, c.y});
+    });
+    Transition* mine = running_.get();
+    std::weak_ptr<ViewController> self = weak_from_this();
+    View::animate(
+        kTransitionDuration, 0, kAnimationOptionCurveEaseInOut,
+        [&] {
+            toView->setCenter(c);
+            fromView->setCenter(push ? Point{c.x - w * kParallax, c.y} : Point{c.x + w, c.y});
+        },
+        [self, mine](bool) {
+            auto me = std::static_pointer_cast<NavigationController>(self.lock());
+            if (me && me->running_.get() == mine)
+                me->finishTransition();
+        });
+}
+
+void NavigationController::finishTransition() {
+    if (!running_)
+        return;
+    auto t = std::move(running_);
+    running_.reset();
+    const bool visible = isVisible();
+    Rect b = view_->bounds();
+    if (t->from && t->from->isViewLoaded()) {
+        auto fromView = t->from->view();
+        fromView->layer().removeAllAnimations();
+        fromView->removeFromSuperview();
+        View::performWithoutAnimation([&] { fromView->setFrame(b); });
+    }
+    if (t->to->isViewLoaded()) {
+        t->to->view()->layer().removeAllAnimations();
+        View::performWithoutAnimation([&] { t->to->view()->setFrame(b); });
+    }
+    if (t->from) {
+        if (visible)
+            t->from->endAppearanceTransition();
+        else
+            t->from->appearance_ = Appearance::Disappeared;
+        t->from->movingFromParent_ = false;
+        if (!t->push)
+            t->from->parent_ = nullptr;
+    }
+    if (visible)
+        t->to->endAppearanceTransition();
+    t->to->movingToParent_ = false;
+    if (visible)
+        emitScreenEvent();
+}
+
+}  // namespace tk

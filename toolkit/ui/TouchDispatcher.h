@@ -1,0 +1,39 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "toolkit/ui/Application.h"
+#include "toolkit/ui/Touch.h"
+
+namespace tk {
+
+class Window;
+
+// Turns the platform's finger changes into touches: hit-tests each new
+// finger once, at first contact, then hands every change first to the
+// gesture recognisers of the hit view and its ancestors (deepest first) and
+// then to the hit view itself.
+class TouchDispatcher {
+  public:
+    static TouchDispatcher& shared();
+
+    void dispatch(const std::shared_ptr<Window>& window, const std::vector<TouchInput>& changes);
+    // Forgets every finger (the app ended).
+    void reset();
+    // The touches' views get touchesCancelled for them and hear nothing
+    // more of them; used when a gesture takes its touches.
+    void cancelTouchesForViews(const TouchSet& touches);
+    size_t activeTouchCount() const { return active_.size(); }
+
+  private:
+    TouchDispatcher() = default;
+    void flushCancels(const Event& event);
+
+    std::map<int, std::shared_ptr<Touch>> active_;
+    TouchSet pendingCancels_;
+    const Event* currentEvent_ = nullptr;
+};
+
+}  // namespace tk

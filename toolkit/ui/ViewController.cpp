@@ -1,0 +1,429 @@
+#include "toolkit/ui/ViewController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "toolkit/foundation/Events.h"
+#include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/RunLoop.h"
+#include "toolkit/ui/Application.h"
+#include "toolkit/ui/NavigationController.h"
+#include "toolkit/ui/PanGestureRecognizer.h"
+#include "toolkit/ui/View.h"
+#include "toolkit/ui/Window.h"
+
+namespace tk {
+
+namespace {
+constexpr double kPresentDuration = 0.35;
+constexpr double kDismissDuration = 0.3;
+constexpr double kDimmingAlpha = 0.4;
+constexpr double kSheetCornerRadius = 10;
+// A sheet closes when let go after being pulled down this share of its
+// height, or flicked down faster than this (points per second).
+constexpr double kSheetCloseFraction = 0.25;
+constexpr double kSheetCloseSpeed = 1000;
+
+bool isSheet(ModalPresentationStyle s) {
+    return s == ModalPresentationStyle::Automatic || s == ModalPresentationStyle::PageSheet;
+}
+
+Rect sheetFrame(const Rect& screen) {
+    if (Application::shared().idiom() == UserInterfaceIdiom::Pad) {
+        double w = std::min(screen.width() - 40, 704.0);
+        return {(screen.width() - w) / 2, 64, w, screen.height() - 128};
+    }
+    constexpr double top = 54;
+    return {0, top, screen.width(), screen.height() - top};
+}
+
+// Lets the sheet's pan start only on a downward pull.
+class SheetPanDelegate : public GestureRecognizerDelegate {
+  public:
+    bool gestureRecognizerShouldBegin(GestureRecognizer& r) override {
+        Point t = static_cast<PanGestureRecognizer&>(r).translationInView(nullptr);
+        return t.y > 0 && t.y >= std::fabs(t.x);
+    }
+};
+
+void dismissPresented(ViewController* presenter, std::shared_ptr<ViewController> target,
+                      bool animated, std::function<void()> completion, bool report);
+
+}  // namespace
+
+std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title,
+                                                        std::function<void()> action) {
+    auto item = std::make_shared<BarButtonItem>();
+    item->title = std::move(title);
+    item->action = std::move(action);
+    return item;
+}
+
+std::shared_ptr<BarButtonItem> BarButtonItem::withImage(std::string imageName,
+                                                        std::function<void()> action) {
+    auto item = std::make_shared<BarButtonItem>();
+    item->imageName = std::move(imageName);
+    item->action = std::move(action);
+    return item;
+}
+
+ViewController::ViewController() = default;
+
+ViewController::~ViewController() {
+    if (view_ && view_->controller_ == this)
+        view_->controller_ = nullptr;
+    if (presented_ && presented_->presenting_ == this)
+        presented_->presenting_ = nullptr;
+}
+
+const std::shared_ptr<View>& ViewController::view() {
+    if (!view_ && !loading_) {
+        loading_ = true;
+        loadView();
+        if (!view_)
+            setView(std::make_shared<View>(Application::shared().screenBounds()));
+        loading_ = false;
+        viewDidLoad();
+    }
+    return view_;
+}
+
+void ViewController::setView(std::shared_ptr<View> view) {
+    if (view_ && view_->controller_ == this)
+        view_->controller_ = nullptr;
+    view_ = std::move(view);
+    if (view_)
+        view_->controller_ = this;
+}
+
+void ViewController::loadView() {
+    setView(std::make_shared<View>(Application::shared().screenBounds()));
+}
+
+unsigned ViewController::supportedInterfaceOrientations() const {
+    return Application::shared().idiom() == UserInterfaceIdiom::Pad
+               ? kInterfaceOrientationMaskAll
+               : kInterfaceOrientationMaskAllButUpsideDown;
+}
+
+bool ViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) const {
+    return o == InterfaceOrientation::Portrait;
+}
+
+NavigationController* ViewController::navigationController() const {
+    for (ViewController* p = parent_; p; p = p->parent_)
+        if (auto* nav = dynamic_cast<NavigationController*>(p))
+            return nav;
+    return nullptr;
+}
+
+ViewController* ViewController::root() {
+    ViewController* v = this;
+    while (v->parent_)
+        v = v->parent_;
+    return v;
+}
+
+ViewController* ViewController::presentedViewController() const {
+    return const_cast<ViewController*>(this)->root()->presented_.get();
+}
+
+ViewController* ViewController::presentingViewController() const {
+    return const_cast<ViewController*>(this)->root()->presenting_;
+}
+
+Responder* ViewController::nextResponder() const {
+    if (view_ && view_->superview())
+        return view_->superview();
+    return nullptr;
+}
+
+std::string ViewController::className() const {
+    return demangledClassName(typeid(*this));
+}
+
+// --- appearance -------------------------------------------------------------
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+    if (appearing) {
+        if (appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing)
+            return;
+        appearance_ = Appearance::Appearing;
+    } else {
+        if (appearance_ == Appearance::Disappeared || appearance_ == Appearance::Disappearing)
+            return;
+        appearance_ = Appearance::Disappearing;
+    }
+    appearanceAnimated_ = animated;
+    auto keep = weak_from_this().lock();
+    if (appearing)
+        viewWillAppear(animated);
+    else
+        viewWillDisappear(animated);
+    for (ViewController* child : visibleChildren())
+        child->beginAppearanceTransition(appearing, animated);
+}
+
+void ViewController::endAppearanceTransition() {
+    auto keep = weak_from_this().lock();
+    if (appearance_ == Appearance::Appearing) {
+        appearance_ = Appearance::Appeared;
+        viewDidAppear(appearanceAnimated_);
+    } else if (appearance_ == Appearance::Disappearing) {
+        appearance_ = Appearance::Disappeared;
+        viewDidDisappear(appearanceAnimated_);
+    } else {
+        return;
+    }
+    for (ViewController* child : visibleChildren())
+        child->endAppearanceTransition();
+}
+
+// --- modal presentation -----------------------------------------------------
+
+void ViewController::presentViewController(std::shared_ptr<ViewController> controller,
+                                           bool animated, std::function<void()> completion) {
+    if (!controller)
+        return;
+    ViewController* host = root();
+    if (host->presented_) {
+        log("cannot present " + controller->className() + ": " + host->className() +
+            " is already presenting " + host->presented_->className());
+        return;
+    }
+    if (controller->presenting_ || controller->parent_) {
+        log("cannot present " + controller->className() + ": it is already on screen");
+        return;
+    }
+    Window* window = host->isViewLoaded() ? host->view_->window() : nullptr;
+    if (!window)
+        window = Application::shared().keyWindow().get();
+    if (!window) {
+        log("cannot present " + controller->className() + ": no window");
+        return;
+    }
+    auto self = host->shared_from_this();
+    host->presented_ = controller;
+    controller->presenting_ = host;
+    controller->beingPresented_ = true;
+
+    const Rect screen = window->bounds();
+    const bool sheet = isSheet(controller->modalPresentationStyle);
+    const bool covers = controller->modalPresentationStyle == ModalPresentationStyle::FullScreen;
+    auto view = controller->view();
+    Rect target = sheet ? sheetFrame(screen) : screen;
+    View::performWithoutAnimation([&] { view->setFrame(target); });
+    if (sheet) {
+        view->layer().setCornerRadius(kSheetCornerRadius);
+        view->layer().setMaskedCorners(render::kTopLeft | render::kTopRight);
+        view->setClipsToBounds(true);
+        auto dim = std::make_shared<View>(screen);
+        dim->setBackgroundColor(Color::black());
+        dim->setAlpha(animated ? 0 : kDimmingAlpha);
+        controller->dimmingView_ = dim;
+        window->addSubview(dim);
+
+        std::weak_ptr<ViewController> weak = controller;
+        auto pan = PanGestureRecognizer::create([weak, target](GestureRecognizer& r) {
+            auto vc = weak.lock();
+            if (!vc || vc->beingDismissed_ || !vc->presenting_)
+                return;
+            auto& p = static_cast<PanGestureRecognizer&>(r);
+            double dy = std::max(0.0, p.translationInView(nullptr).y);
+            View& v = *vc->view();
+            switch (r.state()) {
+                case GestureRecognizer::State::Began:
+                case GestureRecognizer::State::Changed:
+                    v.setCenter({target.midX(), target.midY() + dy});
+                    break;
+                case GestureRecognizer::State::Ended:
+                    if (dy > target.height() * kSheetCloseFraction ||
+                        p.velocityInView(nullptr).y > kSheetCloseSpeed) {
+                        vc->dismissViewControllerAnimated(true);
+                        break;
+                    }
+                    [[fallthrough]];
+                default:
+                    View::animate(0.25, 0, kAnimationOptionCurveEaseOut,
+                                  [&] { v.setCenter(target.center()); });
+            }
+        });
+        controller->sheetPanDelegate_ = std::make_shared<SheetPanDelegate>();
+        pan->setDelegate(controller->sheetPanDelegate_);
+        controller->sheetPan_ = pan;
+        view->addGestureRecognizer(pan);
+    }
+    if (covers)
+        host->beginAppearanceTransition(false, animated);
+    controller->beginAppearanceTransition(true, animated);
+    window->addSubview(view);
+
+    std::weak_ptr<ViewController> weakHost = self;
+    auto finish = [weakHost, controller, covers, completion](bool) {
+        auto host = weakHost.lock();
+        if (covers && host && host->isViewLoaded())
+            host->view_->removeFromSuperview();
+        if (covers && host)
+            host->endAppearanceTransition();
+        controller->endAppearanceTransition();
+        controller->beingPresented_ = false;
+        emitScreenEvent();
+        if (completion)
+            completion();
+    };
+    if (!animated) {
+        finish(true);
+        return;
+    }
+    if (controller->modalTransitionStyle == ModalTransitionStyle::CrossDissolve) {
+        View::performWithoutAnimation([&] { view->setAlpha(0); });
+        View::animate(
+            kPresentDuration, 0, kAnimationOptionNone, [&] { view->setAlpha(1); }, finish);
+    } else {
+        View::performWithoutAnimation([&] {
+            view->setCenter({target.midX(), screen.maxY() + target.height() / 2});
+        });
+        View::animate(
+            kPresentDuration, 0, kAnimationOptionCurveEaseOut,
+            [&] {
+                view->setCenter(target.center());
+                if (controller->dimmingView_)
+                    controller->dimmingView_->setAlpha(kDimmingAlpha);
+            },
+            finish);
+    }
+}
+
+namespace {
+
+void dismissPresented(ViewController* presenter, std::shared_ptr<ViewController> target,
+                      bool animated, std::function<void()> completion, bool report) {
+    // Whatever the target presents goes with it, at once.
+    if (ViewController* above = target->presentedViewController())
+        dismissPresented(target.get(), above->shared_from_this(), false, nullptr, false);
+    if (target->isBeingDismissed())
+        return;
+    PresentationController::markDismissing(*target, true);
+    auto presenterRef = presenter->shared_from_this();
+    const bool covers = target->modalPresentationStyle == ModalPresentationStyle::FullScreen;
+    auto view = target->view();
+    Window* window = view->window();
+    if (covers && window) {
+        auto presenterView = presenter->view();
+        View::performWithoutAnimation([&] { presenterView->setFrame(window->bounds()); });
+        window->insertSubviewBelow(presenterView, view.get());
+        presenter->beginAppearanceTransition(true, animated);
+    }
+    target->beginAppearanceTransition(false, animated);
+
+    auto finish = [presenterRef, target, covers, completion, report](bool) {
+        PresentationController::detach(*presenterRef, *target);
+        target->endAppearanceTransition();
+        if (covers)
+            presenterRef->endAppearanceTransition();
+        PresentationController::markDismissing(*target, false);
+        if (report)
+            emitScreenEvent();
+        if (completion)
+            completion();
+    };
+    if (!animated || !window) {
+        finish(true);
+        return;
+    }
+    auto dim = PresentationController::dimmingView(*target);
+    if (target->modalTransitionStyle == ModalTransitionStyle::CrossDissolve) {
+        View::animate(
+            kDismissDuration, 0, kAnimationOptionNone, [&] { view->setAlpha(0); }, finish);
+    } else {
+        double height = view->bounds().height();
+        Point c = view->center();
+        View::animate(
+            kDismissDuration, 0, kAnimationOptionCurveEaseIn,
+            [&] {
+                view->setCenter({c.x, window->bounds().maxY() + height / 2});
+                if (dim)
+                    dim->setAlpha(0);
+            },
+            finish);
+    }
+}
+
+}  // namespace
+
+void PresentationController::markDismissing(ViewController& vc, bool on) {
+    vc.beingDismissed_ = on;
+}
+
+std::shared_ptr<View> PresentationController::dimmingView(ViewController& vc) {
+    return vc.dimmingView_;
+}
+
+void PresentationController::detach(ViewController& presenter, ViewController& target) {
+    if (target.view_)
+        target.view_->removeFromSuperview();
+    if (target.dimmingView_)
+        target.dimmingView_->removeFromSuperview();
+    if (target.sheetPan_ && target.view_)
+        target.view_->removeGestureRecognizer(target.sheetPan_.get());
+    target.dimmingView_.reset();
+    target.sheetPan_.reset();
+    target.sheetPanDelegate_.reset();
+    if (target.view_) {
+        target.view_->setClipsToBounds(false);
+        target.view_->layer().setCornerRadius(0);
+        target.view_->setAlpha(1);
+    }
+    target.presenting_ = nullptr;
+    if (presenter.presented_.get() == &target)
+        presenter.presented_.reset();
+}
+
+void ViewController::dismissViewControllerAnimated(bool animated,
+                                                   std::function<void()> completion) {
+    ViewController* host = root();
+    if (host->presented_) {
+        dismissPresented(host, host->presented_, animated, std::move(completion), true);
+        return;
+    }
+    if (host->presenting_) {
+        dismissPresented(host->presenting_, host->shared_from_this(), animated,
+                         std::move(completion), true);
+        return;
+    }
+    if (completion)
+        RunLoop::main().async(std::move(completion));
+}
+
+// --- the screen event -------------------------------------------------------
+
+namespace {
+std::string contentName(ViewController* vc) {
+    if (auto* nav = dynamic_cast<NavigationController*>(vc))
+        if (ViewController* top = nav->topViewController())
+            return top->className();
+    return vc->className();
+}
+}  // namespace
+
+void emitScreenEvent() {
+    auto window = Application::shared().keyWindow();
+    nlohmann::json stack = nlohmann::json::array();
+    nlohmann::json presented = nlohmann::json::array();
+    ViewController* root = window ? window->rootViewController().get() : nullptr;
+    if (root) {
+        if (auto* nav = dynamic_cast<NavigationController*>(root)) {
+            for (auto& vc : nav->viewControllers())
+                stack.push_back(vc->className());
+        } else {
+            stack.push_back(root->className());
+        }
+        for (ViewController* p = root->presentedViewController(); p;
+             p = p->presentedViewController())
+            presented.push_back(contentName(p));
+    }
+    emitEvent("screen", {{"stack", stack}, {"presented", presented}});
+}
+
+}  // namespace tk
