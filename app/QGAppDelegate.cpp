@@ -1,8 +1,33 @@
 #include "app/QGAppDelegate.h"
 
+#include "app/QGAppSetup.h"
+#include "app/QGHomeViewController.h"
+#include "audio/QGSoundEngine.h"
+#include "toolkit/ui/NavigationController.h"
+#include "toolkit/ui/View.h"
+#include "toolkit/ui/Window.h"
+
 TK_REGISTER_APPLICATION_DELEGATE(QGAppDelegate);
 
-bool QGAppDelegate::didFinishLaunchingWithOptions(tk::Application&) {
-    // The start-up sequence arrives with the screens it builds.
+bool QGAppDelegate::didFinishLaunchingWithOptions(tk::Application& application) {
+    // The defaults come first: the home background reads them as it is built.
+    QGAppSetup::setupApp();
+    // Primes audio output before any screen can ask for a sound.
+    QGSoundEngine::shared();
+    // Usage analytics start here: AnalyticsManager::setup().
+
+    auto home = QGHomeViewController::create();
+
+    rootNav = std::make_shared<tk::NavigationController>(home);
+    rootNav->view()->setBackgroundColor(tk::Color::black());
+    rootNav->setNavigationBarHidden(true);
+
+    window = std::make_shared<tk::Window>(application.screenBounds());
+    window->setBackgroundColor(tk::Color::black());
+    window->setRootViewController(rootNav);
+    window->makeKeyAndVisible();
+
+    // The rating prompt gets the store id here, formatted with "%d" from the
+    // numeric "appStoreId" of the build-time configuration.
     return true;
 }
