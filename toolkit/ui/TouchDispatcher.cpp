@@ -92,8 +92,9 @@ void TouchDispatcher::dispatch(const std::shared_ptr<Window>& window,
         auto found = active_.find(c.id);
         if (c.phase == TouchInput::Phase::Began) {
             if (found != active_.end()) {
-                log("touch " + std::to_string(c.id) + " began twice; the second start is ignored");
-                continue;
+                // The platform lost this finger's end: close it before the new one.
+                log("touch " + std::to_string(c.id) + " began again before it ended");
+                dispatch(window, {{c.id, TouchInput::Phase::Cancelled, found->second->location_}});
             }
             auto touch = std::make_shared<Touch>();
             touch->id_ = c.id;

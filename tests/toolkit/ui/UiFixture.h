@@ -9,6 +9,7 @@
 #include "toolkit/foundation/Events.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/ui/Application.h"
+#include "toolkit/ui/TouchDispatcher.h"
 #include "toolkit/ui/View.h"
 #include "toolkit/ui/Window.h"
 
@@ -31,6 +32,7 @@ class UiTest : public ::testing::Test {
     }
     void TearDown() override {
         tk::removeEventSink(sink);
+        tk::TouchDispatcher::shared().reset();
         tk::Application::shared().setKeyWindow(nullptr);
         window.reset();
         tk::RunLoop::main().reset();
