@@ -106,9 +106,15 @@ void cornerRadii(const Rect& r, double radius, unsigned corners, double out[4]) 
 std::vector<Point> ellipseOutline(Point c, double rx, double ry, int n) {
     std::vector<Point> out;
     out.reserve(n);
+    // Stepping by a rotation saves a sine and cosine a point; the drift over
+    // a thousand steps is far below a pixel.
+    double step = 2 * std::numbers::pi / n, cs = std::cos(step), sn = std::sin(step);
+    double cx = 1, sy = 0;
     for (int i = 0; i < n; ++i) {
-        double a = 2 * std::numbers::pi * i / n;
-        out.push_back({c.x + rx * std::cos(a), c.y + ry * std::sin(a)});
+        out.push_back({c.x + rx * cx, c.y + ry * sy});
+        double nx = cx * cs - sy * sn;
+        sy = sy * cs + cx * sn;
+        cx = nx;
     }
     return out;
 }
@@ -245,7 +251,10 @@ std::vector<P> miterNormals(const std::vector<P>& pts, bool closed, double outwa
 // the list's batches.
 class Tessellator {
   public:
-    explicit Tessellator(DrawList& list) : list_(list) {
+    explicit Tessellator(DrawList& list)
+        : list_(list), verts_(scratchVertices()), idx_(scratchIndices()) {
+        verts_.clear();
+        idx_.clear();
         pixel_ =
             list.transforms_.back().concat(AffineTransform::makeScale(list.scale_, list.scale_));
         alpha_ = float(std::clamp(list.alphas_.back(), 0.0, 1.0));
@@ -526,6 +535,23 @@ class Tessellator {
                              {x0 + radius, y1 - radius, -1, 1, bool(clip.corners & kBottomLeft)},
                              {x1 - radius, y1 - radius, 1, 1, bool(clip.corners & kBottomRight)}};
         int arcSegments = radius > 0 ? std::max(2, (segmentsForRadius(radius) + 3) / 4) : 0;
+        // Each chord of a corner's arc is a half-plane of the convex rounded
+        // rectangle: nx * x + ny * y <= c.
+        std::vector<std::array<double, 3>> chords[4];
+        if (arcSegments) {
+            double apothem = radius * std::cos(std::numbers::pi / 4 / arcSegments);
+            for (int k = 0; k < 4; ++k) {
+                const Corner& c = corners[k];
+                if (!c.on)
+                    continue;
+                for (int i = 0; i < arcSegments; ++i) {
+                    double a = (std::numbers::pi / 2) * (i + 0.5) / arcSegments;
+                    double nx = c.sx * std::cos(a), ny = c.sy * std::sin(a);
+                    chords[k].push_back({nx, ny, nx * c.cx + ny * c.cy + apothem});
+                }
+            }
+        }
+        std::vector<Vertex> poly;
 
         std::vector<Vertex> outV;
         std::vector<int> outI;
@@ -546,41 +572,34 @@ class Tessellator {
             if (bx1 <= x0 || bx0 >= x1 || by1 <= y0 || by0 >= y1)
                 continue;
             bool inRect = bx0 >= x0 && bx1 <= x1 && by0 >= y0 && by1 <= y1;
+            bool near[4] = {false, false, false, false};
             bool nearCorner = false;
             if (arcSegments) {
-                for (const Corner& c : corners) {
+                for (int k = 0; k < 4; ++k) {
+                    const Corner& c = corners[k];
                     if (!c.on)
                         continue;
                     // The corner's square, outside the arc centre.
                     double qx0 = c.sx < 0 ? x0 : c.cx, qx1 = c.sx < 0 ? c.cx : x1;
                     double qy0 = c.sy < 0 ? y0 : c.cy, qy1 = c.sy < 0 ? c.cy : y1;
                     if (bx1 > qx0 && bx0 < qx1 && by1 > qy0 && by0 < qy1)
-                        nearCorner = true;
+                        near[k] = nearCorner = true;
                 }
             }
             if (inRect && !nearCorner) {
                 outI.insert(outI.end(), {keep(idx_[t]), keep(idx_[t + 1]), keep(idx_[t + 2])});
                 continue;
             }
-            std::vector<Vertex> poly{*v[0], *v[1], *v[2]};
+            poly.assign({*v[0], *v[1], *v[2]});
             clipPolygon(poly, -1, 0, -x0);
             clipPolygon(poly, 1, 0, x1);
             clipPolygon(poly, 0, -1, -y0);
             clipPolygon(poly, 0, 1, y1);
-            if (nearCorner) {
-                for (const Corner& c : corners) {
-                    if (!c.on)
-                        continue;
-                    // Each chord of the arc is a half-plane of the convex
-                    // rounded rectangle.
-                    for (int i = 0; i < arcSegments && poly.size() >= 3; ++i) {
-                        double a = (std::numbers::pi / 2) * (i + 0.5) / arcSegments;
-                        double nx = c.sx * std::cos(a), ny = c.sy * std::sin(a);
-                        double apothem = radius * std::cos(std::numbers::pi / 4 / arcSegments);
-                        clipPolygon(poly, nx, ny, nx * c.cx + ny * c.cy + apothem);
-                    }
-                }
-            }
+            for (int k = 0; k < 4; ++k)
+                if (near[k])
+                    for (const auto& chord : chords[k])
+                        if (poly.size() >= 3)
+                            clipPolygon(poly, chord[0], chord[1], chord[2]);
             if (poly.size() < 3)
                 continue;
             int first = int(outV.size());
@@ -592,11 +611,23 @@ class Tessellator {
         idx_ = std::move(outI);
     }
 
+    // One shape's triangles are staged here before clipping; the storage
+    // is kept from shape to shape. A shape that hands over to another
+    // drawing call has staged nothing yet.
+    static std::vector<Vertex>& scratchVertices() {
+        thread_local std::vector<Vertex> v;
+        return v;
+    }
+    static std::vector<int>& scratchIndices() {
+        thread_local std::vector<int> i;
+        return i;
+    }
+
     DrawList& list_;
     AffineTransform pixel_;
     float alpha_ = 1;
-    std::vector<Vertex> verts_;
-    std::vector<int> idx_;
+    std::vector<Vertex>& verts_;
+    std::vector<int>& idx_;
 };
 
 void DrawList::clear() {
