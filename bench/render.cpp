@@ -46,7 +46,12 @@ void BM_Dots(benchmark::State& state) {
     }
     report(state, list, count);
 }
-BENCHMARK(BM_Dots)->RangeMultiplier(2)->Range(25, 400)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_Dots)
+    ->Arg(100)
+    ->RangeMultiplier(2)
+    ->Range(25, 400)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity();
 
 void BM_Particles(benchmark::State& state) {
     int count = int(state.range(0));
@@ -65,6 +70,7 @@ void BM_Particles(benchmark::State& state) {
     report(state, list, count);
 }
 BENCHMARK(BM_Particles)
+    ->Arg(500)
     ->RangeMultiplier(2)
     ->Range(125, 2000)
     ->Unit(benchmark::kMicrosecond)
