@@ -309,13 +309,13 @@ void dismissPresented(ViewController* presenter, std::shared_ptr<ViewController>
     const bool covers = target->modalPresentationStyle == ModalPresentationStyle::FullScreen;
     auto view = target->view();
     Window* window = view->window();
+    target->beginAppearanceTransition(false, animated);
     if (covers && window) {
         auto presenterView = presenter->view();
         View::performWithoutAnimation([&] { presenterView->setFrame(window->bounds()); });
         window->insertSubviewBelow(presenterView, view.get());
         presenter->beginAppearanceTransition(true, animated);
     }
-    target->beginAppearanceTransition(false, animated);
 
     auto finish = [presenterRef, target, covers, completion, report](bool) {
         PresentationController::detach(*presenterRef, *target);

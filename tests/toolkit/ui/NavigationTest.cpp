@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "UiFixture.h"
+#include "toolkit/ui/NavigationController.h"
+#include "toolkit/ui/ViewController.h"
+
+using tk::NavigationController;
+using tk::ViewController;
+
+namespace {
+std::vector<std::string>* journal = nullptr;
+}
+
+// Writes its appearance calls into the journal; subclasses give it a name.
+class LoggedScreen : public ViewController {
+  public:
+    void say(const std::string& what) {
+        if (journal)
+            journal->push_back(className() + "." + what);
+    }
+    void viewDidLoad() override { say("viewDidLoad"); }
+    void viewWillAppear(bool a) override {
+        say(std::string("willAppear") + (a ? "+" : "") +
+            (isMovingToParentViewController() ? "M" : "") + (isBeingPresented() ? "P" : ""));
+    }
+    void viewDidAppear(bool) override { say("didAppear"); }
+    void viewWillDisappear(bool a) override {
+        say(std::string("willDisappear") + (a ? "+" : "") +
+            (isMovingFromParentViewController() ? "M" : "") + (isBeingDismissed() ? "D" : ""));
+    }
+    void viewDidDisappear(bool) override { say("didDisappear"); }
+};
+class HomeScreen : public LoggedScreen {};
+class PickerScreen : public LoggedScreen {};
+class GameScreen : public LoggedScreen {};
+class MenuScreen : public LoggedScreen {};
+
+class Navigation : public UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        journal = &calls;
+        home = std::make_shared<HomeScreen>();
+        nav = std::make_shared<NavigationController>(home);
+        nav->setNavigationBarHidden(true);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        advance(0.1);
+        calls.clear();
+        events.clear();
+    }
+    void TearDown() override {
+        journal = nullptr;
+        UiTest::TearDown();
+    }
+    std::vector<std::string> screens() const {
+        std::vector<std::string> out;
+        for (auto& e : eventsOfType("screen"))
+            out.push_back(e["stack"].dump() + e["presented"].dump());
+        return out;
+    }
+
+    std::vector<std::string> calls;
+    std::shared_ptr<HomeScreen> home;
+    std::shared_ptr<NavigationController> nav;
+};
+
+TEST_F(Navigation, LaunchShowsTheRootScreen) {
+    auto fresh = std::make_shared<tk::Window>(tk::Rect(0, 0, 390, 844));
+    auto screen = std::make_shared<HomeScreen>();
+    fresh->setRootViewController(std::make_shared<NavigationController>(screen));
+    fresh->makeKeyAndVisible();
+    EXPECT_EQ(calls, (std::vector<std::string>{"HomeScreen.viewDidLoad", "HomeScreen.willAppear"}));
+    advance(0.02);
+    EXPECT_EQ(calls.back(), "HomeScreen.didAppear");
+    EXPECT_EQ(screen->view()->window(), fresh.get());
+    tk::Application::shared().setKeyWindow(window);
+}
+
+TEST_F(Navigation, PushSlidesInWithAppearanceCallsInOrder) {
+    auto picker = std::make_shared<PickerScreen>();
+    nav->pushViewController(picker, true);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"PickerScreen.viewDidLoad", "HomeScreen.willDisappear+",
+                                        "PickerScreen.willAppear+M"}));
+    EXPECT_TRUE(screens().empty());
+    advance(NavigationController::kTransitionDuration / 2);
+    double x = picker->view()->layer().presentation().position.x;
+    EXPECT_GT(x, 195);
+    EXPECT_LT(x, 195 + 390);
+    advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[3], "HomeScreen.didDisappear");
+    EXPECT_EQ(calls[4], "PickerScreen.didAppear");
+    EXPECT_EQ(screens(), (std::vector<std::string>{R"(["HomeScreen","PickerScreen"][])"}));
+    EXPECT_EQ(home->view()->superview(), nullptr);
+    EXPECT_EQ(picker->view()->frame(), tk::Rect(0, 0, 390, 844));
+    EXPECT_EQ(picker->navigationController(), nav.get());
+}
+
+TEST_F(Navigation, PopToRootSkipsTheScreensBetweenAndReleasesThem) {
+    auto picker = std::make_shared<PickerScreen>();
+    auto game = std::make_shared<GameScreen>();
+    nav->pushViewController(picker, false);
+    nav->pushViewController(game, false);
+    std::weak_ptr<ViewController> gone = game, between = picker;
+    picker.reset();
+    game.reset();
+    calls.clear();
+    events.clear();
+    auto popped = nav->popToRootViewControllerAnimated(true);
+    EXPECT_EQ(popped.size(), 2u);
+    popped.clear();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"GameScreen.willDisappear+M", "HomeScreen.willAppear+"}));
+    advance(0.5);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"GameScreen.willDisappear+M", "HomeScreen.willAppear+",
+                                        "GameScreen.didDisappear", "HomeScreen.didAppear"}));
+    EXPECT_EQ(screens(), (std::vector<std::string>{R"(["HomeScreen"][])"}));
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(between.expired());
+    EXPECT_EQ(home->view()->superview(), nav->view().get());
+}
+
+TEST_F(Navigation, PopIsTheMirrorOfPush) {
+    nav->pushViewController(std::make_shared<PickerScreen>(), false);
+    calls.clear();
+    auto popped = nav->popViewControllerAnimated(true);
+    EXPECT_EQ(popped->className(), "PickerScreen");
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"PickerScreen.willDisappear+M", "HomeScreen.willAppear+"}));
+    advance(0.5);
+    EXPECT_EQ(calls.back(), "HomeScreen.didAppear");
+    EXPECT_EQ(popped->parentViewController(), nullptr);
+    EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr);  // the root stays
+}
+
+TEST_F(Navigation, ATransitionAskedForDuringAnotherFinishesTheFirst) {
+    auto picker = std::make_shared<PickerScreen>();
+    nav->pushViewController(picker, true);
+    advance(0.1);
+    nav->pushViewController(std::make_shared<GameScreen>(), true);
+    EXPECT_EQ(screens().size(), 1u);
+    EXPECT_EQ(picker->view()->superview(), nav->view().get());
+    advance(0.5);
+    EXPECT_EQ(screens().back(), R"(["HomeScreen","PickerScreen","GameScreen"][])");
+    EXPECT_EQ(picker->view()->superview(), nullptr);
+    EXPECT_EQ(nav->view()->subviews().size(), 2u);  // the game and the bar
+}
+
+TEST_F(Navigation, SheetLeavesThePresentingScreenAloneAndNamesTheContent) {
+    auto menu = std::make_shared<MenuScreen>();
+    auto menuNav = std::make_shared<NavigationController>(menu);
+    bool presented = false;
+    home->presentViewController(menuNav, true, [&] { presented = true; });
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"MenuScreen.viewDidLoad", "MenuScreen.willAppear+"}));
+    advance(0.5);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(calls.back(), "MenuScreen.didAppear");
+    EXPECT_EQ(screens(), (std::vector<std::string>{R"(["HomeScreen"]["MenuScreen"])"}));
+    EXPECT_EQ(home->view()->window(), window.get());
+    EXPECT_EQ(nav->presentedViewController(), menuNav.get());
+    EXPECT_EQ(menu->presentingViewController(), nav.get());
+    EXPECT_LT(menuNav->view()->frame().y(), 100);
+    EXPECT_GT(menuNav->view()->frame().y(), 0);
+
+    // Presenting twice from the same screen is refused.
+    home->presentViewController(std::make_shared<GameScreen>(), false);
+    EXPECT_EQ(nav->presentedViewController(), menuNav.get());
+
+    calls.clear();
+    bool dismissed = false;
+    menu->dismissViewControllerAnimated(true, [&] { dismissed = true; });
+    EXPECT_EQ(calls, (std::vector<std::string>{"MenuScreen.willDisappear+"}));
+    advance(0.5);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(calls.back(), "MenuScreen.didDisappear");
+    EXPECT_EQ(screens().back(), R"(["HomeScreen"][])");
+    EXPECT_EQ(menuNav->view()->superview(), nullptr);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+}
+
+TEST_F(Navigation, PresentedOverPresentedAndDismissedTogether) {
+    auto menuNav = std::make_shared<NavigationController>(std::make_shared<MenuScreen>());
+    auto settingsNav = std::make_shared<NavigationController>(std::make_shared<GameScreen>());
+    home->presentViewController(menuNav, false);
+    menuNav->topViewController()->presentViewController(settingsNav, false);
+    EXPECT_EQ(screens().back(), R"(["HomeScreen"]["MenuScreen","GameScreen"])");
+    nav->dismissViewControllerAnimated(false);
+    EXPECT_EQ(screens().back(), R"(["HomeScreen"][])");
+    EXPECT_EQ(settingsNav->view()->superview(), nullptr);
+}
+
+TEST_F(Navigation, SwipingTheSheetDownClosesIt) {
+    auto menuNav = std::make_shared<NavigationController>(std::make_shared<MenuScreen>());
+    home->presentViewController(menuNav, false);
+    // A short pull springs back.
+    down(1, 195, 400);
+    for (int y = 410; y <= 460; y += 10)
+        move(1, 195, y);
+    advance(0.2);
+    up(1, 195, 460);
+    advance(0.5);
+    EXPECT_EQ(nav->presentedViewController(), menuNav.get());
+    // A long one closes.
+    down(1, 195, 400);
+    for (int y = 420; y <= 700; y += 20) {
+        advance(1.0 / 60);
+        move(1, 195, y);
+    }
+    up(1, 195, 700);
+    advance(0.5);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(screens().back(), R"(["HomeScreen"][])");
+}
+
+TEST_F(Navigation, FullScreenPresentationMakesThePresenterDisappear) {
+    auto game = std::make_shared<GameScreen>();
+    game->modalPresentationStyle = tk::ModalPresentationStyle::FullScreen;
+    home->presentViewController(game, true);
+    advance(0.5);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"GameScreen.viewDidLoad", "HomeScreen.willDisappear+",
+                                        "GameScreen.willAppear+P", "HomeScreen.didDisappear",
+                                        "GameScreen.didAppear"}));
+    EXPECT_EQ(nav->view()->superview(), nullptr);
+    calls.clear();
+    game->dismissViewControllerAnimated(false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"GameScreen.willDisappearD", "HomeScreen.willAppear",
+                                               "GameScreen.didDisappear", "HomeScreen.didAppear"}));
+    EXPECT_EQ(nav->view()->superview(), window.get());
+}
+
+TEST_F(Navigation, OpenURLReportsAndCompletesLater) {
+    std::optional<bool> opened;
+    tk::Application::shared().openURL("https://example.org/x", [&](bool ok) { opened = ok; });
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(eventsOfType("open-url").size(), 1u);
+    EXPECT_EQ(eventsOfType("open-url")[0]["url"], "https://example.org/x");
+    tk::RunLoop::main().runDue();
+    EXPECT_EQ(opened, true);
+}
