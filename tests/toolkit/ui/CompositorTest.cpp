@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
+#include "toolkit/render/Canvas.h"
+#include "toolkit/ui/Compositor.h"
+#include "toolkit/ui/Layer.h"
+#include "toolkit/ui/View.h"
+
+using tk::AffineTransform;
+using tk::Color;
+using tk::Rect;
+using tk::View;
+
+namespace {
+
+const Color kRed(1, 0, 0), kGreen(0, 1, 0), kBlue(0, 0, 1), kWhite(1, 1, 1);
+
+// Draws a red disc over its bounds and counts how often it was asked to.
+class DiscView : public View {
+  public:
+    using View::View;
+    int draws = 0;
+    void drawRect(tk::GraphicsContext& context, const Rect& rect) override {
+        ++draws;
+        context.setFillColor(kRed);
+        context.fillEllipseInRect(rect);
+    }
+};
+
+}  // namespace
+
+class Compositing : public UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        root = std::make_shared<View>(Rect(0, 0, 64, 64));
+    }
+    void render(Color background = Color::black()) {
+        tk::render::DrawList list;
+        list.setScale(1);
+        tk::Compositor::compose(root->layer(), list);
+        canvas = std::make_unique<Canvas>(64, 64, background);
+        canvas->render(list);
+    }
+    std::shared_ptr<View> add(Rect frame, Color color, View* parent = nullptr) {
+        auto v = std::make_shared<View>(frame);
+        v->setBackgroundColor(color);
+        (parent ? parent : root.get())->addSubview(v);
+        return v;
+    }
+    std::shared_ptr<View> root;
+    std::unique_ptr<Canvas> canvas;
+};
+
+TEST_F(Compositing, AlphaMultipliesDownTheTree) {
+    auto parent = add(Rect(0, 0, 64, 64), Color::clear());
+    parent->setAlpha(0.5);
+    add(Rect(0, 0, 64, 64), kWhite, parent.get())->setAlpha(0.5);
+    render();
+    EXPECT_NEAR(canvas->red(32, 32), 64, 3);
+}
+
+TEST_F(Compositing, TransformScalesAboutTheCentre) {
+    add(Rect(22, 22, 20, 20), kRed)->setTransform(AffineTransform::makeScale(2, 2));
+    render();
+    EXPECT_EQ(canvas->red(14, 14), 255);
+    EXPECT_EQ(canvas->red(49, 49), 255);
+    EXPECT_EQ(canvas->red(9, 9), 0);
+    EXPECT_EQ(canvas->red(55, 32), 0);
+}
+
+TEST_F(Compositing, MasksToBoundsClipsSublayersWithItsRoundedCorners) {
+    auto clip = add(Rect(0, 0, 40, 40), Color::clear());
+    clip->setClipsToBounds(true);
+    clip->layer().setCornerRadius(20);
+    add(Rect(-10, -10, 80, 80), kGreen, clip.get());
+    render();
+    EXPECT_EQ(canvas->green(20, 20), 255);
+    EXPECT_EQ(canvas->green(2, 2), 0);      // the rounded corner
+    EXPECT_EQ(canvas->green(50, 20), 0);    // outside the clip
+    EXPECT_EQ(canvas->green(20, 38), 255);  // edge middle, inside the circle
+}
+
+TEST_F(Compositing, RendersThePresentationNotTheModel) {
+    auto v = add(Rect(0, 0, 64, 64), kWhite);
+    v->setAlpha(0);
+    View::animate(1, 0, tk::kAnimationOptionCurveLinear, [&] { v->setAlpha(1); });
+    advance(0.5);
+    render();
+    EXPECT_NEAR(canvas->red(32, 32), 128, 3);
+}
+
+TEST_F(Compositing, GradientShapeAndBorderLayers) {
+    auto gradient = std::make_shared<tk::GradientLayer>();
+    gradient->setFrame(Rect(0, 0, 64, 32));
+    gradient->setColors({kRed, kBlue});
+    gradient->setStartPoint({0, 0.5});
+    gradient->setEndPoint({1, 0.5});
+    root->layer().insertSublayer(gradient, 0);
+
+    auto shape = std::make_shared<tk::ShapeLayer>();
+    shape->setFrame(Rect(0, 32, 32, 32));
+    tk::render::Path disc;
+    disc.addEllipseInRect(Rect(4, 4, 24, 24));
+    shape->setPath(disc);
+    shape->setFillColor(kGreen);
+    shape->setStrokeColor(kWhite);
+    shape->setLineWidth(4);
+    root->layer().addSublayer(shape);
+
+    auto bordered = add(Rect(36, 36, 24, 24), kBlue);
+    bordered->layer().setBorderWidth(4);
+    bordered->layer().setBorderColor(kWhite);
+    add(Rect(0, 0, 24, 24), kGreen, bordered.get());  // the border lies over it
+
+    render();
+    EXPECT_GT(canvas->red(2, 16), 240);
+    EXPECT_LT(canvas->blue(2, 16), 15);
+    EXPECT_GT(canvas->blue(61, 16), 240);
+    EXPECT_EQ(canvas->at(16, 48), (std::array<int, 4>{0, 255, 0, 255}));
+    // The stroke is centred on the circle's edge (y 36): 34 to 38.
+    EXPECT_EQ(canvas->at(16, 32 + 3), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(canvas->at(16, 32 + 5), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(canvas->at(37, 48), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(canvas->at(48, 48), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+TEST_F(Compositing, ShadowFallsAtItsOffset) {
+    auto card = add(Rect(12, 12, 40, 20), kWhite);
+    card->layer().setCornerRadius(4);
+    card->layer().setShadowColor(Color::black());
+    card->layer().setShadowOpacity(1);
+    card->layer().setShadowOffset({0, 10});
+    card->layer().setShadowRadius(2);
+    render(kWhite);
+    EXPECT_LT(canvas->red(32, 38), 60);   // under the card, pushed down
+    EXPECT_EQ(canvas->red(32, 6), 255);   // nothing above it
+    EXPECT_EQ(canvas->red(32, 20), 255);  // the card covers its own shadow
+}
+
+TEST_F(Compositing, ShapeOnlyViewsCastTheShadowOfTheirShape) {
+    auto dot = std::make_shared<View>(Rect(16, 8, 32, 32));
+    root->addSubview(dot);
+    auto circle = std::make_shared<tk::ShapeLayer>();
+    circle->setFrame(dot->bounds());
+    tk::render::Path path;
+    path.addEllipseInRect(dot->bounds());
+    circle->setPath(path);
+    circle->setFillColor(kBlue);
+    dot->layer().addSublayer(circle);
+    dot->layer().setShadowOpacity(1);
+    dot->layer().setShadowOffset({0, 16});
+    dot->layer().setShadowRadius(1);
+    render(kWhite);
+    EXPECT_LT(canvas->red(32, 52), 60);   // below the disc
+    EXPECT_EQ(canvas->red(17, 55), 255);  // a square shadow would darken this corner
+}
+
+TEST_F(Compositing, CustomDrawingIsRecordedOnceAndStretchedUntilRedisplay) {
+    auto disc = std::make_shared<DiscView>(Rect(0, 0, 20, 20));
+    root->addSubview(disc);
+    render();
+    render();
+    EXPECT_EQ(disc->draws, 1);
+    EXPECT_EQ(canvas->red(10, 10), 255);
+    disc->setFrame(Rect(0, 0, 40, 40));
+    render();
+    EXPECT_EQ(disc->draws, 1);
+    EXPECT_EQ(canvas->red(35, 20), 255);  // stretched with the view
+    disc->setNeedsDisplay();
+    render();
+    EXPECT_EQ(disc->draws, 2);
+    EXPECT_EQ(canvas->red(35, 20), 255);
+    EXPECT_EQ(canvas->red(38, 2), 0);
+}
+
+TEST_F(Compositing, HiddenAndTransparentLayersEmitNothing) {
+    add(Rect(0, 0, 64, 64), kWhite)->setHidden(true);
+    add(Rect(0, 0, 64, 64), kWhite)->setAlpha(0);
+    tk::render::DrawList list;
+    tk::Compositor::compose(root->layer(), list);
+    EXPECT_EQ(list.vertexCount(), 0u);
+}
+
+TEST_F(Compositing, ApplicationComposesTheKeyWindowAtTheScreenScale) {
+    tk::Application::shared().setScreen({32, 32}, 2, tk::UserInterfaceIdiom::Phone);
+    auto w = std::make_shared<tk::Window>(Rect(0, 0, 32, 32));
+    w->setBackgroundColor(kRed);
+    w->makeKeyAndVisible();
+    tk::render::DrawList list;
+    tk::Application::shared().compose(list);
+    EXPECT_EQ(list.scale(), 2);
+    Canvas c(64, 64);
+    c.render(list);
+    EXPECT_EQ(c.red(62, 62), 255);
+    EXPECT_NEAR(tk::render::Path::flatness(), 0.15, 1e-9);
+    tk::Application::shared().setKeyWindow(window);
+}
