@@ -1,0 +1,204 @@
+#include "toolkit/lists/ListsFixture.h"
+#include "toolkit/lists/ScrollView.h"
+
+using namespace tk;
+using lists_test::ListsTest;
+
+namespace {
+
+// Counts what a content view hears of its touches.
+class TouchRecorder : public View {
+  public:
+    using View::View;
+    int began = 0, ended = 0, cancelled = 0;
+    void touchesBegan(const TouchSet&, const Event&) override { ++began; }
+    void touchesEnded(const TouchSet&, const Event&) override { ++ended; }
+    void touchesCancelled(const TouchSet&, const Event&) override { ++cancelled; }
+};
+
+class Recorder : public ScrollViewDelegate {
+  public:
+    int began = 0, endedDecelerating = 0, scrolled = 0;
+    bool lastWillDecelerate = false;
+    void scrollViewDidScroll(ScrollView&) override { ++scrolled; }
+    void scrollViewWillBeginDragging(ScrollView&) override { ++began; }
+    void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
+        lastWillDecelerate = decelerate;
+    }
+    void scrollViewDidEndDecelerating(ScrollView&) override { ++endedDecelerating; }
+};
+
+class ScrollViewTest : public ListsTest {
+  protected:
+    void SetUp() override {
+        ListsTest::SetUp();
+        scroll = std::make_shared<ScrollView>(Rect{0, 0, 390, 844});
+        scroll->setContentSize({390, 3000});
+        scroll->setDelegate(recorder);
+        content = std::make_shared<TouchRecorder>(Rect{0, 0, 390, 3000});
+        scroll->addSubview(content);
+        window->addSubview(scroll);
+        frame();
+    }
+    double offsetY() const { return scroll->contentOffset().y; }
+
+    std::shared_ptr<ScrollView> scroll;
+    std::shared_ptr<TouchRecorder> content;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(ScrollViewTest, ContentFollowsTheFingerAndCancelsTheTouchUnderIt) {
+    drag({200, 600}, {200, 400}, 0.5, false);
+    EXPECT_NEAR(offsetY(), 200, 0.01);  // what was under the finger still is
+    EXPECT_TRUE(scroll->isDragging());
+    EXPECT_EQ(recorder->began, 1);
+    EXPECT_EQ(content->began, 1);
+    EXPECT_EQ(content->cancelled, 1);
+    // The finger stops before it lifts: no flick.
+    for (int i = 0; i < 10; ++i)
+        frame(), moveTo({200, 400});
+    up({200, 400});
+    EXPECT_FALSE(recorder->lastWillDecelerate);
+    EXPECT_EQ(content->ended, 0);
+    wait(1);
+    EXPECT_NEAR(offsetY(), 200, 0.01);
+}
+
+TEST_F(ScrollViewTest, TapReachesTheContentUntouched) {
+    tap({100, 100});
+    EXPECT_EQ(content->began, 1);
+    EXPECT_EQ(content->ended, 1);
+    EXPECT_EQ(content->cancelled, 0);
+    EXPECT_EQ(offsetY(), 0);
+}
+
+TEST_F(ScrollViewTest, FlickCoastsSlowingDownAndStops) {
+    drag({200, 700}, {200, 400}, 0.1);
+    EXPECT_TRUE(recorder->lastWillDecelerate);
+    double released = offsetY();
+    wait(0.2);
+    double early = offsetY() - released;
+    wait(0.2);
+    double later = offsetY() - released - early;
+    EXPECT_GT(early, 100);
+    EXPECT_LT(later, early);  // slowing down
+    wait(5);
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(recorder->endedDecelerating, 1);
+    EXPECT_GT(offsetY(), released + 300);
+    EXPECT_LE(offsetY(), scroll->maximumContentOffset().y);
+}
+
+TEST_F(ScrollViewTest, EdgesStretchThenSpringBack) {
+    struct Case {
+        const char* name;
+        Point from, to;
+        double seconds;
+        double restsAt;
+    };
+    const double bottom = 3000 - 844;
+    const Case cases[] = {
+        {"pulled down past the top", {200, 200}, {200, 500}, 0.5, 0},
+        {"flicked hard past the bottom", {200, 800}, {200, 100}, 0.1, bottom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.restsAt > 0)
+            scroll->setContentOffset({0, bottom - 300});
+        double start = offsetY();
+        drag(c.from, c.to, c.seconds);
+        double pulled = (c.to - c.from).y;
+        if (c.restsAt == 0) {
+            // The rubber band gives less than the finger did.
+            EXPECT_LT(offsetY(), 0);
+            EXPECT_GT(offsetY(), start - pulled);
+        }
+        double furthest = offsetY();
+        for (int i = 0; i < 120; ++i) {
+            frame();
+            furthest =
+                c.restsAt > 0 ? std::max(furthest, offsetY()) : std::min(furthest, offsetY());
+        }
+        if (c.restsAt > 0) {
+            EXPECT_GT(furthest, bottom);  // it overshoots before it settles
+        }
+        wait(3);
+        EXPECT_DOUBLE_EQ(offsetY(), c.restsAt);
+        EXPECT_FALSE(scroll->isDecelerating());
+    }
+}
+
+TEST_F(ScrollViewTest, WithoutBounceTheEdgesAreHard) {
+    scroll->setBounces(false);
+    drag({200, 200}, {200, 500}, 0.5, false);
+    EXPECT_EQ(offsetY(), 0);
+    up({200, 500});
+    scroll->setContentOffset({0, 2000});
+    drag({200, 800}, {200, 100}, 0.1);
+    wait(3);
+    EXPECT_DOUBLE_EQ(offsetY(), 3000 - 844);
+}
+
+TEST_F(ScrollViewTest, DisabledOrCrossAxisDragsLeaveTheContentToItsViews) {
+    scroll->setScrollEnabled(false);
+    drag({200, 600}, {200, 300}, 0.3);
+    EXPECT_EQ(offsetY(), 0);
+    EXPECT_EQ(content->cancelled, 0);
+    EXPECT_EQ(content->ended, 1);
+
+    scroll->setScrollEnabled(true);
+    drag({300, 400}, {50, 410}, 0.3);  // sideways: nothing to scroll that way
+    EXPECT_EQ(scroll->contentOffset(), Point(0, 0));
+    EXPECT_EQ(content->cancelled, 0);
+    EXPECT_EQ(content->ended, 2);
+}
+
+TEST_F(ScrollViewTest, FingerOnCoastingContentStopsItWithoutTouchingIt) {
+    drag({200, 700}, {200, 300}, 0.1);
+    wait(0.2);
+    ASSERT_TRUE(scroll->isDecelerating());
+    int beganBefore = content->began;
+    down({200, 400});
+    double caught = offsetY();
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(content->began, beganBefore);
+    wait(0.5);
+    up({200, 400});
+    EXPECT_EQ(offsetY(), caught);
+    EXPECT_EQ(content->ended, 0);
+}
+
+TEST_F(ScrollViewTest, IndicatorShowsWhileScrollingUnlessHidden) {
+    drag({200, 600}, {200, 400}, 0.3, false);
+    View* bar = scroll->verticalScrollIndicator();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->superview(), scroll.get());
+    EXPECT_EQ(scroll->subviews().back().get(), bar);
+    // Its length shows how much of the content is in view, its place where.
+    EXPECT_NEAR(bar->frame().height(), (844 - 6) * 844.0 / 3000, 0.5);
+    EXPECT_GT(bar->frame().y(), offsetY());
+    EXPECT_FALSE(bar->isUserInteractionEnabled());
+    up({200, 400});
+    wait(4);
+    EXPECT_EQ(bar->superview(), nullptr);
+
+    scroll->setShowsVerticalScrollIndicator(false);
+    drag({200, 600}, {200, 400}, 0.3, false);
+    EXPECT_EQ(bar->superview(), nullptr);
+    up({200, 400});
+}
+
+TEST_F(ScrollViewTest, InsetsWidenTheRange) {
+    scroll->setContentInset({100, 30, 30, 30});
+    EXPECT_EQ(scroll->minimumContentOffset(), Point(-30, -100));
+    EXPECT_EQ(scroll->maximumContentOffset(), Point(30, 3000 + 30 - 844));
+    EXPECT_EQ(offsetY(), -100);  // the content stays put below the new inset
+    scroll->setContentOffset({0, 500}, true);
+    wait(0.1);
+    EXPECT_GT(offsetY(), -100);
+    EXPECT_LT(offsetY(), 500);
+    wait(0.5);
+    EXPECT_EQ(offsetY(), 500);
+}
+
+}  // namespace

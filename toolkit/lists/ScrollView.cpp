@@ -1,0 +1,415 @@
+#include "toolkit/lists/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/ui/GestureRecognizer.h"
+#include "toolkit/ui/TouchDispatcher.h"
+
+namespace tk {
+
+namespace {
+
+constexpr double kIndicatorThickness = 3;
+constexpr double kIndicatorMargin = 3;
+constexpr double kIndicatorMinimumLength = 36;
+// Below this speed (points per second) a coasting axis stops.
+constexpr double kRestSpeed = 8;
+constexpr double kScrollAnimationDuration = 0.3;
+// The spring that pulls overscrolled content back: critically damped, so
+// it settles without swinging past the edge.
+constexpr double kSpringOmega = 13.5;
+
+double get(Point p, int axis) {
+    return axis == 0 ? p.x : p.y;
+}
+void set(Point& p, int axis, double v) {
+    (axis == 0 ? p.x : p.y) = v;
+}
+
+}  // namespace
+
+// Lets a drag take only touches the scroll view may cancel.
+class ScrollView::PanDelegate : public GestureRecognizerDelegate {
+  public:
+    explicit PanDelegate(ScrollView* owner) : owner_(owner) {}
+    bool gestureRecognizerShouldReceiveTouch(GestureRecognizer&, const Touch& touch) override {
+        auto view = touch.view();
+        return !(owner_->canCancelContentTouches_ && view && view.get() != owner_ &&
+                 !owner_->touchesShouldCancelInContentView(view.get()));
+    }
+    ScrollView* owner_;
+};
+
+// A finger landing on coasting content stops it, and that touch is no tap:
+// the content under it never hears of it.
+class ScrollView::Pan : public PanGestureRecognizer {
+  public:
+    Pan(ScrollView* owner, Action action)
+        : PanGestureRecognizer(std::move(action)), owner_(owner) {}
+
+  protected:
+    void touchesBegan(const TouchSet& touches, const Event& event) override {
+        if (owner_->touchLanded())
+            TouchDispatcher::shared().cancelTouchesForViews(touches);
+        PanGestureRecognizer::touchesBegan(touches, event);
+    }
+
+  private:
+    ScrollView* owner_;
+};
+
+ScrollView::ScrollView() : ScrollView(Rect{}) {}
+
+ScrollView::ScrollView(const Rect& frame) : View(frame) {
+    setClipsToBounds(true);
+    panDelegate_ = std::make_shared<PanDelegate>(this);
+    pan_ = std::make_shared<Pan>(this, [this](GestureRecognizer&) { handlePan(*pan_); });
+    pan_->setMaximumNumberOfTouches(1);
+    pan_->setDelegate(panDelegate_);
+    addGestureRecognizer(pan_);
+}
+
+ScrollView::~ScrollView() {
+    if (link_)
+        link_->invalidate();
+}
+
+bool ScrollView::touchesShouldCancelInContentView(View* view) {
+    (void)view;
+    return true;
+}
+
+void ScrollView::setContentSize(Size size) {
+    if (size == contentSize_)
+        return;
+    contentSize_ = size;
+    setNeedsLayout();
+}
+
+void ScrollView::setContentInset(const EdgeInsets& insets) {
+    if (insets == contentInset_)
+        return;
+    // The content stays where it is on screen relative to the new top.
+    Point offset = contentOffset();
+    offset.x -= insets.left - contentInset_.left;
+    offset.y -= insets.top - contentInset_.top;
+    contentInset_ = insets;
+    setContentOffset(offset);
+    setNeedsLayout();
+}
+
+void ScrollView::setScrollEnabled(bool on) {
+    scrollEnabled_ = on;
+    pan_->setEnabled(on);
+}
+
+Point ScrollView::minimumContentOffset() const {
+    return {-contentInset_.left, -contentInset_.top};
+}
+
+Point ScrollView::maximumContentOffset() const {
+    Size b = bounds().size;
+    Point lo = minimumContentOffset();
+    return {std::max(lo.x, contentSize_.width + contentInset_.right - b.width),
+            std::max(lo.y, contentSize_.height + contentInset_.bottom - b.height)};
+}
+
+bool ScrollView::canScrollHorizontally() const {
+    return alwaysBounceHorizontal_ ||
+           contentSize_.width + contentInset_.left + contentInset_.right > bounds().width();
+}
+
+bool ScrollView::canScrollVertically() const {
+    return alwaysBounceVertical_ ||
+           contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().height();
+}
+
+void ScrollView::setContentOffset(Point offset) {
+    Rect b = bounds();
+    if (b.origin == offset)
+        return;
+    b.origin = offset;
+    setBounds(b);
+    setNeedsLayout();
+    didScroll();
+    if (auto d = scrollDelegate())
+        d->scrollViewDidScroll(*this);
+    if (dragging_ || decelerating_ || animatingTo_)
+        flashIndicators();
+}
+
+void ScrollView::setContentOffset(Point offset, bool animated) {
+    stopMotion();
+    if (!animated) {
+        setContentOffset(offset);
+        return;
+    }
+    animFrom_ = contentOffset();
+    animTo_ = offset;
+    animElapsed_ = 0;
+    animatingTo_ = true;
+    startMotion();
+}
+
+// --- dragging ---------------------------------------------------------------
+
+bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
+    if (&recognizer != pan_.get())
+        return View::gestureRecognizerShouldBegin(recognizer);
+    if (!scrollEnabled_)
+        return false;
+    Point t = pan_->translationInView(superview());
+    bool horizontal = std::fabs(t.x) > std::fabs(t.y);
+    return horizontal ? canScrollHorizontally() : canScrollVertically();
+}
+
+bool ScrollView::touchLanded() {
+    if (!decelerating_ && !animatingTo_)
+        return false;
+    bool wasDecelerating = decelerating_;
+    stopMotion();
+    Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    Point o = contentOffset();
+    setContentOffset({std::clamp(o.x, lo.x, hi.x), std::clamp(o.y, lo.y, hi.y)});
+    fadeIndicators();
+    if (wasDecelerating)
+        if (auto d = scrollDelegate())
+            d->scrollViewDidEndDecelerating(*this);
+    return true;
+}
+
+double ScrollView::rubberBand(double offset, double min, double max, double dimension) const {
+    if (offset >= min && offset <= max)
+        return offset;
+    if (!bounces_ || dimension <= 0)
+        return std::clamp(offset, min, max);
+    auto stretch = [dimension](double d) {
+        return (1 - 1 / (d * 0.55 / dimension + 1)) * dimension;
+    };
+    return offset < min ? min - stretch(min - offset) : max + stretch(offset - max);
+}
+
+void ScrollView::handlePan(PanGestureRecognizer& pan) {
+    const View* space = superview();
+    switch (pan.state()) {
+        case GestureRecognizer::State::Began: {
+            stopMotion();
+            dragging_ = tracking_ = true;
+            dragStart_ = contentOffset();
+            if (auto d = scrollDelegate())
+                d->scrollViewWillBeginDragging(*this);
+            [[fallthrough]];
+        }
+        case GestureRecognizer::State::Changed: {
+            Point t = pan.translationInView(space);
+            Point lo = minimumContentOffset(), hi = maximumContentOffset();
+            Point o = contentOffset();
+            Size b = bounds().size;
+            if (canScrollHorizontally())
+                o.x = rubberBand(dragStart_.x - t.x, lo.x, hi.x, b.width);
+            if (canScrollVertically())
+                o.y = rubberBand(dragStart_.y - t.y, lo.y, hi.y, b.height);
+            setContentOffset(o);
+            break;
+        }
+        case GestureRecognizer::State::Ended:
+        case GestureRecognizer::State::Cancelled: {
+            dragging_ = tracking_ = false;
+            Point v = pan.velocityInView(space) * -1.0;
+            if (pan.state() == GestureRecognizer::State::Cancelled)
+                v = {};
+            if (!canScrollHorizontally())
+                v.x = 0;
+            if (!canScrollVertically())
+                v.y = 0;
+            velocity_ = v;
+            Point lo = minimumContentOffset(), hi = maximumContentOffset();
+            Point o = contentOffset();
+            bool outside = o.x < lo.x || o.x > hi.x || o.y < lo.y || o.y > hi.y;
+            bool coast = outside || std::fabs(v.x) > kRestSpeed || std::fabs(v.y) > kRestSpeed;
+            if (auto d = scrollDelegate())
+                d->scrollViewDidEndDragging(*this, coast);
+            if (coast) {
+                decelerating_ = true;
+                startMotion();
+            } else {
+                fadeIndicators();
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// --- motion -----------------------------------------------------------------
+
+void ScrollView::startMotion() {
+    if (link_)
+        return;
+    std::weak_ptr<View> weak = weak_from_this();
+    link_ = RunLoop::main().addDisplayLink([weak](DisplayLink& link) {
+        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        if (!self) {
+            link.invalidate();
+            return;
+        }
+        self->step(std::clamp(link.duration(), 0.0, 0.1));
+    });
+}
+
+void ScrollView::stopMotion() {
+    if (link_) {
+        link_->invalidate();
+        link_.reset();
+    }
+    decelerating_ = false;
+    animatingTo_ = false;
+    velocity_ = {};
+}
+
+void ScrollView::step(double dt) {
+    if (animatingTo_) {
+        animElapsed_ += dt;
+        double p = std::min(1.0, animElapsed_ / kScrollAnimationDuration);
+        double eased = 1 - std::pow(1 - p, 3);
+        setContentOffset(animFrom_ + (animTo_ - animFrom_) * eased);
+        if (p >= 1) {
+            stopMotion();
+            fadeIndicators();
+            if (auto d = scrollDelegate())
+                d->scrollViewDidEndScrollingAnimation(*this);
+        }
+        return;
+    }
+    if (!decelerating_)
+        return;
+    Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    Point o = contentOffset();
+    bool moving = false;
+    for (int axis = 0; axis < 2; ++axis) {
+        double x = get(o, axis), v = get(velocity_, axis);
+        double min = get(lo, axis), max = get(hi, axis);
+        if (x < min || x > max) {
+            double target = x < min ? min : max;
+            double d = x - target;
+            // Small steps keep the spring stable whatever the frame rate.
+            int steps = std::max(1, static_cast<int>(std::ceil(dt / 0.001)));
+            double h = dt / steps;
+            for (int i = 0; i < steps; ++i) {
+                double a = -kSpringOmega * kSpringOmega * d - 2 * kSpringOmega * v;
+                v += a * h;
+                d += v * h;
+            }
+            x = target + d;
+            if (std::fabs(d) < 0.5 && std::fabs(v) < kRestSpeed * 2) {
+                x = target;
+                v = 0;
+            }
+        } else {
+            v *= std::pow(decelerationRate_, dt * 1000);
+            x += v * dt;
+            if ((x < min || x > max) && !bounces_) {
+                x = std::clamp(x, min, max);
+                v = 0;
+            }
+            if (std::fabs(v) < kRestSpeed && x >= min && x <= max)
+                v = 0;
+        }
+        set(o, axis, x);
+        set(velocity_, axis, v);
+        moving = moving || v != 0 || x < min || x > max;
+    }
+    setContentOffset(o);
+    if (!moving) {
+        stopMotion();
+        fadeIndicators();
+        if (auto d = scrollDelegate())
+            d->scrollViewDidEndDecelerating(*this);
+    }
+}
+
+// --- indicators -------------------------------------------------------------
+
+void ScrollView::layoutSubviews() {
+    updateIndicators();
+}
+
+void ScrollView::flashIndicators() {
+    ++indicatorGeneration_;
+    auto make = [this](std::shared_ptr<View>& bar) {
+        if (!bar) {
+            bar = std::make_shared<View>();
+            bar->setUserInteractionEnabled(false);
+            bar->setBackgroundColor(Color(0, 0, 0, 0.35));
+            bar->layer().setCornerRadius(kIndicatorThickness / 2);
+        }
+        if (bar->superview() != this)
+            addSubview(bar);
+        bar->layer().removeAllAnimations();
+        bar->setAlpha(1);
+    };
+    if (showsVertical_ && canScrollVertically() && contentSize_.height > bounds().height())
+        make(vertical_);
+    if (showsHorizontal_ && canScrollHorizontally() && contentSize_.width > bounds().width())
+        make(horizontal_);
+    updateIndicators();
+}
+
+void ScrollView::updateIndicators() {
+    Rect b = bounds();
+    Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    auto place = [&](View* bar, bool vertical) {
+        if (!bar || bar->superview() != this)
+            return;
+        bringSubviewToFront(bar);
+        double track = vertical ? b.height() - indicatorInsets_.top - indicatorInsets_.bottom
+                                : b.width() - indicatorInsets_.left - indicatorInsets_.right;
+        track -= 2 * kIndicatorMargin;
+        double visible = vertical ? b.height() : b.width();
+        double total = vertical ? contentSize_.height + contentInset_.top + contentInset_.bottom
+                                : contentSize_.width + contentInset_.left + contentInset_.right;
+        double length = total > 0 ? track * std::min(1.0, visible / total) : track;
+        double o = vertical ? b.y() : b.x();
+        double min = vertical ? lo.y : lo.x, max = vertical ? hi.y : hi.x;
+        // Overscrolled content squeezes the bar.
+        double over = o < min ? min - o : (o > max ? o - max : 0);
+        length =
+            std::max(kIndicatorThickness * 2, std::max(kIndicatorMinimumLength, length) - over);
+        double progress = max > min ? std::clamp((o - min) / (max - min), 0.0, 1.0) : 0;
+        double along = progress * (track - length) + kIndicatorMargin;
+        View::performWithoutAnimation([&] {
+            if (vertical)
+                bar->setFrame(
+                    {b.maxX() - kIndicatorThickness - kIndicatorMargin - indicatorInsets_.right,
+                     b.y() + indicatorInsets_.top + along, kIndicatorThickness, length});
+            else
+                bar->setFrame(
+                    {b.x() + indicatorInsets_.left + along,
+                     b.maxY() - kIndicatorThickness - kIndicatorMargin - indicatorInsets_.bottom,
+                     length, kIndicatorThickness});
+        });
+    };
+    place(vertical_.get(), true);
+    place(horizontal_.get(), false);
+}
+
+void ScrollView::fadeIndicators() {
+    int generation = ++indicatorGeneration_;
+    std::weak_ptr<View> weak = weak_from_this();
+    for (auto* bar : {vertical_.get(), horizontal_.get()}) {
+        if (!bar || bar->superview() != this)
+            continue;
+        View::animate(
+            0.25, 0.4, kAnimationOptionNone, [bar] { bar->setAlpha(0); },
+            [weak, generation, bar](bool) {
+                auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+                if (self && self->indicatorGeneration_ == generation &&
+                    bar->superview() == self.get())
+                    bar->removeFromSuperview();
+            });
+    }
+}
+
+}  // namespace tk
