@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libegl1 libgl1-mesa-dri
-  espeak-ng sox lame librsvg2-bin nodejs npm
+  espeak-ng sox lame librsvg2-bin
   fonts-dejavu-core
 )
 
@@ -18,6 +18,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# npm fetches the fonts; a machine may already have Node.js from elsewhere,
+# whose npm conflicts with Debian's package of it.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
