@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "toolkit/controls/IntrinsicContentSize.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/ui/Application.h"
@@ -154,6 +155,11 @@ LayoutEngine& LayoutEngine::shared() {
 }
 
 LayoutEngine::LayoutEngine() {
+    addIntrinsicSizeProvider([](const View& view) -> std::optional<Size> {
+        if (auto* sizing = dynamic_cast<const IntrinsicContentSizing*>(&view))
+            return sizing->intrinsicContentSize();
+        return std::nullopt;
+    });
     // Right after the views' own layout, so cells and screens laid out in
     // this frame are pinned before it is drawn.
     RunLoop::main().addFrameObserver(RunLoop::kLayoutPhase + 10,
@@ -175,8 +181,9 @@ void LayoutEngine::addIntrinsicSizeProvider(IntrinsicSizeProvider provider) {
 }
 
 std::optional<Size> LayoutEngine::intrinsicSize(const View& view) const {
-    for (auto& p : providers_)
-        if (auto s = p(view))
+    // Later providers are more specific than the views' own answer.
+    for (auto it = providers_.rbegin(); it != providers_.rend(); ++it)
+        if (auto s = (*it)(view))
             return s;
     return std::nullopt;
 }
@@ -438,8 +445,11 @@ bool LayoutEngine::solveOnce() {
                     if (system.determined(l))
                         continue;
                     double value = component(untransformedFrame(*v), axis, kind);
-                    if (intrinsic)
-                        value = axis == kX ? intrinsic->width : intrinsic->height;
+                    double wanted = !intrinsic   ? -1
+                                    : axis == kX ? intrinsic->width
+                                                 : intrinsic->height;
+                    if (wanted >= 0)
+                        value = wanted;
                     else if (!containerPlaced_.count(v))
                         reportOnce(v, std::string("Ambiguous layout for ") + v->className() +
                                           ": nothing fixes its " + (axis == kX ? "x " : "y ") +

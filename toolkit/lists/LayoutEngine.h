@@ -34,7 +34,8 @@ class LayoutEngine {
     // agree. True when any view moved.
     bool solve();
 
-    // The size a view would like, if it has one (text, an image).
+    // The size a view would like, if it has one (text, an image); a
+    // negative dimension is one it has no wish for.
     using IntrinsicSizeProvider = std::function<std::optional<Size>(const View&)>;
     void addIntrinsicSizeProvider(IntrinsicSizeProvider provider);
     std::optional<Size> intrinsicSize(const View& view) const;

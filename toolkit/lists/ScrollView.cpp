@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/controls/Control.h"
 #include "toolkit/ui/GestureRecognizer.h"
 #include "toolkit/ui/TouchDispatcher.h"
 
@@ -76,7 +77,9 @@ ScrollView::~ScrollView() {
 }
 
 bool ScrollView::touchesShouldCancelInContentView(View* view) {
-    (void)view;
+    for (View* v = view; v && v != this; v = v->superview())
+        if (dynamic_cast<Control*>(v))
+            return false;
     return true;
 }
 
