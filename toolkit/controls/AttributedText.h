@@ -28,7 +28,7 @@ struct TextAttributes {
 
     // Each attribute set in `over` replaces this one's.
     TextAttributes merged(const TextAttributes& over) const;
-    friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
+    friend bool operator==(const TextAttributes& a, const TextAttributes& b);
 };
 
 // UTF-8 text with attributes over byte ranges; later ranges win.

@@ -75,7 +75,6 @@ class Button : public Control {
 
     void layoutSubviews() override;
     void drawRect(GraphicsContext& context, const Rect& rect) override;
-    std::optional<std::string> displayedText() const override;
     std::optional<std::string> displayedImageName() const override;
     void setTintColor(std::optional<Color> color) override;
 

@@ -1,0 +1,405 @@
+#include "toolkit/controls/TextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/render/Text.h"
+#include "toolkit/ui/Application.h"
+
+namespace tk {
+
+namespace {
+
+const char* const kEllipsis = "\xE2\x80\xA6";
+
+// A piece of one hard line that is either all spaces or has none.
+struct Fragment {
+    std::string text;
+    size_t style = 0;
+    bool space = false;
+};
+
+struct Style {
+    TextLayout::Piece look;
+    std::shared_ptr<render::FontFace> face;
+};
+
+double measure(const Style& style, const std::string& text) {
+    if (!style.face || text.empty())
+        return 0;
+    return render::TextRasterizer::shared().measure(*style.face, text).width;
+}
+
+size_t utf8Length(unsigned char lead) {
+    if (lead >= 0xF0)
+        return 4;
+    if (lead >= 0xE0)
+        return 3;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+// Code point boundaries of a string, including its end.
+std::vector<size_t> boundaries(const std::string& s) {
+    std::vector<size_t> out{0};
+    for (size_t i = 0; i < s.size();) {
+        i = std::min(s.size(), i + utf8Length(static_cast<unsigned char>(s[i])));
+        out.push_back(i);
+    }
+    return out;
+}
+
+class Builder {
+  public:
+    Builder(const std::vector<Style>& styles, const TextLayoutOptions& options)
+        : styles_(styles), options_(options) {}
+
+    std::vector<TextLayout::Line> lines;
+
+    void newLine() {
+        finishLine();
+        lines.emplace_back();
+        pendingSpaces_.clear();
+    }
+    double lineWidth() const { return lines.empty() ? 0 : lines.back().width; }
+    bool lineEmpty() const { return lines.empty() || lines.back().pieces.empty(); }
+
+    void append(const Fragment& f) { append(f.text, f.style); }
+    void append(const std::string& text, size_t style) {
+        if (text.empty())
+            return;
+        if (lines.empty())
+            lines.emplace_back();
+        auto& line = lines.back();
+        double w = measure(styles_[style], text);
+        if (!line.pieces.empty() && line.pieces.back().font == styles_[style].look.font &&
+            sameLook(line.pieces.back(), styles_[style].look)) {
+            auto& last = line.pieces.back();
+            last.text += text;
+            // Measured whole, so kerning across the join is right.
+            last.width = measure(styles_[style], last.text);
+        } else {
+            TextLayout::Piece p = styles_[style].look;
+            p.text = text;
+            p.x = line.width;
+            p.width = w;
+            line.pieces.push_back(std::move(p));
+        }
+        line.width = line.pieces.back().x + line.pieces.back().width;
+    }
+    // Spaces are placed only once a word follows them on the same line.
+    void holdSpace(const Fragment& f) { pendingSpaces_.push_back(f); }
+    double pendingSpaceWidth() const {
+        double w = 0;
+        for (auto& f : pendingSpaces_)
+            w += measure(styles_[f.style], f.text);
+        return w;
+    }
+    void flushSpaces() {
+        for (auto& f : pendingSpaces_)
+            append(f);
+        pendingSpaces_.clear();
+    }
+    void dropSpaces() { pendingSpaces_.clear(); }
+
+    void finishLine() {
+        if (!lines.empty())
+            measureLine(lines.back());
+    }
+    void measureLine(TextLayout::Line& line) const {
+        line.ascent = 0;
+        line.height = 0;
+        for (auto& p : line.pieces) {
+            auto face = p.font.face();
+            if (!face)
+                continue;
+            line.ascent = std::max(line.ascent, face->ascent());
+            line.height = std::max(line.height, face->lineHeight());
+        }
+        if (line.height == 0) {
+            auto face =
+                options_.font.withSize(options_.font.pointSize() * options_.fontScale).face();
+            if (face) {
+                line.ascent = face->ascent();
+                line.height = face->lineHeight();
+            }
+        }
+    }
+
+  private:
+    static bool sameLook(const TextLayout::Piece& a, const TextLayout::Piece& b) {
+        return a.color == b.color && a.strokeColor == b.strokeColor &&
+               a.strokeWidth == b.strokeWidth && a.underline == b.underline &&
+               a.underlineColor == b.underlineColor;
+    }
+    const std::vector<Style>& styles_;
+    const TextLayoutOptions& options_;
+    std::vector<Fragment> pendingSpaces_;
+};
+
+// Removes characters from the end of a line until it and the ellipsis fit.
+void truncateTail(TextLayout::Line& line, double width, const std::vector<Style>& styles,
+                  const std::function<size_t(const TextLayout::Piece&)>& styleOf) {
+    if (line.pieces.empty())
+        return;
+    const size_t ellipsisStyle = styleOf(line.pieces.back());
+    const double ellipsis = measure(styles[ellipsisStyle], kEllipsis);
+    while (!line.pieces.empty()) {
+        auto& last = line.pieces.back();
+        if (width <= 0 || last.x + last.width + ellipsis <= width)
+            break;
+        auto b = boundaries(last.text);
+        if (b.size() <= 2) {
+            line.pieces.pop_back();
+            continue;
+        }
+        last.text.resize(b[b.size() - 2]);
+        last.width = measure(styles[styleOf(last)], last.text);
+    }
+    // No trailing space before the ellipsis.
+    while (!line.pieces.empty()) {
+        auto& last = line.pieces.back();
+        while (!last.text.empty() && last.text.back() == ' ')
+            last.text.pop_back();
+        if (!last.text.empty())
+            break;
+        line.pieces.pop_back();
+    }
+    if (line.pieces.empty()) {
+        TextLayout::Piece p = styles[ellipsisStyle].look;
+        p.text = kEllipsis;
+        p.width = ellipsis;
+        line.pieces.push_back(p);
+    } else {
+        auto& last = line.pieces.back();
+        last.text += kEllipsis;
+        last.width = measure(styles[styleOf(last)], last.text);
+    }
+    line.width = line.pieces.back().x + line.pieces.back().width;
+}
+
+}  // namespace
+
+TextLayout::TextLayout(const AttributedText& text, const TextLayoutOptions& options) {
+    ParagraphStyle paragraph;
+    paragraph.alignment = options.alignment;
+    if (auto p = text.paragraphStyle())
+        paragraph = *p;
+    alignment_ = paragraph.alignment;
+    lineSpacing_ = paragraph.lineSpacing;
+
+    // One style per attribute run.
+    std::vector<Style> styles;
+    std::vector<Fragment> fragments;
+    auto runs = text.runs();
+    if (runs.empty())
+        runs.push_back({0, 0, {}});
+    for (const auto& run : runs) {
+        Style s;
+        Font font = run.attributes.font.value_or(options.font);
+        s.look.font = font.withSize(font.pointSize() * options.fontScale);
+        s.look.color = run.attributes.foregroundColor.value_or(options.color);
+        s.look.strokeColor = run.attributes.strokeColor;
+        s.look.strokeWidth = run.attributes.strokeWidth.value_or(0);
+        s.look.underline = run.attributes.underlineStyle.value_or(UnderlineStyle::None);
+        s.look.underlineColor = run.attributes.underlineColor;
+        s.face = s.look.font.face();
+        styles.push_back(s);
+        const std::string piece = text.string().substr(run.start, run.length);
+        size_t i = 0;
+        while (i < piece.size()) {
+            if (piece[i] == '\n') {
+                fragments.push_back({"\n", styles.size() - 1, false});
+                ++i;
+                continue;
+            }
+            bool space = piece[i] == ' ' || piece[i] == '\t';
+            size_t j = i;
+            while (j < piece.size() && piece[j] != '\n' &&
+                   (piece[j] == ' ' || piece[j] == '\t') == space)
+                ++j;
+            fragments.push_back({piece.substr(i, j - i), styles.size() - 1, space});
+            i = j;
+        }
+    }
+    auto styleOf = [&styles](const Piece& p) -> size_t {
+        for (size_t i = 0; i < styles.size(); ++i)
+            if (styles[i].look.font == p.font && styles[i].look.color == p.color &&
+                styles[i].look.strokeColor == p.strokeColor &&
+                styles[i].look.strokeWidth == p.strokeWidth &&
+                styles[i].look.underline == p.underline)
+                return i;
+        return 0;
+    };
+
+    const double width = options.width;
+    const bool wraps = width > 0 && options.numberOfLines != 1;
+    Builder b(styles, options);
+    b.newLine();
+    for (size_t i = 0; i < fragments.size();) {
+        const Fragment& f = fragments[i];
+        if (f.text == "\n") {
+            b.newLine();
+            ++i;
+            continue;
+        }
+        if (f.space) {
+            b.holdSpace(f);
+            ++i;
+            continue;
+        }
+        // A word: consecutive non-space fragments, across runs.
+        size_t end = i;
+        double wordWidth = 0;
+        while (end < fragments.size() && !fragments[end].space && fragments[end].text != "\n") {
+            wordWidth += measure(styles[fragments[end].style], fragments[end].text);
+            ++end;
+        }
+        const bool charWrap = options.lineBreakMode == LineBreakMode::CharWrap;
+        if (wraps && !b.lineEmpty() &&
+            b.lineWidth() + b.pendingSpaceWidth() + wordWidth > width + 1e-9) {
+            if (!charWrap) {
+                b.newLine();
+            }
+        }
+        b.flushSpaces();
+        for (size_t k = i; k < end; ++k) {
+            const Fragment& w = fragments[k];
+            if (!wraps || b.lineWidth() + measure(styles[w.style], w.text) <= width + 1e-9) {
+                b.append(w);
+                continue;
+            }
+            // Too long for a line of its own: break between characters.
+            auto cuts = boundaries(w.text);
+            size_t from = 0;
+            for (size_t c = 1; c < cuts.size(); ++c) {
+                std::string part = w.text.substr(from, cuts[c] - from);
+                if (b.lineWidth() + measure(styles[w.style], part) > width + 1e-9 &&
+                    !(b.lineEmpty() && c == from + 1) && cuts[c - 1] > from) {
+                    b.append(w.text.substr(from, cuts[c - 1] - from), w.style);
+                    b.newLine();
+                    from = cuts[c - 1];
+                }
+            }
+            b.append(w.text.substr(from), w.style);
+        }
+        i = end;
+    }
+    b.finishLine();
+    lines_ = std::move(b.lines);
+
+    if (options.numberOfLines > 0 && static_cast<int>(lines_.size()) > options.numberOfLines) {
+        lines_.resize(options.numberOfLines);
+        truncated_ = true;
+        if (options.lineBreakMode != LineBreakMode::Clip &&
+            options.lineBreakMode != LineBreakMode::CharWrap &&
+            options.lineBreakMode != LineBreakMode::WordWrap)
+            truncateTail(lines_.back(), width > 0 ? width : lines_.back().width + 1000, styles,
+                         styleOf);
+    }
+    if (width > 0) {
+        for (auto& line : lines_) {
+            if (line.width <= width + 1e-9)
+                continue;
+            truncated_ = true;
+            if (options.lineBreakMode == LineBreakMode::TruncateTail ||
+                options.lineBreakMode == LineBreakMode::TruncateHead ||
+                options.lineBreakMode == LineBreakMode::TruncateMiddle)
+                truncateTail(line, width, styles, styleOf);
+        }
+    }
+
+    double y = 0;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0)
+            y += lineSpacing_;
+        lines_[i].y = y;
+        y += lines_[i].height;
+        size_.width = std::max(size_.width, std::min(lines_[i].width, width > 0 ? width : 1e9));
+    }
+    size_.height = y;
+}
+
+std::string TextLayout::text() const {
+    std::string out;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0)
+            out += '\n';
+        for (auto& p : lines_[i].pieces)
+            out += p.text;
+    }
+    return out;
+}
+
+void TextLayout::draw(GraphicsContext& context, const Rect& rect) const {
+    auto& rasterizer = render::TextRasterizer::shared();
+    const double scale = Application::shared().screenScale();
+    for (const Line& line : lines_) {
+        double x = rect.x();
+        if (alignment_ == TextAlignment::Center)
+            x += (rect.width() - line.width) / 2;
+        else if (alignment_ == TextAlignment::Right)
+            x += rect.width() - line.width;
+        const double baseline = rect.y() + line.y + line.ascent;
+        for (const Piece& p : line.pieces) {
+            auto face = p.font.face();
+            if (!face || p.text.empty())
+                continue;
+            const double px = x + p.x;
+            const double top = baseline - face->ascent();
+            const bool outlined = p.strokeColor && p.strokeWidth != 0;
+            if (!outlined || p.strokeWidth < 0) {
+                auto bitmap = rasterizer.rasterize(*face, p.text, scale);
+                if (bitmap && bitmap->width > 0)
+                    context.drawBitmap(bitmap,
+                                       Rect(px, top, bitmap->width / scale, bitmap->height / scale),
+                                       p.color);
+            }
+            if (outlined) {
+                // A stroke centred on the glyph edge: half of it lies outside.
+                double outline = std::fabs(p.strokeWidth) / 100 * p.font.pointSize() / 2;
+                outline = std::max(outline, 0.5 / scale);
+                auto ring = rasterizer.rasterize(*face, p.text, scale, outline);
+                if (ring && ring->width > 0)
+                    context.drawBitmap(ring,
+                                       Rect(px - outline, top - outline, ring->width / scale,
+                                            ring->height / scale),
+                                       *p.strokeColor);
+            }
+            if (p.underline != UnderlineStyle::None) {
+                double thickness = std::max(1.0 / scale, p.font.pointSize() / 16);
+                if (p.underline == UnderlineStyle::Thick)
+                    thickness *= 2;
+                const double y = baseline + std::max(thickness, face->descent() * 0.35);
+                context.setFillColor(p.underlineColor.value_or(p.color));
+                context.fillRect(Rect(px, y, p.width, thickness));
+                if (p.underline == UnderlineStyle::Double)
+                    context.fillRect(Rect(px, y + thickness * 2, p.width, thickness));
+            }
+        }
+    }
+}
+
+double fittingFontScale(const AttributedText& text, TextLayoutOptions options, double width,
+                        double minimumScale) {
+    minimumScale = std::clamp(minimumScale, 0.01, 1.0);
+    auto fits = [&](double s) {
+        options.fontScale = s;
+        options.width = width;
+        TextLayout layout(text, options);
+        return !layout.isTruncated();
+    };
+    if (width <= 0 || fits(1))
+        return 1;
+    if (!fits(minimumScale))
+        return minimumScale;
+    double lo = minimumScale, hi = 1;
+    for (int i = 0; i < 12; ++i) {
+        double mid = (lo + hi) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+}  // namespace tk

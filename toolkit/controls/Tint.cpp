@@ -1,0 +1,21 @@
+#include "toolkit/controls/Tint.h"
+
+#include "toolkit/controls/NavigationBarItems.h"
+#include "toolkit/ui/NavigationBar.h"
+#include "toolkit/ui/View.h"
+
+namespace tk {
+
+Color inheritedTintColor(const View& view) {
+    for (const View* v = &view; v; v = v->superview()) {
+        if (auto* holder = dynamic_cast<const TintColorProviding*>(v))
+            if (auto tint = holder->tintColor())
+                return *tint;
+        if (auto* bar = dynamic_cast<const NavigationBar*>(v))
+            if (auto tint = navigationBarTintColor(*bar))
+                return *tint;
+    }
+    return kSystemBlue;
+}
+
+}  // namespace tk
