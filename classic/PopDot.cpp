@@ -1,0 +1,156 @@
+#include "classic/PopDot.h"
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "app/Constants.h"
+#include "classic/DotAnimationManager.h"
+#include "toolkit/foundation/Random.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/render/Path.h"
+#include "toolkit/ui/Application.h"
+#include "toolkit/ui/Layer.h"
+
+PopDot::PopDot(tk::Rect bounds) : tk::View(tk::Rect()), boundsSize_(bounds) {}
+
+std::shared_ptr<PopDot> PopDot::create(tk::Rect bounds, double size) {
+    auto dot = std::make_shared<PopDot>(bounds);
+    dot->setAlpha(0);
+
+    std::weak_ptr<PopDot> weak = dot;
+    tk::View::animate(
+        0.5, 0,
+        tk::kAnimationOptionBeginFromCurrentState | tk::kAnimationOptionAllowAnimatedContent,
+        [&] { dot->setAlpha(1); },
+        [weak](bool) {
+            if (auto d = weak.lock(); d && !d->popped_)
+                d->isAnimating_ = true;
+        });
+
+    dot->randX_ = Constants::randomNumberBetweenMin(-1, 1);
+    dot->randY_ = Constants::randomNumberBetweenMin(-1, 1);
+
+    dot->setBackgroundColor(tk::Color::clear());
+    dot->bgColor_ = Constants::randomColor();
+    dot->updateLayerAppearance();
+
+    // The random range collapses to one value when the area leaves less
+    // than 12 points around the dot.
+    int w = static_cast<int>(bounds.width() - size - 10);
+    int h = static_cast<int>(bounds.height() - size - 10);
+    if (w <= 1)
+        w = 1;
+    if (h <= 1)
+        h = 1;
+    uint32_t r1 = tk::random32();
+    uint32_t r2 = tk::random32();
+    double x = std::trunc(size * 0.5 + static_cast<double>(r1 % static_cast<uint32_t>(w)));
+    double y = std::trunc(size * 0.5 + static_cast<double>(r2 % static_cast<uint32_t>(h)));
+
+    dot->setSize(size);
+    dot->setCenter({x, y});
+    dot->setBorderSize(tk::UserDefaults::standard().floatForKey("DOT_BORDER_SIZE"));
+
+    dot->setUserInteractionEnabled(false);
+    dot->dotChanged();
+    return dot;
+}
+
+void PopDot::setSize(double size) {
+    size_ = size;
+    tk::Point c = center();
+    setBounds(tk::Rect(0, 0, size, size));
+    setCenter(c);
+}
+
+void PopDot::setSpeed(double speed) {
+    speed_ = speed;
+    dotChanged();
+}
+
+void PopDot::setBorderSize(double borderSize) {
+    borderSize_ = borderSize;
+    updateLayerAppearance();
+}
+
+void PopDot::dotChanged() {
+    double s = tk::UserDefaults::standard().floatForKey("dotSpeed");
+    if (s < 0)
+        s = 0;
+    ballMovement_ = {randX_ * s, randY_ * s};
+    if (tk::Application::shared().idiom() == tk::UserInterfaceIdiom::Pad)
+        ballMovement_ = ballMovement_ * 2;
+}
+
+void PopDot::updateLayerAppearance() {
+    if (!circleLayer_) {
+        circleLayer_ = std::make_shared<tk::ShapeLayer>();
+        layer().addSublayer(circleLayer_);
+    }
+    if (!borderLayer_) {
+        borderLayer_ = std::make_shared<tk::ShapeLayer>();
+        layer().addSublayer(borderLayer_);
+    }
+    tk::render::Path oval;
+    oval.addEllipseInRect(bounds());
+
+    circleLayer_->setPath(oval);
+    circleLayer_->setFillColor(bgColor_);
+    circleLayer_->setStrokeColor(tk::Color::clear());
+    circleLayer_->setLineWidth(0);
+
+    borderLayer_->setPath(std::move(oval));
+    borderLayer_->setFillColor(tk::Color::clear());
+    borderLayer_->setStrokeColor(tk::Color::white());
+    borderLayer_->setLineWidth(borderSize_);
+}
+
+void PopDot::layoutSubviews() {
+    tk::View::layoutSubviews();
+    updateLayerAppearance();
+}
+
+void PopDot::animateBall(double dt) {
+    if (!isAnimating_)
+        return;
+    tk::Point c = center();
+    setCenter({c.x + ballMovement_.x * (dt * 50), c.y + ballMovement_.y * (dt * 50)});
+
+    // Only the first rule that holds flips a component; a corner overshoot
+    // flips the other one on the next step.
+    tk::Rect f = frame();
+    if (f.minX() < 0 && ballMovement_.x < 0)
+        ballMovement_.x = -ballMovement_.x;
+    else if (f.minY() < 0 && ballMovement_.y < 0)
+        ballMovement_.y = -ballMovement_.y;
+    else if (f.maxX() > boundsSize_.width() && ballMovement_.x > 0)
+        ballMovement_.x = -ballMovement_.x;
+    else if (f.maxY() > boundsSize_.height() && ballMovement_.y > 0)
+        ballMovement_.y = -ballMovement_.y;
+}
+
+int PopDot::sectorForPoint(tk::Point point) const {
+    tk::Rect b = bounds();
+    double angle = std::atan2(point.y - b.height() * 0.5, point.x - b.width() * 0.5);
+    if (angle < 0)
+        angle += 2 * std::numbers::pi;
+    // A tiny negative angle can round up to exactly 2 pi: that is sector 0.
+    return static_cast<int>(std::floor(angle / (std::numbers::pi / 3))) % 6;
+}
+
+void PopDot::popWithAnimationForPoint(tk::Point point) {
+    int sector = sectorForPoint(point);
+    isAnimating_ = false;
+    popped_ = true;
+    // The delegate may drop its reference to the dot; the parent and this
+    // call keep it alive through the animation's start.
+    auto self = std::static_pointer_cast<PopDot>(shared_from_this());
+    if (auto d = delegate_.lock())
+        d->dotPopped(*this);
+    std::weak_ptr<PopDot> weak = self;
+    DotAnimationManager::animationFor(sector)->performAnimationOn(self, [weak] {
+        if (auto d = weak.lock())
+            d->removeFromSuperview();
+    });
+}
