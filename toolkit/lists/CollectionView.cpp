@@ -285,7 +285,8 @@ void CollectionView::layoutSubviews() {
                     cell = std::make_shared<CollectionViewCell>(f);
                 }
                 visible_[ip] = cell;
-                cell->setSelected(selected_ == ip);
+                if (cell->isSelected() != (selected_ == ip))
+                    cell->setSelected(selected_ == ip);
                 insertSubview(cell, 0);
             }
             // Set about the centre so a cell's own transform (a pressed

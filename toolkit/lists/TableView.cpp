@@ -467,7 +467,8 @@ void TableView::tile() {
             if (!cell) {
                 cell = makeCell(ip);
                 visible_[ip] = cell;
-                cell->setSelected(selected_ == ip, false);
+                if (cell->isSelected() != (selected_ == ip))
+                    cell->setSelected(selected_ == ip, false);
                 insertSubview(cell, 0);
                 if (del)
                     del->tableViewWillDisplayCell(*this, *cell, ip);
