@@ -12,7 +12,7 @@ class NavigationController;
 // Builds the window and the root navigation stack at launch and starts the
 // shared services in their order.
 class QGAppDelegate : public tk::ApplicationDelegate {
-public:
+  public:
     bool didFinishLaunchingWithOptions(tk::Application& application) override;
 
     std::shared_ptr<tk::Window> window;

@@ -32,8 +32,11 @@ class QGHomeButton : public tk::Button {
     }
     bool active() const { return active_; }
 
+    bool gestureRecognizerShouldBegin(tk::GestureRecognizer& recognizer) override;
+
   private:
     bool active_ = false;
+    std::shared_ptr<tk::TapGestureRecognizer> activateGesture_;
     std::shared_ptr<tk::TapGestureRecognizer> goHomeGesture_;
     std::weak_ptr<QGHomeButtonDelegate> delegate_;
 };

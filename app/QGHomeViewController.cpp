@@ -1,6 +1,15 @@
 #include "app/QGHomeViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/Constants.h"
+#include "app/MenuBackground.h"
+#include "app/QGPlayButton.h"
+#include "audio/QGSoundEngine.h"
+#include "games/GamePickerViewController.h"
+#include "toolkit/controls/Button.h"
+#include "toolkit/lists/LayoutAnchor.h"
 #include "toolkit/ui/NavigationController.h"
 #include "toolkit/ui/View.h"
 
@@ -15,29 +24,83 @@ QGHomeViewController::QGHomeViewController() : backgroundColor_(Constants::rando
 void QGHomeViewController::viewDidLoad() {
     tk::ViewController::viewDidLoad();
     setupBackground();
-    // Background music: MusicManager::shared().playMusicIfNeededInController(*this).
-    // Play reminders: NotificationManager::shared().setupNotifications().
+    // Background music:
+    // MusicManager::shared().playMusicIfNeededInController(*this). Play
+    // reminders: NotificationManager::shared().setupNotifications().
 }
 
 void QGHomeViewController::setupBackground() {
     backgroundView_ = std::make_shared<tk::View>(view()->frame());
     view()->addSubview(backgroundView_);
+
+    auto background = std::make_shared<MenuBackground>(view()->frame());
     primaryColor_ = Constants::randomLightColor();
+    backgroundView_->addSubview(background);
+    menuBackground_ = background;
+
     addPlayButton();
-    // The announcement view (QGAnnouncementView with the view's frame) goes on top here.
+    // The announcement view (QGAnnouncementView with the view's frame) goes on
+    // top here.
 }
 
-void QGHomeViewController::addPlayButton() {}
+void QGHomeViewController::addPlayButton() {
+    const tk::Rect frame = view()->frame();
+    double side = std::min(std::trunc(frame.height() * 0.25), std::trunc(frame.width() * 0.25));
+    playButton_ = std::make_shared<QGPlayButton>(tk::Rect(0, 0, side, side), primaryColor_);
+    playButton_->addTarget(std::dynamic_pointer_cast<QGHomeViewController>(shared_from_this()),
+                           &QGHomeViewController::playGame, tk::kControlEventTouchUpInside);
+    playButton_->setCenter(view()->bounds().center());
+    view()->addSubview(playButton_);
+}
 
 void QGHomeViewController::viewWillAppear(bool animated) {
     tk::ViewController::viewWillAppear(animated);
+    if (auto background = menuBackground())
+        background->setNeedsDisplay();
+    auto button = menuButton();
+    auto self = std::dynamic_pointer_cast<QGHomeViewController>(shared_from_this());
+    // Appearing again must not stack up a second action.
+    button->removeTarget(this, tk::kControlEventTouchUpInside);
+    button->addTarget(self, &QGHomeViewController::menuButtonAction,
+                      tk::kControlEventTouchUpInside);
     if (auto* nav = navigationController())
         nav->setNavigationBarHidden(true, animated);
 }
 
-void QGHomeViewController::playGame() {}
+std::shared_ptr<tk::Button> QGHomeViewController::menuButton() {
+    if (auto existing = menuButton_.lock())
+        return existing;
+    auto button = std::make_shared<tk::Button>();
+    button->setBackgroundImage(tk::Image::named("assets/buttons/btn-small"),
+                               tk::kControlStateNormal);
+    button->setImage(tk::Image::named("assets/icon-menu"), tk::kControlStateNormal);
+    button->imageView()->setContentMode(tk::ContentMode::ScaleAspectFit);
+    button->setImageEdgeInsets({13, 16, 16, 16});
+    view()->addSubview(button);
+    auto anchors = tk::anchors(button);
+    auto screen = tk::anchors(view());
+    tk::LayoutConstraint::activateConstraints({
+        anchors.top.constraintEqualToAnchor(screen.top, 20),
+        anchors.right.constraintEqualToAnchor(screen.right, -20),
+        anchors.height.constraintEqualToConstant(66),
+        anchors.width.constraintEqualToConstant(60),
+    });
+    menuButton_ = button;
+    return button;
+}
 
-void QGHomeViewController::menuButtonAction() {}
+void QGHomeViewController::playGame() {
+    QGSoundEngine::shared().playAudeioWithFilename("confirm", "wav");
+    if (auto* nav = navigationController())
+        nav->pushViewController(std::make_shared<GamePickerViewController>(), true);
+}
+
+void QGHomeViewController::menuButtonAction() {
+    // The parental gate (QGParentGate with the view's frame) is made here.
+    QGSoundEngine::shared().playAudeioWithFilename("home1", "wav");
+    // Its action presents MenuViewController in a navigation controller of
+    // its own, animated; the gate is then added on top of the view.
+}
 
 unsigned QGHomeViewController::supportedInterfaceOrientations() const {
     return tk::kInterfaceOrientationMaskPortrait;

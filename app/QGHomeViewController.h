@@ -5,9 +5,12 @@
 #include "toolkit/foundation/Color.h"
 #include "toolkit/ui/ViewController.h"
 
+class MenuBackground;
+class QGPlayButton;
 namespace tk {
+class Button;
 class View;
-}
+}  // namespace tk
 
 // The root of the navigation stack: a living Classic level behind a pulsing
 // play button, and the menu button in the top right corner.
@@ -25,6 +28,8 @@ class QGHomeViewController : public tk::ViewController {
     void addPlayButton();
     void playGame();
     void menuButtonAction();
+    // Made on first use, so it lies above everything added before.
+    std::shared_ptr<tk::Button> menuButton();
 
     unsigned supportedInterfaceOrientations() const override;
     bool shouldAutorotateToInterfaceOrientation(
@@ -32,9 +37,14 @@ class QGHomeViewController : public tk::ViewController {
 
     tk::Color primaryColor() const { return primaryColor_; }
     const std::shared_ptr<tk::View>& backgroundView() const { return backgroundView_; }
+    std::shared_ptr<MenuBackground> menuBackground() const { return menuBackground_.lock(); }
+    const std::shared_ptr<QGPlayButton>& playButton() const { return playButton_; }
 
   private:
     tk::Color backgroundColor_;
     tk::Color primaryColor_;
     std::shared_ptr<tk::View> backgroundView_;
+    std::weak_ptr<MenuBackground> menuBackground_;
+    std::weak_ptr<tk::Button> menuButton_;
+    std::shared_ptr<QGPlayButton> playButton_;
 };
