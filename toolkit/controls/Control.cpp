@@ -11,15 +11,22 @@ Control::Control(const Rect& frame) : View(frame) {}
 Control::~Control() = default;
 
 int Control::addAction(Action action, unsigned events) {
-    return addTargetAction(nullptr, std::move(action), events);
+    return addTargetAction(nullptr, {}, std::move(action), events);
 }
 
-int Control::addTargetAction(const void* target, Action action, unsigned events) {
+int Control::addTargetAction(const void* target, std::weak_ptr<const void> owner, Action action,
+                             unsigned events) {
+    dropReleasedTargets();
     if (!action || events == 0)
         return 0;
     int id = nextId_++;
-    entries_.push_back({id, target, events, std::move(action)});
+    const bool owned = target != nullptr;
+    entries_.push_back({id, target, std::move(owner), owned, events, std::move(action)});
     return id;
+}
+
+void Control::dropReleasedTargets() {
+    std::erase_if(entries_, [](const Entry& e) { return e.owned && e.owner.expired(); });
 }
 
 void Control::removeAction(int id) {
@@ -36,13 +43,15 @@ void Control::removeTarget(const void* target, unsigned events) {
 unsigned Control::allControlEvents() const {
     unsigned all = 0;
     for (const Entry& e : entries_)
-        all |= e.events;
+        if (!e.owned || !e.owner.expired())
+            all |= e.events;
     return all;
 }
 
 void Control::sendActionsForControlEvents(unsigned events) {
     // An action may add or remove actions, or release the control.
     auto keep = weak_from_this().lock();
+    dropReleasedTargets();
     std::vector<Action> due;
     for (const Entry& e : entries_)
         if (e.events & events)

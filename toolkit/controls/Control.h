@@ -59,7 +59,7 @@ class Control : public View, public IntrinsicContentSizing, public TintColorProv
     template <class T>
     int addTarget(const std::weak_ptr<T>& target, void (T::*method)(Control&), unsigned events) {
         return addTargetAction(
-            target.lock().get(),
+            target.lock().get(), target,
             [target, method](Control& sender) {
                 if (auto t = target.lock())
                     ((*t).*method)(sender);
@@ -69,7 +69,7 @@ class Control : public View, public IntrinsicContentSizing, public TintColorProv
     template <class T>
     int addTarget(const std::weak_ptr<T>& target, void (T::*method)(), unsigned events) {
         return addTargetAction(
-            target.lock().get(),
+            target.lock().get(), target,
             [target, method](Control&) {
                 if (auto t = target.lock())
                     ((*t).*method)();
@@ -130,12 +130,17 @@ class Control : public View, public IntrinsicContentSizing, public TintColorProv
     bool isPointWithinSlop(Point p) const;
 
   private:
-    int addTargetAction(const void* target, Action action, unsigned events);
+    int addTargetAction(const void* target, std::weak_ptr<const void> owner, Action action,
+                        unsigned events);
+    // Forgets the actions of targets that are gone.
+    void dropReleasedTargets();
     const Touch* trackedTouch(const TouchSet& touches) const;
 
     struct Entry {
         int id;
         const void* target;
+        std::weak_ptr<const void> owner;
+        bool owned;
         unsigned events;
         Action action;
     };
