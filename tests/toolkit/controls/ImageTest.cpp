@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "ControlsFixture.h"
+#include "toolkit/controls/Image.h"
+#include "toolkit/controls/ImageView.h"
+
+using tk::ContentMode;
+using tk::Image;
+using tk::ImageView;
+using tk::Rect;
+using tk::Size;
+
+TEST_F(ControlsTest, NamedImagesComeFromTheResourcesAtTheirDrawnSize) {
+    auto play = Image::named("assets/icon-play");
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->size(), (Size{48, 48}));
+    EXPECT_FALSE(play->isTemplate());
+    // Rasterised for the pixels it covers, not its own size.
+    auto bitmap = play->bitmapForSize({96, 96}, 3);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->width, 288);
+    EXPECT_TRUE(Image::named("close"));
+    EXPECT_FALSE(Image::named("assets/none-such"));
+    EXPECT_FALSE(Image::named(""));
+}
+
+TEST_F(ControlsTest, EverySymbolTheAppNamesExistsAndIsATemplate) {
+    for (const char* name : {"xmark", "gear", "chevron.right", "bubble.fill", "star.fill",
+                             "square.and.arrow.up.fill"}) {
+        auto symbol = Image::systemImageNamed(name, 20, tk::SymbolWeight::Bold);
+        ASSERT_TRUE(symbol) << name;
+        EXPECT_TRUE(symbol->isTemplate());
+        EXPECT_DOUBLE_EQ(symbol->size().height, 20);
+    }
+    EXPECT_FALSE(Image::systemImageNamed("no.such.symbol"));
+    auto xmark = Image::systemImageNamed("xmark", 20);
+    EXPECT_FALSE(xmark->withRenderingMode(tk::ImageRenderingMode::AlwaysOriginal)->isTemplate());
+}
+
+TEST_F(ControlsTest, ContentModesPlaceContentInTheBounds) {
+    const Rect b(0, 0, 100, 50);
+    const Size wide{40, 10};
+    struct Case {
+        ContentMode mode;
+        Rect expected;
+    } cases[] = {
+        {ContentMode::ScaleToFill, b},
+        {ContentMode::ScaleAspectFit, Rect(0, 12.5, 100, 25)},
+        {ContentMode::ScaleAspectFill, Rect(-50, 0, 200, 50)},
+        {ContentMode::Center, Rect(30, 20, 40, 10)},
+        {ContentMode::BottomRight, Rect(60, 40, 40, 10)},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(tk::contentRect(c.mode, wide, b), c.expected) << int(c.mode);
+}
+
+TEST_F(ControlsTest, TemplateImagesDrawInTheTint) {
+    auto view = place(std::make_shared<ImageView>(Rect(0, 0, 24, 24)));
+    view->setImage(
+        Image::named("close")->withRenderingMode(tk::ImageRenderingMode::AlwaysTemplate));
+    view->setTintColor(tk::Color(1, 0.7, 0.2));
+    tk::DisplayList list;
+    tk::GraphicsContext context(list, view->bounds(), 1);
+    view->drawRect(context, view->bounds());
+    ASSERT_EQ(list.commands().size(), 1u);
+    auto& drawn = std::get<tk::DisplayList::DrawBitmap>(list.commands()[0]);
+    EXPECT_EQ(drawn.tint, tk::Color(1, 0.7, 0.2));
+    // Only the shape is kept: every pixel is white with the image's alpha.
+    bool allWhite = true;
+    for (size_t i = 0; i < drawn.bitmap->rgba.size(); i += 4)
+        allWhite = allWhite && drawn.bitmap->rgba[i] == 255 && drawn.bitmap->rgba[i + 2] == 255;
+    EXPECT_TRUE(allWhite);
+}
+
+TEST_F(ControlsTest, ImageViewsTakeNoTouchesUntilAskedAndNameTheirImage) {
+    auto view = std::make_shared<ImageView>(Image::named("assets/icon-menu"));
+    EXPECT_EQ(view->frame(), Rect(0, 0, 28, 28));
+    EXPECT_FALSE(view->isUserInteractionEnabled());
+    EXPECT_EQ(view->displayedImageName(), "assets/icon-menu");
+    view->setImage(nullptr);
+    EXPECT_EQ(view->displayedImageName(), std::nullopt);
+    EXPECT_EQ(view->intrinsicContentSize().width, tk::kViewNoIntrinsicMetric);
+}

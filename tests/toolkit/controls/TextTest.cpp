@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "ControlsFixture.h"
+#include "toolkit/controls/Label.h"
+#include "toolkit/controls/TextLayout.h"
+
+using tk::AttributedText;
+using tk::Color;
+using tk::Font;
+using tk::Label;
+using tk::Rect;
+using tk::TextAttributes;
+using tk::TextLayout;
+using tk::TextLayoutOptions;
+
+namespace {
+
+TextLayoutOptions options(double width, int lines,
+                          tk::LineBreakMode mode = tk::LineBreakMode::WordWrap) {
+    TextLayoutOptions o;
+    o.font = Font::named("Rubik-Bold", 18);
+    o.width = width;
+    o.numberOfLines = lines;
+    o.lineBreakMode = mode;
+    return o;
+}
+
+// The drawing of a view, as its display list records it.
+tk::DisplayList record(tk::View& view) {
+    tk::DisplayList list;
+    tk::GraphicsContext context(list, view.bounds(), 1);
+    view.drawRect(context, view.bounds());
+    return list;
+}
+
+std::vector<tk::DisplayList::DrawBitmap> bitmaps(const tk::DisplayList& list) {
+    std::vector<tk::DisplayList::DrawBitmap> out;
+    for (auto& c : list.commands())
+        if (auto* b = std::get_if<tk::DisplayList::DrawBitmap>(&c))
+            out.push_back(*b);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ControlsTest, WordsWrapAtTheWidthAndNeverSplitWhenTheyFit) {
+    const std::string text = "Would you like to write an App Store review, or email the developer?";
+    TextLayout wide(AttributedText(text), options(0, 0));
+    ASSERT_EQ(wide.lines().size(), 1u);
+    double full = wide.size().width;
+
+    TextLayout wrapped(AttributedText(text), options(full / 2.5, 0));
+    EXPECT_GE(wrapped.lines().size(), 3u);
+    EXPECT_EQ(wrapped.text().find("  "), std::string::npos);
+    std::string joined = wrapped.text();
+    std::replace(joined.begin(), joined.end(), '\n', ' ');
+    EXPECT_EQ(joined, text);
+    for (auto& line : wrapped.lines())
+        EXPECT_LE(line.width, full / 2.5 + 1e-6);
+    EXPECT_FALSE(wrapped.isTruncated());
+}
+
+TEST_F(ControlsTest, ALineLimitTruncatesTheLastLineWithAnEllipsis) {
+    const std::string text = "Swipe left with two fingers to continue to the parents menu";
+    TextLayout one(AttributedText(text), options(150, 1, tk::LineBreakMode::TruncateTail));
+    ASSERT_EQ(one.lines().size(), 1u);
+    EXPECT_TRUE(one.isTruncated());
+    EXPECT_LE(one.size().width, 150);
+    EXPECT_EQ(one.text().substr(one.text().size() - 3), "\xE2\x80\xA6");
+
+    TextLayout two(AttributedText(text), options(150, 2, tk::LineBreakMode::TruncateTail));
+    EXPECT_EQ(two.lines().size(), 2u);
+    EXPECT_TRUE(two.isTruncated());
+
+    TextLayout breaks(AttributedText("Swipe up\nwith 2 fingers to continue."), options(0, 2));
+    EXPECT_EQ(breaks.text(), "Swipe up\nwith 2 fingers to continue.");
+}
+
+TEST_F(ControlsTest, AWordLongerThanALineIsBrokenBetweenCharacters) {
+    TextLayout layout(AttributedText("Supercalifragilisticexpialidocious"), options(60, 0));
+    EXPECT_GT(layout.lines().size(), 2u);
+    for (auto& line : layout.lines())
+        EXPECT_LE(line.width, 60 + 1e-6);
+}
+
+TEST_F(ControlsTest, ShrinkingToFitFindsTheLargestScaleThatFits) {
+    AttributedText text("Other Quibbo's Games");
+    TextLayoutOptions o = options(0, 1, tk::LineBreakMode::TruncateTail);
+    double natural = TextLayout(text, o).size().width;
+    double scale = tk::fittingFontScale(text, o, natural * 0.7, 0.5);
+    EXPECT_LT(scale, 0.75);
+    EXPECT_GT(scale, 0.6);
+    o.fontScale = scale;
+    o.width = natural * 0.7;
+    EXPECT_FALSE(TextLayout(text, o).isTruncated());
+    EXPECT_DOUBLE_EQ(tk::fittingFontScale(text, options(0, 1), natural * 0.1, 0.5), 0.5);
+    EXPECT_DOUBLE_EQ(tk::fittingFontScale(text, options(0, 1), natural + 1, 0.5), 1);
+}
+
+// The parental gate's instruction: black text with the direction word and
+// the "2" in the header's colour, two lines spaced and centred.
+TEST_F(ControlsTest, ColourRangesAndParagraphStyleReachTheDrawnPieces) {
+    tk::AttributedString simple("Swipe left\nwith 2 fingers to continue.",
+                                Font::named("Rubik-Bold", 18), Color::black());
+    const Color accent(0.2, 0.1, 0.5);
+    simple.setColor(6, 4, accent);
+    simple.setColor(16, 1, accent);
+    simple.setParagraphStyle({10, tk::TextAlignment::Center});
+
+    auto label = place(std::make_shared<Label>(Rect(0, 0, 300, 90)));
+    label->setNumberOfLines(2);
+    label->setAttributedText(AttributedText(simple));
+    TextLayout layout = label->currentLayout();
+    ASSERT_EQ(layout.lines().size(), 2u);
+    EXPECT_EQ(layout.alignment(), tk::TextAlignment::Center);
+    EXPECT_NEAR(layout.lines()[1].y, layout.lines()[0].height + 10, 1e-9);
+    std::vector<std::pair<std::string, bool>> pieces;
+    for (auto& line : layout.lines())
+        for (auto& p : line.pieces)
+            pieces.push_back({p.text, p.color == accent});
+    EXPECT_EQ(pieces,
+              (std::vector<std::pair<std::string, bool>>{{"Swipe ", false},
+                                                         {"left", true},
+                                                         {"with ", false},
+                                                         {"2", true},
+                                                         {" fingers to continue.", false}}));
+    EXPECT_EQ(label->displayedText(), "Swipe left\nwith 2 fingers to continue.");
+}
+
+// A negative stroke width fills the glyphs and outlines them; a positive
+// one draws the outline alone.
+TEST_F(ControlsTest, StrokeWidthDecidesBetweenOutlineAndFilledOutline) {
+    auto label = place(std::make_shared<Label>(Rect(0, 0, 300, 60)));
+    TextAttributes a;
+    a.font = Font::named("Rubik-Bold", 36);
+    a.foregroundColor = Color::white();
+    a.strokeColor = Color::black();
+    a.strokeWidth = -2;
+    label->setAttributedText(AttributedText("Classic", a));
+    auto drawn = bitmaps(record(*label));
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].tint, Color::white());
+    EXPECT_EQ(drawn[1].tint, Color::black());
+    // The outline reaches beyond the glyphs.
+    EXPECT_LT(drawn[1].rect.x(), drawn[0].rect.x());
+
+    a.strokeWidth = 3;
+    label->setAttributedText(AttributedText("Classic", a));
+    drawn = bitmaps(record(*label));
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].tint, Color::black());
+}
+
+TEST_F(ControlsTest, UnderlinesSpanTheTextInItsColour) {
+    auto label = place(std::make_shared<Label>(Rect(0, 0, 300, 40)));
+    TextAttributes a;
+    a.underlineStyle = tk::UnderlineStyle::Single;
+    a.foregroundColor = Color(0.5, 0.5, 0.5);
+    label->setAttributedText(AttributedText("Privacy Policy", a));
+    auto list = record(*label);
+    std::vector<tk::DisplayList::FillRect> rects;
+    for (auto& c : list.commands())
+        if (auto* r = std::get_if<tk::DisplayList::FillRect>(&c))
+            rects.push_back(*r);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].color, Color(0.5, 0.5, 0.5));
+    EXPECT_NEAR(rects[0].rect.width(), label->intrinsicContentSize().width, 1.0);
+}
+
+TEST_F(ControlsTest, LabelsCentreTheirTextVerticallyAndSizeToIt) {
+    auto label = place(std::make_shared<Label>(Rect(10, 10, 200, 100)));
+    label->setText("Menu");
+    label->setFont(Font::named("Poppins-Bold", 16));
+    tk::Size natural = label->intrinsicContentSize();
+    EXPECT_GT(natural.width, 20);
+    Rect text = label->textRectForBounds(label->bounds(), 1);
+    EXPECT_NEAR(text.midY(), 50, 0.01);
+    EXPECT_NEAR(text.height(), natural.height, 1);
+    label->sizeToFit();
+    EXPECT_EQ(label->frame().size, natural);
+    // A missing font falls back to the default one and still shows the text.
+    label->setFont(Font::named("No-Such-Font", 16));
+    EXPECT_GT(label->intrinsicContentSize().width, 20);
+}
+
+TEST_F(ControlsTest, ASubclassDrawsItsOwnText) {
+    struct Outlined : Label {
+        int calls = 0;
+        void drawTextInRect(tk::GraphicsContext& context, const Rect& rect) override {
+            ++calls;
+            context.setFillColor(Color(1, 0, 0));
+            context.fillRect(rect);
+        }
+    };
+    auto label = place(std::make_shared<Outlined>());
+    label->setFrame(Rect(0, 0, 100, 40));
+    label->setText("Hi");
+    auto list = record(*label);
+    EXPECT_EQ(label->calls, 1);
+    EXPECT_TRUE(bitmaps(list).empty());
+}
