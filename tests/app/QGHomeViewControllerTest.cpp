@@ -1,0 +1,100 @@
+#include "app/QGHomeViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "app/AppFixture.h"
+#include "app/MenuBackground.h"
+#include "app/QGPlayButton.h"
+#include "classic/PopDot.h"
+#include "classic/ZBSLevelView.h"
+#include "toolkit/controls/Button.h"
+#include "toolkit/ui/NavigationController.h"
+
+namespace {
+
+class QGHomeViewControllerTest : public AppTest {
+  protected:
+    void show(const std::shared_ptr<QGHomeViewController>& home) {
+        nav = std::make_shared<tk::NavigationController>(home);
+        nav->setNavigationBarHidden(true);
+        window->setRootViewController(nav);
+        advance(0.1);
+    }
+    std::shared_ptr<tk::NavigationController> nav;
+};
+
+}  // namespace
+
+TEST_F(QGHomeViewControllerTest, PlayButtonIsAQuarterOfTheShorterSideInTheMiddle) {
+    struct Case {
+        tk::Size screen;
+        double side;
+    };
+    for (auto c : {Case{{390, 844}, 97}, Case{{1000, 600}, 150}, Case{{821, 1180}, 205}}) {
+        SCOPED_TRACE(c.screen.width);
+        tk::Application::shared().setScreen(c.screen, 1, tk::UserInterfaceIdiom::Phone);
+        auto home = QGHomeViewController::create();
+        const auto& play = home->playButton();
+        ASSERT_TRUE(play);
+        EXPECT_DOUBLE_EQ(play->bounds().width(), c.side);
+        EXPECT_DOUBLE_EQ(play->bounds().height(), c.side);
+        EXPECT_EQ(play->center(), tk::Point(c.screen.width / 2, c.screen.height / 2));
+        EXPECT_EQ(play->buttonColor(), home->primaryColor());
+    }
+}
+
+TEST_F(QGHomeViewControllerTest, TheViewIsBuiltWhenTheScreenIsMade) {
+    auto home = QGHomeViewController::create();
+    ASSERT_TRUE(home->isViewLoaded());
+    auto background = home->menuBackground();
+    ASSERT_TRUE(background);
+    auto level = background->levelView();
+    EXPECT_EQ(level->currentLevel(), 5);
+    EXPECT_FALSE(level->isUserInteractionEnabled());
+    // Background first, play button over it.
+    const auto& subviews = home->view()->subviews();
+    ASSERT_EQ(subviews.size(), 2u);
+    EXPECT_EQ(subviews[0], home->backgroundView());
+    EXPECT_EQ(subviews[1], home->playButton());
+}
+
+TEST_F(QGHomeViewControllerTest, TheMenuButtonLiesOnTopAndKeepsOneActionOverManyAppearances) {
+    auto home = QGHomeViewController::create();
+    show(home);
+    home->viewWillAppear(false);
+    home->viewWillAppear(false);
+    advance(0.1);
+    auto menu = home->menuButton();
+    EXPECT_EQ(home->view()->subviews().back(), menu);
+    EXPECT_EQ(menu->frame(), tk::Rect(390 - 80, 20, 60, 66));
+    tap(menu->center());
+    EXPECT_EQ(soundsPlayed(), std::vector<std::string>{"home1.wav"});
+}
+
+TEST_F(QGHomeViewControllerTest, ReturningHomeBringsTheDotsToTheCurrentSettings) {
+    auto home = QGHomeViewController::create();
+    show(home);
+    advance(2);
+    auto level = home->menuBackground()->levelView();
+    ASSERT_EQ(level->dots().size(), 5u);
+
+    defaults().setFloat(80, "dotSize");
+    defaults().setFloat(4, "DOT_BORDER_SIZE");
+    defaults().setFloat(0, "dotSpeed");
+    home->viewWillAppear(false);
+    for (const auto& dot : level->dots()) {
+        EXPECT_DOUBLE_EQ(dot->size(), 80);
+        EXPECT_DOUBLE_EQ(dot->borderSize(), 4);
+        EXPECT_EQ(dot->ballMovement(), tk::Point());
+    }
+}
+
+TEST_F(QGHomeViewControllerTest, PlayPushesThePickerWithTheConfirmSound) {
+    auto home = QGHomeViewController::create();
+    show(home);
+    tap(home->playButton()->center());
+    advance(0.5);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_EQ(nav->topViewController()->className(), "GamePickerViewController");
+    EXPECT_EQ(soundsPlayed(), std::vector<std::string>{"confirm.wav"});
+}
