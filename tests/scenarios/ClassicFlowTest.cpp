@@ -319,3 +319,22 @@ TEST(ClassicGame, TheSideOfATapPicksItsPopAnimation) {
         }
     }
 }
+
+TEST(GamePicker, TheOtherCardsOpenTheirScreensAndTheHomeButtonLeadsBack) {
+    struct Case {
+        const char* screen;
+        int y;
+    };
+    for (const auto& c : {Case{"GameViewController", 430}, Case{"CountingGameViewController", 660},
+                          Case{"RattleGameViewController", 820}}) {
+        SCOPED_TRACE(c.screen);
+        Scenario s;
+        auto r = s.run("wait 1.5\ntap 195 422\nwait 0.6\ntap 195 " + std::to_string(c.y) +
+                       "\nwait 0.6\ntap 50 52\nwait 0.5\ntap 50 52\nwait 1\n");
+        ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
+        auto screens = r.eventsOfType("screen");
+        ASSERT_GE(screens.size(), 3u);
+        EXPECT_EQ(screens[screens.size() - 2]["stack"].back(), c.screen);
+        EXPECT_EQ(r.lastStack(), std::vector<std::string>{"QGHomeViewController"});
+    }
+}
