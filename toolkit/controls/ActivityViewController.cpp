@@ -1,5 +1,6 @@
 #include "toolkit/controls/ActivityViewController.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "toolkit/controls/Button.h"
@@ -87,15 +88,15 @@ void ActivityViewController::loadView() {
     std::weak_ptr<ActivityViewController> weak =
         std::static_pointer_cast<ActivityViewController>(weak_from_this().lock());
 
-    // A tap above the panel closes the sheet, as a tap outside it does.
-    auto outside = TapGestureRecognizer::create([weak](GestureRecognizer& r) {
-        auto me = weak.lock();
-        if (!me || !me->panel_)
-            return;
-        if (r.locationInView(me->panel_.get()).y < 0)
+    // A tap above the panel closes the sheet, as a tap outside it does. It
+    // has a view of its own so that it never takes the panel's taps.
+    backdrop_ = std::make_shared<View>();
+    backdrop_->setBackgroundColor(Color::clear());
+    backdrop_->addGestureRecognizer(TapGestureRecognizer::create([weak](GestureRecognizer&) {
+        if (auto me = weak.lock())
             me->finish("", false);
-    });
-    root->addGestureRecognizer(outside);
+    }));
+    root->addSubview(backdrop_);
 
     panel_ = std::make_shared<View>();
     panel_->setBackgroundColor(kPanelColor);
@@ -178,6 +179,7 @@ void ActivityViewController::viewDidLayoutSubviews() {
     double rows = static_cast<double>(buttons_.size());
     double h = kMargin + kHeaderHeight + kMargin + rows * kRowHeight + kMargin + kBottomInset;
     panel_->setFrame(Rect(0, b.height() - h, w, h));
+    backdrop_->setFrame(Rect(0, 0, w, std::max(0.0, b.height() - h)));
     header_->setFrame(Rect(kMargin, kMargin, w - 2 * kMargin, kHeaderHeight));
     const double textX = 60, textW = w - 2 * kMargin - textX - 40;
     const auto& parts = header_->subviews();

@@ -64,6 +64,7 @@ class ActivityViewController : public ViewController {
     std::shared_ptr<Button> close_;
     std::shared_ptr<View> panel_;
     std::shared_ptr<View> header_;
+    std::shared_ptr<View> backdrop_;
     std::shared_ptr<View> actionsCard_;
     bool reported_ = false;
     bool finishing_ = false;
