@@ -88,14 +88,22 @@ class Builder {
         }
         line.width = line.pieces.back().x + line.pieces.back().width;
     }
-    // Spaces are placed only once a word follows them on the same line.
-    void holdSpace(const Fragment& f) { pendingSpaces_.push_back(f); }
-    double pendingSpaceWidth() const {
-        double w = 0;
+    // How wide the line would be with the held spaces and fragments
+    // [from, to) on it, measured as they would be drawn.
+    double widthWith(const std::vector<Fragment>& fragments, size_t from, size_t to) {
+        if (lines.empty())
+            lines.emplace_back();
+        TextLayout::Line saved = lines.back();
         for (auto& f : pendingSpaces_)
-            w += measure(styles_[f.style], f.text);
+            append(f);
+        for (size_t k = from; k < to; ++k)
+            append(fragments[k]);
+        double w = lines.back().width;
+        lines.back() = std::move(saved);
         return w;
     }
+    // Spaces are placed only once a word follows them on the same line.
+    void holdSpace(const Fragment& f) { pendingSpaces_.push_back(f); }
     void flushSpaces() {
         for (auto& f : pendingSpaces_)
             append(f);
@@ -257,8 +265,7 @@ TextLayout::TextLayout(const AttributedText& text, const TextLayoutOptions& opti
             ++end;
         }
         const bool charWrap = options.lineBreakMode == LineBreakMode::CharWrap;
-        if (wraps && !b.lineEmpty() &&
-            b.lineWidth() + b.pendingSpaceWidth() + wordWidth > width + 1e-9) {
+        if (wraps && !b.lineEmpty() && b.widthWith(fragments, i, end) > width + 1e-9) {
             if (!charWrap) {
                 b.newLine();
             }
@@ -266,7 +273,10 @@ TextLayout::TextLayout(const AttributedText& text, const TextLayoutOptions& opti
         b.flushSpaces();
         for (size_t k = i; k < end; ++k) {
             const Fragment& w = fragments[k];
-            if (!wraps || b.lineWidth() + measure(styles[w.style], w.text) <= width + 1e-9) {
+            // Measured piece by piece a word may come out a hair narrower
+            // than on its line; one that fits a line is never split.
+            if (!wraps || wordWidth <= width + 1e-9 ||
+                b.lineWidth() + measure(styles[w.style], w.text) <= width + 1e-9) {
                 b.append(w);
                 continue;
             }

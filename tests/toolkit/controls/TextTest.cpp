@@ -45,19 +45,22 @@ std::vector<tk::DisplayList::DrawBitmap> bitmaps(const tk::DisplayList& list) {
 
 TEST_F(ControlsTest, WordsWrapAtTheWidthAndNeverSplitWhenTheyFit) {
     const std::string text = "Would you like to write an App Store review, or email the developer?";
-    TextLayout wide(AttributedText(text), options(0, 0));
+    TextLayoutOptions o = options(0, 0);
+    o.font = Font::systemFont(13);
+    TextLayout wide(AttributedText(text), o);
     ASSERT_EQ(wide.lines().size(), 1u);
-    double full = wide.size().width;
-
-    TextLayout wrapped(AttributedText(text), options(full / 2.5, 0));
-    EXPECT_GE(wrapped.lines().size(), 3u);
-    EXPECT_EQ(wrapped.text().find("  "), std::string::npos);
-    std::string joined = wrapped.text();
-    std::replace(joined.begin(), joined.end(), '\n', ' ');
-    EXPECT_EQ(joined, text);
-    for (auto& line : wrapped.lines())
-        EXPECT_LE(line.width, full / 2.5 + 1e-6);
-    EXPECT_FALSE(wrapped.isTruncated());
+    // Every width from a third of the text to nearly all of it, in small
+    // steps, so some break falls right at a word's end.
+    for (double width = wide.size().width / 3; width < wide.size().width; width += 1.25) {
+        o.width = width;
+        TextLayout wrapped(AttributedText(text), o);
+        std::string joined = wrapped.text();
+        std::replace(joined.begin(), joined.end(), '\n', ' ');
+        ASSERT_EQ(joined, text) << "at width " << width;
+        for (auto& line : wrapped.lines())
+            ASSERT_LE(line.width, width + 1e-6) << "at width " << width;
+        EXPECT_FALSE(wrapped.isTruncated());
+    }
 }
 
 TEST_F(ControlsTest, ALineLimitTruncatesTheLastLineWithAnEllipsis) {
