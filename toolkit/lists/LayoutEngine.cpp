@@ -413,8 +413,11 @@ bool LayoutEngine::solveOnce() {
         System system(local.size());
         auto row = [&](const Expr& e) {
             std::vector<double> a(local.size(), 0.0);
+            // A view pinned to its own superview sees the superview's
+            // unknown cancel out; such a term may belong to another group.
             for (auto& [x, coef] : e.terms)
-                a[local.at(x)] += coef;
+                if (std::fabs(coef) >= kEpsilon)
+                    a[local.at(x)] += coef;
             return a;
         };
         bool conflict = false;

@@ -152,6 +152,28 @@ TEST_F(LayoutConstraintTest, ChildPinnedInsidePinnedParentAndKeepsItsTransform) 
     EXPECT_TRUE(logs.empty());
 }
 
+TEST_F(LayoutConstraintTest, ChildPinnedByEdgesToAPinnedParent) {
+    // The child's edges in the parent's space cancel the parent's own
+    // unknowns, which leaves terms of another group in its equations.
+    auto card = std::make_shared<View>();
+    auto button = std::make_shared<View>();
+    host->addSubview(card);
+    card->addSubview(button);
+    LayoutConstraint::activateConstraints(
+        {anchors(card).top.constraintEqualToAnchor(anchors(host).top, 100),
+         anchors(card).left.constraintEqualToAnchor(anchors(host).left, 30),
+         anchors(card).width.constraintEqualToConstant(200),
+         anchors(card).height.constraintEqualToConstant(120),
+         anchors(button).top.constraintEqualToAnchor(anchors(card).top, 20),
+         anchors(button).left.constraintEqualToAnchor(anchors(card).left, 120),
+         anchors(button).width.constraintEqualToConstant(60),
+         anchors(button).height.constraintEqualToConstant(66)});
+    frame();
+    EXPECT_EQ(card->frame(), Rect(30, 100, 200, 120));
+    EXPECT_EQ(button->frame(), Rect(120, 20, 60, 66));
+    EXPECT_TRUE(logs.empty());
+}
+
 TEST_F(LayoutConstraintTest, SafeAreaAnchorsKeepClearOfTheScreenInsets) {
     LayoutEngine::shared().setScreenSafeAreaInsets({47, 0, 34, 0});
     auto full = std::make_shared<View>(Rect{0, 0, 390, 844});
