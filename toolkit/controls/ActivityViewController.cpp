@@ -163,12 +163,20 @@ void ActivityViewController::loadView() {
                     me->finish(activity, true);
             },
             kControlEventTouchUpInside);
+        if (!buttons_.empty()) {
+            auto line = std::make_shared<View>();
+            line->setBackgroundColor(kSeparator);
+            line->setUserInteractionEnabled(false);
+            separators_.push_back(line);
+        }
         actionsCard_->addSubview(row);
         buttons_.push_back(row);
     };
     addRow("Copy", "doc.on.doc", kActivityTypeCopyToPasteboard);
     if (!firstURL().empty())
         addRow("Open in Browser", "safari", kActivityTypeOpenInBrowser);
+    for (auto& line : separators_)
+        actionsCard_->addSubview(line);
 }
 
 void ActivityViewController::viewDidLayoutSubviews() {
@@ -191,18 +199,10 @@ void ActivityViewController::viewDidLayoutSubviews() {
     }
     actionsCard_->setFrame(
         Rect(kMargin, kMargin * 2 + kHeaderHeight, w - 2 * kMargin, rows * kRowHeight));
-    for (auto& sub : std::vector<std::shared_ptr<View>>(actionsCard_->subviews()))
-        if (sub->className() == "View")
-            sub->removeFromSuperview();
-    for (size_t i = 0; i < buttons_.size(); ++i) {
+    for (size_t i = 0; i < buttons_.size(); ++i)
         buttons_[i]->setFrame(Rect(0, i * kRowHeight, w - 2 * kMargin, kRowHeight));
-        if (i > 0) {
-            auto line = std::make_shared<View>(Rect(kMargin, i * kRowHeight, w - 3 * kMargin, 0.5));
-            line->setBackgroundColor(kSeparator);
-            line->setUserInteractionEnabled(false);
-            actionsCard_->addSubview(line);
-        }
-    }
+    for (size_t i = 0; i < separators_.size(); ++i)
+        separators_[i]->setFrame(Rect(kMargin, (i + 1) * kRowHeight, w - 3 * kMargin, 0.5));
 }
 
 void ActivityViewController::viewWillAppear(bool animated) {

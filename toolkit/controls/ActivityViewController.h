@@ -61,6 +61,7 @@ class ActivityViewController : public ViewController {
     std::vector<ActivityItem> items_;
     CompletionHandler completion_;
     std::vector<std::shared_ptr<Button>> buttons_;
+    std::vector<std::shared_ptr<View>> separators_;
     std::shared_ptr<Button> close_;
     std::shared_ptr<View> panel_;
     std::shared_ptr<View> header_;

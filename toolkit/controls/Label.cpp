@@ -142,11 +142,38 @@ void Label::drawTextInRect(GraphicsContext& context, const Rect& rect) {
     layout.draw(context, r);
 }
 
+void Label::drawTextShadow(GraphicsContext& context, const Rect& rect) const {
+    const Layer& l = layer();
+    const bool clearBackground = !backgroundColor() || backgroundColor()->alpha() <= 0;
+    if (l.shadowOpacity() <= 0 || !clearBackground || !l.shadowColor().hasRGB())
+        return;
+    // Without a background the layer casts no shadow of its own: the text
+    // casts it, softened by faint copies spread over the shadow's radius.
+    TextLayout layout = currentLayout();
+    Rect r = rect;
+    if (layout.size().height > rect.height())
+        r = Rect(rect.x(), rect.midY() - layout.size().height / 2, rect.width(),
+                 layout.size().height);
+    r = r.offsetBy(l.shadowOffset().width, l.shadowOffset().height);
+    const double target = l.shadowColor().alpha() * std::min(l.shadowOpacity(), 1.0);
+    const double spread = l.shadowRadius() / 2;
+    if (spread < 0.25) {
+        layout.draw(context, r, l.shadowColor().withAlpha(target));
+        return;
+    }
+    const Point offsets[] = {{0, 0}, {-spread, 0}, {spread, 0}, {0, -spread}, {0, spread}};
+    const double each = 1 - std::pow(1 - target, 1.0 / std::size(offsets));
+    for (Point o : offsets)
+        layout.draw(context, r.offsetBy(o.x, o.y), l.shadowColor().withAlpha(each));
+}
+
 void Label::drawRect(GraphicsContext& context, const Rect& rect) {
     drawnSize_ = rect.size;
     if (!text() || text()->empty())
         return;
-    drawTextInRect(context, textRectForBounds(rect, numberOfLines_));
+    Rect textRect = textRectForBounds(rect, numberOfLines_);
+    drawTextShadow(context, textRect);
+    drawTextInRect(context, textRect);
 }
 
 void Label::layoutSubviews() {

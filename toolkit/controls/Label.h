@@ -71,6 +71,7 @@ class Label : public View, public IntrinsicContentSizing {
 
   private:
     void changed();
+    void drawTextShadow(GraphicsContext& context, const Rect& rect) const;
 
     std::optional<std::string> text_;
     std::optional<AttributedText> attributed_;

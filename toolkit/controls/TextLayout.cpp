@@ -342,7 +342,7 @@ std::string TextLayout::text() const {
     return out;
 }
 
-void TextLayout::draw(GraphicsContext& context, const Rect& rect) const {
+void TextLayout::draw(GraphicsContext& context, const Rect& rect, std::optional<Color> only) const {
     auto& rasterizer = render::TextRasterizer::shared();
     const double scale = Application::shared().screenScale();
     for (const Line& line : lines_) {
@@ -364,7 +364,7 @@ void TextLayout::draw(GraphicsContext& context, const Rect& rect) const {
                 if (bitmap && bitmap->width > 0)
                     context.drawBitmap(bitmap,
                                        Rect(px, top, bitmap->width / scale, bitmap->height / scale),
-                                       p.color);
+                                       only.value_or(p.color));
             }
             if (outlined) {
                 // A stroke centred on the glyph edge: half of it lies outside.
@@ -375,14 +375,14 @@ void TextLayout::draw(GraphicsContext& context, const Rect& rect) const {
                     context.drawBitmap(ring,
                                        Rect(px - outline, top - outline, ring->width / scale,
                                             ring->height / scale),
-                                       *p.strokeColor);
+                                       only.value_or(*p.strokeColor));
             }
             if (p.underline != UnderlineStyle::None) {
                 double thickness = std::max(1.0 / scale, p.font.pointSize() / 16);
                 if (p.underline == UnderlineStyle::Thick)
                     thickness *= 2;
                 const double y = baseline + std::max(thickness, face->descent() * 0.35);
-                context.setFillColor(p.underlineColor.value_or(p.color));
+                context.setFillColor(only.value_or(p.underlineColor.value_or(p.color)));
                 context.fillRect(Rect(px, y, p.width, thickness));
                 if (p.underline == UnderlineStyle::Double)
                     context.fillRect(Rect(px, y + thickness * 2, p.width, thickness));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,11 @@ class TextLayout {
     TextAlignment alignment() const { return alignment_; }
 
     // Draws from the top of `rect`, each line aligned within its width.
-    void draw(GraphicsContext& context, const Rect& rect) const;
+    void draw(GraphicsContext& context, const Rect& rect) const {
+        draw(context, rect, std::nullopt);
+    }
+    // The same, every glyph, outline and underline in one colour (a shadow).
+    void draw(GraphicsContext& context, const Rect& rect, std::optional<Color> color) const;
     // The same text as the simpler form (lines joined with line breaks).
     std::string text() const;
 

@@ -99,6 +99,10 @@ class Showcase : public tk::ViewController {
         outlined.strokeWidth = -2;
         outlined.paragraphStyle = tk::ParagraphStyle{0, tk::TextAlignment::Center};
         title->setAttributedText(tk::AttributedText("Classic", outlined));
+        title->layer().setShadowColor(Color::black());
+        title->layer().setShadowOffset({2, 2});
+        title->layer().setShadowRadius(4);
+        title->layer().setShadowOpacity(0.8);
         game->addSubview(title);
         auto subtitle = std::make_shared<tk::Label>(Rect(0, 72, 350, 24));
         subtitle->setText("Tap colorful dots");

@@ -202,3 +202,25 @@ TEST_F(ControlsTest, ASubclassDrawsItsOwnText) {
     EXPECT_EQ(label->calls, 1);
     EXPECT_TRUE(bitmaps(list).empty());
 }
+
+// A label on a clear background casts its layer's shadow from the text.
+TEST_F(ControlsTest, AClearLabelsShadowFollowsItsText) {
+    auto label = place(std::make_shared<Label>(Rect(0, 0, 300, 60)));
+    label->setText("Classic");
+    label->setTextColor(Color::white());
+    EXPECT_EQ(bitmaps(record(*label)).size(), 1u);
+
+    label->layer().setShadowColor(Color::black());
+    label->layer().setShadowOpacity(0.8);
+    label->layer().setShadowRadius(0);
+    label->layer().setShadowOffset({2, 2});
+    auto drawn = bitmaps(record(*label));
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].tint, Color(0, 0, 0, 0.8));
+    EXPECT_DOUBLE_EQ(drawn[0].rect.x() - drawn[1].rect.x(), 2);
+    EXPECT_EQ(drawn[1].tint, Color::white());
+
+    // With a background the layer casts the shadow itself.
+    label->setBackgroundColor(Color(0, 0, 1));
+    EXPECT_EQ(bitmaps(record(*label)).size(), 1u);
+}
