@@ -97,7 +97,7 @@ void PopDot::updateLayerAppearance() {
     // finer oval makes the edge read as round.
     tk::render::Path oval;
     double flatness = tk::render::Path::flatness();
-    tk::render::Path::setFlatness(flatness / 9);
+    tk::render::Path::setFlatness(flatness / 4);
     oval.addEllipseInRect(bounds());
     tk::render::Path::setFlatness(flatness);
 
