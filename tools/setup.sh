@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libegl1 libgl1-mesa-dri
-  espeak-ng sox lame librsvg2-bin
+  espeak-ng sox lame librsvg2-bin jq libxml2-utils imagemagick
   fonts-dejavu-core
 )
 
