@@ -92,14 +92,8 @@ void PopDot::updateLayerAppearance() {
         borderLayer_ = std::make_shared<tk::ShapeLayer>();
         layer().addSublayer(borderLayer_);
     }
-    // The toolkit's flatness keeps a curve within 0.3 pixels, but on a large
-    // white-on-colour ring the corners between its segments still show; a
-    // finer oval makes the edge read as round.
     tk::render::Path oval;
-    double flatness = tk::render::Path::flatness();
-    tk::render::Path::setFlatness(flatness / 4);
     oval.addEllipseInRect(bounds());
-    tk::render::Path::setFlatness(flatness);
 
     circleLayer_->setPath(oval);
     circleLayer_->setFillColor(bgColor_);

@@ -768,6 +768,10 @@ void DrawList::strokeEllipse(const Rect& r0, double lineWidth, const Color& c) {
 }
 
 void DrawList::fillPath(const Path& p, const Color& c) {
+    if (const auto& oval = p.ellipseRect()) {
+        fillEllipse(*oval, c);
+        return;
+    }
     Tessellator t(*this);
     if (!t.visible() || !c.hasRGB() || c.alpha() <= 0)
         return;
@@ -777,6 +781,10 @@ void DrawList::fillPath(const Path& p, const Color& c) {
 }
 
 void DrawList::strokePath(const Path& p, double lineWidth, const Color& c) {
+    if (const auto& oval = p.ellipseRect()) {
+        strokeEllipse(*oval, lineWidth, c);
+        return;
+    }
     Tessellator t(*this);
     if (!t.visible() || !(lineWidth > 0) || !c.hasRGB() || c.alpha() <= 0)
         return;
@@ -885,6 +893,10 @@ void DrawList::drawShadow(const Rect& r0, double radius, unsigned corners, bool 
 }
 
 void DrawList::drawShadow(const Path& p, const Color& color, Point offset, double blurRadius) {
+    if (const auto& oval = p.ellipseRect()) {
+        drawShadow(*oval, 0, 0, true, color, offset, blurRadius);
+        return;
+    }
     Tessellator t(*this);
     if (!t.visible() || !color.hasRGB() || color.alpha() <= 0)
         return;

@@ -31,10 +31,12 @@ double Path::flatness() {
 }
 
 void Path::moveTo(Point p) {
+    ellipse_.reset();
     subPaths_.push_back({{p}, false});
 }
 
 void Path::lineTo(Point p) {
+    ellipse_.reset();
     if (subPaths_.empty() || subPaths_.back().closed) {
         // Drawing on after close() starts from where the closed path began.
         Point start = subPaths_.empty() ? p : subPaths_.back().points.front();
@@ -59,6 +61,10 @@ void Path::addRect(const Rect& r) {
 void Path::addEllipseInRect(const Rect& r) {
     double rx = std::abs(r.width()) / 2, ry = std::abs(r.height()) / 2;
     Point c = r.center();
+    if (subPaths_.empty())
+        ellipse_ = Rect{c.x - rx, c.y - ry, 2 * rx, 2 * ry};
+    else
+        ellipse_.reset();
     int n = circleSegments(std::max(rx, ry), gFlatness);
     SubPath sub;
     sub.closed = true;
@@ -77,6 +83,7 @@ void Path::addRoundedRect(const Rect& r, double radius) {
         addRect(r);
         return;
     }
+    ellipse_.reset();
     int k = std::max(2, (circleSegments(radius, gFlatness) + 3) / 4);
     SubPath sub;
     sub.closed = true;
@@ -165,6 +172,11 @@ Path Path::applying(const AffineTransform& t) const {
     for (auto& sub : out.subPaths_)
         for (Point& p : sub.points)
             p = t.apply(p);
+    // Without rotation or shear an ellipse stays an axis-aligned ellipse.
+    if (out.ellipse_ && t.b == 0 && t.c == 0)
+        out.ellipse_ = t.apply(*out.ellipse_);
+    else
+        out.ellipse_.reset();
     return out;
 }
 

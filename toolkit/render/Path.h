@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "toolkit/foundation/Geometry.h"
@@ -32,6 +33,10 @@ class Path {
     Rect bounds() const;
     // The path with every point transformed.
     Path applying(const AffineTransform& t) const;
+    // The rectangle of the ellipse when the path is exactly one ellipse.
+    // Its flattened points are fixed at the scale they were made for, so
+    // drawing code re-flattens such a path for the pixels it lands on.
+    const std::optional<Rect>& ellipseRect() const { return ellipse_; }
 
     // How finely curves are flattened: the largest distance, in points,
     // between a curve and its segments. The compositor sets it from the
@@ -41,6 +46,7 @@ class Path {
 
   private:
     std::vector<SubPath> subPaths_;
+    std::optional<Rect> ellipse_;
 };
 
 }  // namespace tk::render
