@@ -1,6 +1,5 @@
 #include "toolkit/controls/ActivityViewController.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "toolkit/controls/Button.h"
@@ -88,9 +87,9 @@ void ActivityViewController::loadView() {
     std::weak_ptr<ActivityViewController> weak =
         std::static_pointer_cast<ActivityViewController>(weak_from_this().lock());
 
-    // A tap above the panel closes the sheet, as a tap outside it does. It
-    // has a view of its own so that it never takes the panel's taps.
-    backdrop_ = std::make_shared<View>();
+    // A tap outside the panel closes the sheet. The backdrop lies behind
+    // the panel, so a tap on the panel's own background closes nothing.
+    backdrop_ = std::make_shared<View>(root->bounds());
     backdrop_->setBackgroundColor(Color::clear());
     backdrop_->addGestureRecognizer(TapGestureRecognizer::create([weak](GestureRecognizer&) {
         if (auto me = weak.lock())
@@ -187,7 +186,7 @@ void ActivityViewController::viewDidLayoutSubviews() {
     double rows = static_cast<double>(buttons_.size());
     double h = kMargin + kHeaderHeight + kMargin + rows * kRowHeight + kMargin + kBottomInset;
     panel_->setFrame(Rect(0, b.height() - h, w, h));
-    backdrop_->setFrame(Rect(0, 0, w, std::max(0.0, b.height() - h)));
+    backdrop_->setFrame(b);
     header_->setFrame(Rect(kMargin, kMargin, w - 2 * kMargin, kHeaderHeight));
     const double textX = 60, textW = w - 2 * kMargin - textX - 40;
     const auto& parts = header_->subviews();

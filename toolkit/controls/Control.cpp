@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolkit/ui/TapGestureRecognizer.h"
+
 namespace tk {
 
 Control::Control() = default;
@@ -98,6 +100,12 @@ void Control::setTintColor(std::optional<Color> color) {
     tint_ = color;
     tintColorDidChange();
     setNeedsDisplay();
+}
+
+bool Control::takesPrecedenceOverGestureRecognizer(const GestureRecognizer& recognizer) const {
+    auto* tap = dynamic_cast<const TapGestureRecognizer*>(&recognizer);
+    return enabled_ && tap && tap->numberOfTapsRequired() == 1 &&
+           tap->numberOfTouchesRequired() == 1;
 }
 
 bool Control::isPointWithinSlop(Point p) const {

@@ -116,6 +116,10 @@ class Control : public View, public IntrinsicContentSizing, public TintColorProv
         return {kViewNoIntrinsicMetric, kViewNoIntrinsicMetric};
     }
 
+    // An enabled control keeps its own gesture, a one-finger single tap,
+    // from tap recognisers of its ancestors, so its action still runs.
+    bool takesPrecedenceOverGestureRecognizer(const GestureRecognizer& recognizer) const override;
+
     void touchesBegan(const TouchSet& touches, const Event& event) override;
     void touchesMoved(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;

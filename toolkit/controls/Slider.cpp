@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/foundation/SwipeDirection.h"
+#include "toolkit/ui/PanGestureRecognizer.h"
+#include "toolkit/ui/SwipeGestureRecognizer.h"
+
 namespace tk {
 
 namespace {
@@ -90,6 +94,18 @@ void Slider::setMaximumValue(double maximum) {
 Rect Slider::trackRect() const {
     Rect b = bounds();
     return Rect(b.x(), b.midY() - kTrackHeight / 2, b.width(), kTrackHeight);
+}
+
+bool Slider::takesPrecedenceOverGestureRecognizer(const GestureRecognizer& recognizer) const {
+    if (!isEnabled() || !isTracking())
+        return false;
+    if (auto* pan = dynamic_cast<const PanGestureRecognizer*>(&recognizer))
+        return pan->minimumNumberOfTouches() == 1;
+    if (auto* swipe = dynamic_cast<const SwipeGestureRecognizer*>(&recognizer))
+        return swipe->numberOfTouchesRequired() == 1 &&
+               (swipe->direction() &
+                static_cast<unsigned>(SwipeDirection::left | SwipeDirection::right)) != 0;
+    return false;
 }
 
 Rect Slider::thumbRect() const {

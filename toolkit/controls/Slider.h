@@ -46,6 +46,10 @@ class Slider : public Control {
     bool continueTrackingWithTouch(const Touch& touch, const Event* event) override;
     void endTrackingWithTouch(const Touch* touch, const Event* event) override;
 
+    // A drag that holds the thumb stays the slider's: an ancestor's
+    // one-finger pan or sideways swipe does not take it.
+    bool takesPrecedenceOverGestureRecognizer(const GestureRecognizer& recognizer) const override;
+
     Size intrinsicContentSize() const override { return {kViewNoIntrinsicMetric, 31}; }
     bool pointInside(Point p, const Event* event) const override;
     void layoutSubviews() override;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "toolkit/ui/PanGestureRecognizer.h"
+
 namespace tk {
 
 namespace {
@@ -16,6 +18,13 @@ constexpr double kSlideThreshold = 6;
 }  // namespace
 
 Switch::Switch() : Switch(Rect()) {}
+
+bool Switch::takesPrecedenceOverGestureRecognizer(const GestureRecognizer& recognizer) const {
+    if (Control::takesPrecedenceOverGestureRecognizer(recognizer))
+        return true;
+    auto* pan = dynamic_cast<const PanGestureRecognizer*>(&recognizer);
+    return isEnabled() && pan && pan->minimumNumberOfTouches() == 1;
+}
 
 Switch::Switch(const Rect& frame) : Control(Rect(frame.origin, Size{kWidth, kHeight})) {
     setBackgroundColor(Color::clear());

@@ -28,6 +28,10 @@ class Switch : public Control {
     std::optional<Color> thumbTintColor() const { return thumbTint_; }
     void setThumbTintColor(std::optional<Color> color);
 
+    // Keeps its tap, and the slide of its thumb, from an ancestor's
+    // one-finger pan.
+    bool takesPrecedenceOverGestureRecognizer(const GestureRecognizer& recognizer) const override;
+
     Size intrinsicContentSize() const override { return {kWidth, kHeight}; }
     bool beginTrackingWithTouch(const Touch& touch, const Event* event) override;
     bool continueTrackingWithTouch(const Touch& touch, const Event* event) override;

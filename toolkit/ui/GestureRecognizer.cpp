@@ -81,6 +81,16 @@ std::vector<GestureRecognizer*> GestureRecognizer::rivals() {
     return out;
 }
 
+bool GestureRecognizer::yieldsToTouchedView() const {
+    for (auto& touch : touches_) {
+        auto hit = touch->view();
+        for (const View* v = hit.get(); v && v != view_; v = v->superview())
+            if (v->takesPrecedenceOverGestureRecognizer(*this))
+                return true;
+    }
+    return false;
+}
+
 void GestureRecognizer::fire() {
     lastLocation_ = centroid();
     auto self = weak_from_this().lock();
@@ -94,6 +104,10 @@ void GestureRecognizer::setState(State state) {
         auto d = delegate();
         if ((d && !d->gestureRecognizerShouldBegin(*this)) ||
             (view_ && !view_->gestureRecognizerShouldBegin(*this))) {
+            state_ = State::Failed;
+            return;
+        }
+        if (yieldsToTouchedView()) {
             state_ = State::Failed;
             return;
         }

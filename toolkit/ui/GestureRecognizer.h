@@ -33,7 +33,9 @@ class GestureRecognizerDelegate {
 
 // Watches the touches that land in its view (or the view's subviews) before
 // the view hears of them. Touches reach recognisers of the deepest view
-// first. When one recognises, every other recogniser on those touches that
+// first. A view a touch landed in may keep a gesture from its ancestors'
+// recognisers (View::takesPrecedenceOverGestureRecognizer). When one
+// recognises, every other recogniser on those touches that
 // is not allowed to recognise simultaneously fails, and (unless
 // cancelsTouchesInView is off) the view gets touchesCancelled and nothing
 // more of those touches.
@@ -92,6 +94,9 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
     }
     bool allowsSimultaneous(GestureRecognizer& other);
     std::vector<GestureRecognizer*> rivals();
+    // Whether a view between a touch's view and this recogniser's view
+    // keeps the gesture for itself.
+    bool yieldsToTouchedView() const;
     void fire();
 
     View* view_ = nullptr;

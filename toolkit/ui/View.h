@@ -78,6 +78,15 @@ class View : public Responder, public std::enable_shared_from_this<View> {
         (void)recognizer;
         return true;
     }
+    // Asked, for a touch that landed in this view, before a recogniser of
+    // one of its ancestors recognises it: true makes that recogniser fail,
+    // so the view's own response to the gesture wins (a button keeps its
+    // tap from a tap recogniser on the screen behind it). Recognisers
+    // attached to the view itself are not asked about.
+    virtual bool takesPrecedenceOverGestureRecognizer(const GestureRecognizer& recognizer) const {
+        (void)recognizer;
+        return false;
+    }
 
     Responder* nextResponder() const override;
 

@@ -325,3 +325,40 @@ TEST_F(Touches, RemovedOrDisabledRecognisersStayQuiet) {
     EXPECT_EQ(t->view(), nullptr);
     EXPECT_EQ(target->calls.back(), "ended1");
 }
+
+namespace {
+// A view that keeps every gesture from its ancestors' recognisers.
+class Claiming : public TouchLog {
+  public:
+    using TouchLog::TouchLog;
+    bool takesPrecedenceOverGestureRecognizer(const GestureRecognizer&) const override {
+        return true;
+    }
+};
+}  // namespace
+
+TEST_F(Touches, AViewMayKeepAGestureFromItsAncestorsButNotFromItsOwnRecognisers) {
+    auto claiming = std::make_shared<Claiming>(Rect(0, 0, 50, 50));
+    auto inner = std::make_shared<View>(Rect(0, 0, 20, 20));
+    claiming->addSubview(inner);
+    target->addSubview(claiming);
+    int ancestorTaps = 0;
+    target->addGestureRecognizer(tk::TapGestureRecognizer::create([&](auto&) { ++ancestorTaps; }));
+
+    // Landing in a subview of the claiming view counts as landing in it.
+    tap(105, 105);
+    EXPECT_EQ(ancestorTaps, 0);
+    EXPECT_EQ(claiming->calls, (std::vector<std::string>{"began1", "ended1"}));
+
+    // Beside it, the ancestor's tap still recognises.
+    tap(200, 200);
+    EXPECT_EQ(ancestorTaps, 1);
+
+    int ownTaps = 0;
+    claiming->addGestureRecognizer(tk::TapGestureRecognizer::create([&](auto&) { ++ownTaps; }));
+    claiming->calls.clear();
+    tap(125, 125);
+    EXPECT_EQ(ownTaps, 1);
+    EXPECT_EQ(ancestorTaps, 1);
+    EXPECT_EQ(claiming->calls, (std::vector<std::string>{"began1", "cancelled1"}));
+}
