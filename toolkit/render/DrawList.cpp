@@ -428,14 +428,10 @@ class Tessellator {
         if (idx_.empty())
             return;
         auto& batches = list_.batches_;
-        if (batches.empty() || batches.back().texture != texture) {
-            if (list_.spare_.empty()) {
-                batches.push_back(Batch{texture, {}, {}});
-            } else {
-                batches.push_back(std::move(list_.spare_.back()));
-                list_.spare_.pop_back();
-                batches.back().texture = texture;
-            }
+        if (batches.empty() || batches.back().texture != texture ||
+            batches.back().kind != BatchKind::Triangles) {
+            list_.newBatch(BatchKind::Triangles);
+            batches.back().texture = texture;
         }
         Batch& batch = batches.back();
         int offset = int(batch.vertices.size());
@@ -634,13 +630,59 @@ void DrawList::clear() {
     transforms_.assign(1, AffineTransform{});
     clips_.clear();
     alphas_.assign(1, 1.0);
+    groups_.clear();
     for (auto& batch : batches_) {
+        // A spare batch must not keep its bitmap alive.
         batch.texture.reset();
-        batch.vertices.clear();
-        batch.indices.clear();
         spare_.push_back(std::move(batch));
     }
     batches_.clear();
+}
+
+Batch& DrawList::newBatch(BatchKind kind) {
+    if (spare_.empty()) {
+        batches_.emplace_back();
+    } else {
+        batches_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+    }
+    Batch& batch = batches_.back();
+    batch.texture.reset();
+    batch.vertices.clear();
+    batch.indices.clear();
+    batch.kind = kind;
+    batch.opacity = 1;
+    return batch;
+}
+
+void DrawList::beginGroup(double opacity) {
+    double a = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.0;
+    a *= alphas_.back();
+    if (a <= 0) {
+        alphas_.push_back(0);
+        groups_.push_back(kNoGroup);
+        return;
+    }
+    groups_.push_back(batches_.size());
+    newBatch(BatchKind::BeginGroup).opacity = float(a);
+    alphas_.push_back(1);
+}
+
+void DrawList::endGroup() {
+    if (groups_.empty())
+        return;
+    size_t begin = groups_.back();
+    groups_.pop_back();
+    if (alphas_.size() > 1)
+        alphas_.pop_back();
+    if (begin == kNoGroup)
+        return;
+    if (begin + 1 == batches_.size()) {
+        spare_.push_back(std::move(batches_.back()));
+        batches_.pop_back();
+        return;
+    }
+    newBatch(BatchKind::EndGroup);
 }
 
 void DrawList::setScale(double pixelsPerPoint) {

@@ -31,11 +31,22 @@ struct Vertex {
     float u, v;        // texture coordinates; unused without a texture
 };
 
-// A run of triangles that share one texture (none for plain colour).
+enum class BatchKind {
+    Triangles,
+    // The batches up to the matching EndGroup are drawn into a picture of
+    // their own, which is then faded by the BeginGroup's opacity as one.
+    BeginGroup,
+    EndGroup,
+};
+
+// A run of triangles that share one texture (none for plain colour), or
+// the start or end of a group.
 struct Batch {
     BitmapRef texture;
     std::vector<Vertex> vertices;
     std::vector<int> indices;
+    BatchKind kind = BatchKind::Triangles;
+    float opacity = 1;  // a BeginGroup's, the alpha around it included
 };
 
 // Turns shapes into one batched triangle list for a frame. Shapes are given
@@ -60,6 +71,12 @@ class DrawList {
     void pushAlpha(double alpha);  // multiplied with the current one
     void popAlpha();
     double alpha() const;
+    // What is drawn until the matching endGroup is composed as one picture
+    // and then faded by `opacity` (times the current alpha), so shapes
+    // inside it that overlap do not show through each other. Inside, the
+    // alpha starts again from 1. A group left empty costs nothing.
+    void beginGroup(double opacity);
+    void endGroup();
 
     void fillRect(const Rect& r, const Color& c);
     void fillRoundedRect(const Rect& r, double radius, unsigned corners, const Color& c);
@@ -99,9 +116,15 @@ class DrawList {
     std::vector<AffineTransform> transforms_{AffineTransform{}};
     std::vector<Clip> clips_;
     std::vector<double> alphas_{1.0};
+    // The index of each open group's BeginGroup batch; kNoGroup for a
+    // group that draws nothing because it is fully transparent.
+    static constexpr size_t kNoGroup = size_t(-1);
+    std::vector<size_t> groups_;
     std::vector<Batch> batches_;
     // Batches of earlier frames, emptied but keeping their storage.
     std::vector<Batch> spare_;
+
+    Batch& newBatch(BatchKind kind);
 
     friend class Tessellator;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/foundation/Log.h"
+#include "toolkit/render/Raster.h"
 
 namespace tk::render {
 
@@ -25,34 +26,24 @@ Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {
 }
 
 std::unique_ptr<Renderer> Renderer::makeSoftware(int pixelWidth, int pixelHeight) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
-        0, std::max(pixelWidth, 1), std::max(pixelHeight, 1), 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface) {
-        log(std::string("Renderer: cannot make a surface: ") + SDL_GetError());
-        return std::make_unique<Renderer>(nullptr);
-    }
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    if (!renderer) {
-        log(std::string("Renderer: cannot make a software renderer: ") + SDL_GetError());
-        SDL_FreeSurface(surface);
-        return std::make_unique<Renderer>(nullptr);
-    }
-    auto out = std::make_unique<Renderer>(renderer);
-    out->surface_ = surface;
-    out->owned_ = true;
+    auto out = std::make_unique<Renderer>(nullptr);
+    out->raster_ = std::make_unique<Raster>();
+    out->raster_->reset(0, 0, std::max(pixelWidth, 1), std::max(pixelHeight, 1));
     return out;
 }
 
 Renderer::~Renderer() {
     for (auto& [id, cached] : textures_)
-        SDL_DestroyTexture(cached.texture);
-    if (owned_) {
-        SDL_DestroyRenderer(renderer_);
-        SDL_FreeSurface(surface_);
-    }
+        if (cached.texture)
+            SDL_DestroyTexture(cached.texture);
+    for (auto& target : groupTargets_)
+        if (target.texture)
+            SDL_DestroyTexture(target.texture);
 }
 
 int Renderer::width() const {
+    if (raster_)
+        return raster_->width();
     int w = 0, h = 0;
     if (renderer_)
         SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -60,6 +51,8 @@ int Renderer::width() const {
 }
 
 int Renderer::height() const {
+    if (raster_)
+        return raster_->height();
     int w = 0, h = 0;
     if (renderer_)
         SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -67,6 +60,11 @@ int Renderer::height() const {
 }
 
 void Renderer::clear(const Color& c) {
+    if (raster_) {
+        raster_->clear(channel(float(c.red())), channel(float(c.green())), channel(float(c.blue())),
+                       channel(float(c.alpha())));
+        return;
+    }
     if (!renderer_)
         return;
     SDL_SetRenderDrawColor(renderer_, channel(float(c.red())), channel(float(c.green())),
@@ -78,6 +76,11 @@ SDL_Texture* Renderer::textureFor(const BitmapRef& bitmap) {
     auto it = textures_.find(bitmap->id);
     if (it != textures_.end())
         return it->second.texture;
+    if (raster_) {
+        // The CPU samples the bitmap itself; the entry only tracks its life.
+        textures_[bitmap->id] = {bitmap, nullptr};
+        return nullptr;
+    }
     SDL_Texture* texture = SDL_CreateTexture(
         renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, bitmap->width, bitmap->height);
     if (texture) {
@@ -104,12 +107,229 @@ void Renderer::dropReleasedTextures() {
     }
 }
 
+namespace {
+
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// For each BeginGroup: the index of its EndGroup (or the end of the list
+// when it was left open) and the pixels its triangles touch, within the
+// output.
+struct GroupExtent {
+    size_t end = 0;
+    PixelBox box;
+};
+
+std::vector<GroupExtent> groupExtents(const std::vector<Batch>& batches, int width, int height) {
+    std::vector<GroupExtent> out(batches.size());
+    struct Open {
+        size_t index;
+        double x0, y0, x1, y1;
+    };
+    std::vector<Open> open;
+    auto close = [&](size_t end) {
+        Open g = open.back();
+        open.pop_back();
+        PixelBox box;
+        if (g.x1 > g.x0) {
+            box = {std::max(0, int(std::floor(g.x0))), std::max(0, int(std::floor(g.y0))),
+                   std::min(width, int(std::ceil(g.x1)) + 1),
+                   std::min(height, int(std::ceil(g.y1)) + 1)};
+        }
+        out[g.index] = {end, box};
+        if (!open.empty()) {
+            Open& parent = open.back();
+            parent.x0 = std::min(parent.x0, g.x0), parent.y0 = std::min(parent.y0, g.y0);
+            parent.x1 = std::max(parent.x1, g.x1), parent.y1 = std::max(parent.y1, g.y1);
+        }
+    };
+    for (size_t i = 0; i < batches.size(); ++i) {
+        const Batch& b = batches[i];
+        if (b.kind == BatchKind::BeginGroup) {
+            open.push_back({i, 1e300, 1e300, -1e300, -1e300});
+        } else if (b.kind == BatchKind::EndGroup) {
+            if (!open.empty())
+                close(i);
+        } else if (!open.empty()) {
+            Open& g = open.back();
+            for (int index : b.indices) {
+                if (index < 0 || size_t(index) >= b.vertices.size())
+                    continue;
+                const Vertex& v = b.vertices[size_t(index)];
+                if (!std::isfinite(v.x) || !std::isfinite(v.y))
+                    continue;
+                g.x0 = std::min(g.x0, double(v.x)), g.y0 = std::min(g.y0, double(v.y));
+                g.x1 = std::max(g.x1, double(v.x)), g.y1 = std::max(g.y1, double(v.y));
+            }
+        }
+    }
+    while (!open.empty())
+        close(batches.size());
+    return out;
+}
+
+}  // namespace
+
 void Renderer::draw(const DrawList& list) {
-    if (!renderer_)
-        return;
+    if (raster_)
+        drawOnCPU(list);
+    else if (renderer_)
+        drawOnSDL(list);
+    dropReleasedTextures();
+}
+
+void Renderer::drawOnCPU(const DrawList& list) {
+    const auto& batches = list.batches();
+    auto extents = groupExtents(batches, raster_->width(), raster_->height());
+    struct Level {
+        Raster* target;
+        float opacity;
+    };
+    std::vector<Level> stack{{raster_.get(), 1}};
+    for (size_t i = 0; i < batches.size(); ++i) {
+        const Batch& batch = batches[i];
+        if (batch.kind == BatchKind::BeginGroup) {
+            const PixelBox& box = extents[i].box;
+            if (box.empty()) {
+                i = extents[i].end;  // nothing of it lands on the output
+                continue;
+            }
+            size_t depth = stack.size() - 1;
+            if (groupRasters_.size() <= depth)
+                groupRasters_.resize(depth + 1);
+            Raster& group = groupRasters_[depth];
+            group.reset(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+            stack.push_back({&group, batch.opacity});
+            continue;
+        }
+        if (batch.kind == BatchKind::EndGroup) {
+            if (stack.size() > 1) {
+                Level done = stack.back();
+                stack.pop_back();
+                stack.back().target->composite(*done.target, done.opacity);
+            }
+            continue;
+        }
+        if (batch.indices.empty())
+            continue;
+        if (batch.texture) {
+            if (batch.texture->width <= 0 || batch.texture->height <= 0)
+                continue;
+            textureFor(batch.texture);
+        }
+        stack.back().target->drawTriangles(batch.vertices, batch.indices, batch.texture.get());
+    }
+    // Groups left open still show.
+    while (stack.size() > 1) {
+        Level done = stack.back();
+        stack.pop_back();
+        stack.back().target->composite(*done.target, done.opacity);
+    }
+}
+
+SDL_Texture* Renderer::groupTarget(size_t depth, int width, int height) {
+    if (groupTargets_.size() <= depth)
+        groupTargets_.resize(depth + 1);
+    GroupTarget& target = groupTargets_[depth];
+    if (target.texture && target.width >= width && target.height >= height)
+        return target.texture;
+    if (target.texture)
+        SDL_DestroyTexture(target.texture);
+    // Grown in steps so a group that changes size every frame does not
+    // make a texture every frame.
+    int w = std::max(width, target.width), h = std::max(height, target.height);
+    w = (w + 127) / 128 * 128, h = (h + 127) / 128 * 128;
+    target = {
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h), w,
+        h};
+    if (!target.texture)
+        return nullptr;
+    // The group holds premultiplied colour: composite it as such.
+    SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    if (SDL_SetTextureBlendMode(target.texture, premultiplied) != 0) {
+        SDL_DestroyTexture(target.texture);
+        target = {};
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(target.texture, SDL_ScaleModeNearest);
+    return target.texture;
+}
+
+void Renderer::drawOnSDL(const DrawList& list) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    const auto& batches = list.batches();
+    auto extents = groupExtents(batches, width(), height());
+    struct Level {
+        SDL_Texture* target;  // null for the output, or for a group drawn directly
+        PixelBox box;         // where its pixels are on the output
+        float opacity;
+        float fade;  // for groups drawn directly: the alpha multiplied in
+    };
+    std::vector<Level> stack{{nullptr, {0, 0, width(), height()}, 1, 1}};
+    SDL_Texture* current = nullptr;
+    auto retarget = [&](SDL_Texture* texture) {
+        if (texture != current) {
+            SDL_SetRenderTarget(renderer_, texture);
+            current = texture;
+        }
+    };
+    auto finish = [&] {
+        Level done = stack.back();
+        stack.pop_back();
+        SDL_Texture* parent = nullptr;
+        for (size_t k = stack.size(); k-- > 0;)
+            if (stack[k].target) {
+                parent = stack[k].target;
+                break;
+            }
+        retarget(parent);
+        if (!done.target)
+            return;
+        Uint8 mod = channel(done.opacity);
+        SDL_SetTextureColorMod(done.target, mod, mod, mod);
+        SDL_SetTextureAlphaMod(done.target, mod);
+        const PixelBox& b = done.box;
+        const PixelBox& pb = stack.back().box;
+        SDL_Rect src{0, 0, b.x1 - b.x0, b.y1 - b.y0};
+        SDL_Rect dst{b.x0 - pb.x0, b.y0 - pb.y0, src.w, src.h};
+        SDL_RenderCopy(renderer_, done.target, &src, &dst);
+    };
     std::vector<SDL_Vertex> vertices;
-    for (const Batch& batch : list.batches()) {
+    for (size_t i = 0; i < batches.size(); ++i) {
+        const Batch& batch = batches[i];
+        if (batch.kind == BatchKind::BeginGroup) {
+            const PixelBox& box = extents[i].box;
+            if (box.empty()) {
+                i = extents[i].end;
+                continue;
+            }
+            SDL_Texture* target =
+                groupsUnsupported_
+                    ? nullptr
+                    : groupTarget(stack.size() - 1, box.x1 - box.x0, box.y1 - box.y0);
+            if (!target) {
+                if (!groupsUnsupported_)
+                    log("Renderer: no render targets; groups fade each shape instead");
+                groupsUnsupported_ = true;
+                Level parent = stack.back();
+                stack.push_back({nullptr, parent.box, batch.opacity, parent.fade * batch.opacity});
+                continue;
+            }
+            retarget(target);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+            SDL_RenderClear(renderer_);
+            stack.push_back({target, box, batch.opacity, 1});
+            continue;
+        }
+        if (batch.kind == BatchKind::EndGroup) {
+            if (stack.size() > 1)
+                finish();
+            continue;
+        }
         if (batch.indices.empty())
             continue;
         SDL_Texture* texture = nullptr;
@@ -120,28 +340,36 @@ void Renderer::draw(const DrawList& list) {
             if (!texture)
                 continue;
         }
+        // Inside a group the vertices are relative to its texture.
+        const Level& level = stack.back();
+        float ox = float(level.box.x0), oy = float(level.box.y0);
         vertices.resize(batch.vertices.size());
-        for (size_t i = 0; i < batch.vertices.size(); ++i) {
-            const Vertex& v = batch.vertices[i];
-            vertices[i] =
-                SDL_Vertex{SDL_FPoint{v.x, v.y},
-                           SDL_Color{channel(v.r), channel(v.g), channel(v.b), channel(v.a)},
-                           SDL_FPoint{v.u, v.v}};
+        for (size_t v = 0; v < batch.vertices.size(); ++v) {
+            const Vertex& p = batch.vertices[v];
+            vertices[v] = SDL_Vertex{
+                SDL_FPoint{p.x - ox, p.y - oy},
+                SDL_Color{channel(p.r), channel(p.g), channel(p.b), channel(p.a * level.fade)},
+                SDL_FPoint{p.u, p.v}};
         }
         SDL_RenderGeometry(renderer_, texture, vertices.data(), int(vertices.size()),
                            batch.indices.data(), int(batch.indices.size()));
     }
-    dropReleasedTextures();
+    while (stack.size() > 1)
+        finish();
 }
 
 void Renderer::present() {
-    if (renderer_ && !owned_)
+    if (renderer_)
         SDL_RenderPresent(renderer_);
 }
 
 std::shared_ptr<Bitmap> Renderer::readPixels() const {
     int w = width(), h = height();
     auto bitmap = Bitmap::make(w, h);
+    if (raster_) {
+        bitmap->rgba = raster_->rgba();
+        return bitmap;
+    }
     if (!renderer_ || w <= 0 || h <= 0)
         return bitmap;
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, bitmap->rgba.data(),

@@ -3,25 +3,31 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/foundation/Color.h"
 #include "toolkit/render/Bitmap.h"
 #include "toolkit/render/DrawList.h"
 
 struct SDL_Renderer;
-struct SDL_Surface;
 struct SDL_Texture;
 
 namespace tk::render {
 
-// Draws DrawLists through an SDL_Renderer. Bitmaps are uploaded to
-// textures once and the textures dropped after the bitmap is gone.
+class Raster;
+
+// Draws DrawLists through an SDL_Renderer, or on the CPU into pixels of its
+// own. Bitmaps are uploaded to textures once and the textures dropped after
+// the bitmap is gone. Groups are drawn into a render-target texture (an
+// offscreen raster on the CPU) the size of their content and then
+// composited with their opacity.
 class Renderer {
   public:
     // Draws through a renderer someone else owns (the window's).
     explicit Renderer(SDL_Renderer* renderer);
-    // An offscreen software renderer of its own: needs no display and gives
-    // the same pixels on every run.
+    // An offscreen renderer on the CPU: needs no display, gives the same
+    // pixels on every run and samples triangles at pixel centres with
+    // sub-pixel vertices, as a GPU does.
     static std::unique_ptr<Renderer> makeSoftware(int pixelWidth, int pixelHeight);
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -48,12 +54,21 @@ class Renderer {
         std::weak_ptr<const Bitmap> bitmap;
         SDL_Texture* texture = nullptr;
     };
+    struct GroupTarget {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+    };
     SDL_Texture* textureFor(const BitmapRef& bitmap);
     void dropReleasedTextures();
+    void drawOnCPU(const DrawList& list);
+    void drawOnSDL(const DrawList& list);
+    SDL_Texture* groupTarget(size_t depth, int width, int height);
 
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Surface* surface_ = nullptr;  // the software target, when owned
-    bool owned_ = false;
+    std::unique_ptr<Raster> raster_;  // the CPU target, when there is no SDL renderer
+    std::vector<Raster> groupRasters_;
+    std::vector<GroupTarget> groupTargets_;
+    bool groupsUnsupported_ = false;
     std::map<uint64_t, CachedTexture> textures_;
 };
 

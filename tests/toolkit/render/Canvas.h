@@ -8,9 +8,8 @@
 #include "toolkit/render/Renderer.h"
 
 // Draws a DrawList on the software renderer over a known background and
-// reads pixels back. That renderer snaps vertices down to whole pixels, so
-// a pixel just outside an edge that falls on a pixel boundary is half
-// covered: probe a pixel or more away from edges.
+// reads pixels back. Each pixel shows the value at its centre, so an edge
+// through a pixel centre leaves that pixel half covered.
 struct Canvas {
     explicit Canvas(int w = 64, int h = 64, tk::Color background = tk::Color::black())
         : renderer(tk::render::Renderer::makeSoftware(w, h)), background(background) {}

@@ -27,14 +27,14 @@ std::vector<Vertex> allVertices(const DrawList& list) {
 TEST(DrawListPixels, DiscIsItsColourInsideBackgroundOutsideAndBlendedOnTheEdge) {
     Canvas canvas;
     DrawList list;
-    list.fillEllipse({12, 12, 40, 40}, kRed);  // centre (32, 32), radius 20
+    list.fillEllipse({11.5, 11.5, 41, 41}, kRed);  // centre (32, 32), radius 20.5
     canvas.render(list);
 
     EXPECT_EQ(canvas.at(32, 32), (std::array<int, 4>{255, 0, 0, 255}));
     EXPECT_EQ(canvas.red(32, 5), 0);
     EXPECT_EQ(canvas.red(3, 3), 0);
-    // The pixel whose centre lies on the circle is half covered.
-    int edge = canvas.red(51, 32);
+    // The pixel whose centre (52.5, 32.5) lies on the circle is half covered.
+    int edge = canvas.red(52, 32);
     EXPECT_GT(edge, 60);
     EXPECT_LT(edge, 200);
 }
@@ -284,16 +284,18 @@ TEST(DrawListBatches, InvisibleAndDegenerateShapesEmitNothing) {
 }
 
 TEST(DrawListPixels, BitmapIsStretchedAndTinted) {
-    auto bitmap = Bitmap::make(2, 1);
-    const uint8_t px[] = {255, 0, 0, 255, 0, 0, 255, 255};  // red, blue
+    auto bitmap = Bitmap::make(3, 1);
+    const uint8_t px[] = {255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};  // red, blue, blue
     std::copy(std::begin(px), std::end(px), bitmap->rgba.begin());
     Canvas canvas(64, 32);
     DrawList list;
     list.drawBitmap(bitmap, {0, 0, 64, 16});
-    list.drawBitmap(bitmap, {1, 0, 1, 1}, {0, 16, 64, 16}, Color{1, 1, 1, 0.5});
+    list.drawBitmap(bitmap, {1, 0, 2, 1}, {0, 16, 64, 16}, Color{1, 1, 1, 0.5});
     canvas.render(list);
     EXPECT_GT(canvas.red(4, 8), 240);
     EXPECT_GT(canvas.blue(60, 8), 240);
-    EXPECT_NEAR(canvas.blue(4, 24), 128, 3);
-    EXPECT_EQ(canvas.red(4, 24), 0);
+    // Filtering is bilinear, as on the GPU: probe the middle of the part,
+    // away from the red texel beside it.
+    EXPECT_NEAR(canvas.blue(32, 24), 128, 3);
+    EXPECT_EQ(canvas.red(32, 24), 0);
 }

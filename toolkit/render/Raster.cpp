@@ -1,0 +1,203 @@
+#include "toolkit/render/Raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tk::render {
+
+namespace {
+
+inline uint8_t toByte(float v) {
+    return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+constexpr float kInv255 = 1.0f / 255.0f;
+
+// Which side owns a pixel centre that lies exactly on an edge: an edge and
+// its reverse (the same edge seen from the neighbouring triangle) always
+// answer differently.
+inline bool ownsBoundary(double dx, double dy) {
+    return dy > 0 || (dy == 0 && dx < 0);
+}
+
+struct Edge {
+    double ax, ay, dx, dy;
+    bool owns;
+    // Exact in sign: the operands are floats and half-integers, so both
+    // products are exact doubles.
+    double at(double px, double py) const { return dx * (py - ay) - dy * (px - ax); }
+    bool inside(double px, double py) const {
+        double e = at(px, py);
+        return e > 0 || (e == 0 && owns);
+    }
+};
+
+struct Sample {
+    float r, g, b, a;
+};
+
+Sample sampleBilinear(const Bitmap& t, float u, float v) {
+    float fx = u * float(t.width) - 0.5f, fy = v * float(t.height) - 0.5f;
+    float x0f = std::floor(fx), y0f = std::floor(fy);
+    float wx = fx - x0f, wy = fy - y0f;
+    auto clampX = [&](float x) { return std::clamp(int(x), 0, t.width - 1); };
+    auto clampY = [&](float y) { return std::clamp(int(y), 0, t.height - 1); };
+    int x0 = clampX(x0f), x1 = clampX(x0f + 1), y0 = clampY(y0f), y1 = clampY(y0f + 1);
+    const uint8_t* p00 = &t.rgba[(size_t(y0) * t.width + x0) * 4];
+    const uint8_t* p10 = &t.rgba[(size_t(y0) * t.width + x1) * 4];
+    const uint8_t* p01 = &t.rgba[(size_t(y1) * t.width + x0) * 4];
+    const uint8_t* p11 = &t.rgba[(size_t(y1) * t.width + x1) * 4];
+    float out[4];
+    for (int i = 0; i < 4; ++i) {
+        float top = p00[i] + (p10[i] - p00[i]) * wx;
+        float bottom = p01[i] + (p11[i] - p01[i]) * wx;
+        out[i] = (top + (bottom - top) * wy) * kInv255;
+    }
+    return {out[0], out[1], out[2], out[3]};
+}
+
+inline void blend(uint8_t* d, const Sample& s) {
+    if (s.a <= 0)
+        return;
+    if (s.a >= 1) {
+        d[0] = toByte(s.r), d[1] = toByte(s.g), d[2] = toByte(s.b), d[3] = 255;
+        return;
+    }
+    float keep = 1 - s.a;
+    d[0] = toByte(s.r * s.a + d[0] * kInv255 * keep);
+    d[1] = toByte(s.g * s.a + d[1] * kInv255 * keep);
+    d[2] = toByte(s.b * s.a + d[2] * kInv255 * keep);
+    d[3] = toByte(s.a + d[3] * kInv255 * keep);
+}
+
+}  // namespace
+
+void Raster::reset(int x, int y, int width, int height) {
+    x_ = x, y_ = y;
+    width_ = std::max(width, 0), height_ = std::max(height, 0);
+    rgba_.assign(size_t(width_) * height_ * 4, 0);
+}
+
+void Raster::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    for (size_t i = 0; i < rgba_.size(); i += 4)
+        rgba_[i] = r, rgba_[i + 1] = g, rgba_[i + 2] = b, rgba_[i + 3] = a;
+}
+
+void Raster::drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                           const Bitmap* texture) {
+    if (texture && (texture->width <= 0 || texture->height <= 0 ||
+                    texture->rgba.size() < size_t(texture->width) * texture->height * 4))
+        return;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        int n = int(vertices.size());
+        if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n)
+            continue;
+        triangle(vertices[a], vertices[b], vertices[c], texture);
+    }
+}
+
+void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, const Bitmap* texture) {
+    const Vertex* v[3] = {&a0, &b0, &c0};
+    double px[3], py[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y))
+            return;
+        px[i] = double(v[i]->x) - x_;
+        py[i] = double(v[i]->y) - y_;
+    }
+    double area = (px[1] - px[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (px[2] - px[0]);
+    if (area == 0)
+        return;
+    if (area < 0) {
+        std::swap(v[1], v[2]), std::swap(px[1], px[2]), std::swap(py[1], py[2]);
+        area = -area;
+    }
+    // e[i] is the edge opposite vertex i, so its value over the area is
+    // vertex i's barycentric weight.
+    Edge e[3];
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3, k = (i + 2) % 3;
+        double dx = px[k] - px[j], dy = py[k] - py[j];
+        e[i] = {px[j], py[j], dx, dy, ownsBoundary(dx, dy)};
+    }
+    double minX = std::min({px[0], px[1], px[2]}), maxX = std::max({px[0], px[1], px[2]});
+    double minY = std::min({py[0], py[1], py[2]}), maxY = std::max({py[0], py[1], py[2]});
+    // Pixels whose centres can be inside.
+    int x0 = std::max(0, int(std::ceil(minX - 0.5))), x1 = std::min(width_ - 1, int(maxX));
+    int y0 = std::max(0, int(std::ceil(minY - 0.5))), y1 = std::min(height_ - 1, int(maxY));
+    if (x0 > x1 || y0 > y1)
+        return;
+
+    const bool flat = !texture && v[0]->r == v[1]->r && v[0]->r == v[2]->r && v[0]->g == v[1]->g &&
+                      v[0]->g == v[2]->g && v[0]->b == v[1]->b && v[0]->b == v[2]->b &&
+                      v[0]->a == v[1]->a && v[0]->a == v[2]->a;
+    const double inv = 1.0 / area;
+    for (int y = y0; y <= y1; ++y) {
+        double cy = y + 0.5;
+        // The span of centres inside all three edges, widened by a pixel on
+        // each side and then tested exactly.
+        double lo = x0 + 0.5, hi = x1 + 0.5;
+        bool empty = false;
+        for (const Edge& edge : e) {
+            // edge.at(x, cy) = edge.dx * (cy - ay) - edge.dy * (x - ax) >= 0
+            double k = edge.dx * (cy - edge.ay);
+            if (edge.dy > 0)
+                hi = std::min(hi, edge.ax + k / edge.dy);
+            else if (edge.dy < 0)
+                lo = std::max(lo, edge.ax + k / edge.dy);
+            else if (k < 0)
+                empty = true;
+        }
+        if (empty || hi < lo - 1)
+            continue;
+        int sx0 = std::max(x0, int(std::floor(lo - 0.5)) - 1);
+        int sx1 = std::min(x1, int(std::ceil(hi - 0.5)) + 1);
+        uint8_t* row = rgba_.data() + (size_t(y) * width_) * 4;
+        for (int x = sx0; x <= sx1; ++x) {
+            double cx = x + 0.5;
+            if (!e[0].inside(cx, cy) || !e[1].inside(cx, cy) || !e[2].inside(cx, cy))
+                continue;
+            Sample s;
+            if (flat) {
+                s = {v[0]->r, v[0]->g, v[0]->b, v[0]->a};
+            } else {
+                float w0 = float(e[0].at(cx, cy) * inv), w1 = float(e[1].at(cx, cy) * inv);
+                float w2 = 1 - w0 - w1;
+                s = {v[0]->r * w0 + v[1]->r * w1 + v[2]->r * w2,
+                     v[0]->g * w0 + v[1]->g * w1 + v[2]->g * w2,
+                     v[0]->b * w0 + v[1]->b * w1 + v[2]->b * w2,
+                     v[0]->a * w0 + v[1]->a * w1 + v[2]->a * w2};
+                if (texture) {
+                    float u = v[0]->u * w0 + v[1]->u * w1 + v[2]->u * w2;
+                    float t = v[0]->v * w0 + v[1]->v * w1 + v[2]->v * w2;
+                    Sample tex = sampleBilinear(*texture, u, t);
+                    s = {s.r * tex.r, s.g * tex.g, s.b * tex.b, s.a * tex.a};
+                }
+            }
+            blend(row + size_t(x) * 4, s);
+        }
+    }
+}
+
+void Raster::composite(const Raster& group, float opacity) {
+    opacity = std::clamp(opacity, 0.0f, 1.0f);
+    if (opacity <= 0)
+        return;
+    int gx0 = std::max(group.x_, x_), gx1 = std::min(group.x_ + group.width_, x_ + width_);
+    int gy0 = std::max(group.y_, y_), gy1 = std::min(group.y_ + group.height_, y_ + height_);
+    for (int y = gy0; y < gy1; ++y) {
+        const uint8_t* s =
+            group.rgba_.data() + (size_t(y - group.y_) * group.width_ + (gx0 - group.x_)) * 4;
+        uint8_t* d = rgba_.data() + (size_t(y - y_) * width_ + (gx0 - x_)) * 4;
+        for (int x = gx0; x < gx1; ++x, s += 4, d += 4) {
+            if (s[3] == 0)
+                continue;
+            float keep = 1 - s[3] * kInv255 * opacity;
+            for (int i = 0; i < 4; ++i)
+                d[i] = toByte((s[i] * opacity + d[i] * keep) * kInv255);
+        }
+    }
+}
+
+}  // namespace tk::render

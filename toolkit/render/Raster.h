@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/render/Bitmap.h"
+#include "toolkit/render/DrawList.h"
+
+namespace tk::render {
+
+// RGBA pixels drawn by the CPU the way a GPU draws triangles: every pixel
+// takes the value at its centre, vertices keep their sub-pixel positions,
+// and a pixel on an edge shared by two triangles belongs to exactly one of
+// them. The fringe the tessellator puts on every edge does the
+// anti-aliasing, so the output is smooth and the same on every run.
+//
+// Blending is "source over" with straight-alpha sources; drawn over
+// transparent pixels the result is premultiplied, which is what a group
+// needs to be composited later.
+class Raster {
+  public:
+    Raster() = default;
+    // A raster covering the target pixels [x, x + width) × [y, y + height).
+    void reset(int x, int y, int width, int height);
+    void clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+    int x() const { return x_; }
+    int y() const { return y_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Top row first, 4 bytes a pixel.
+    const std::vector<uint8_t>& rgba() const { return rgba_; }
+
+    // Vertices are in target pixels; texture coordinates are sampled
+    // bilinearly with clamped edges.
+    void drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                       const Bitmap* texture);
+    // A premultiplied group faded by `opacity` over this raster.
+    void composite(const Raster& group, float opacity);
+
+  private:
+    void triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Bitmap* texture);
+
+    int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
+    std::vector<uint8_t> rgba_;
+};
+
+}  // namespace tk::render
