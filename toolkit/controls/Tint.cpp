@@ -1,6 +1,5 @@
 #include "toolkit/controls/Tint.h"
 
-#include "toolkit/controls/NavigationBarItems.h"
 #include "toolkit/ui/NavigationBar.h"
 #include "toolkit/ui/View.h"
 
@@ -12,7 +11,7 @@ Color inheritedTintColor(const View& view) {
             if (auto tint = holder->tintColor())
                 return *tint;
         if (auto* bar = dynamic_cast<const NavigationBar*>(v))
-            if (auto tint = navigationBarTintColor(*bar))
+            if (auto tint = bar->tintColor())
                 return *tint;
     }
     return kSystemBlue;

@@ -1,6 +1,9 @@
 #include "toolkit/ui/NavigationBar.h"
 
+#include <algorithm>
+
 #include "toolkit/ui/Application.h"
+#include "toolkit/ui/IntrinsicContentSize.h"
 #include "toolkit/ui/Touch.h"
 
 namespace tk {
@@ -9,14 +12,39 @@ namespace {
 constexpr double kBarHeight = 44;
 constexpr double kLargeTitleExtra = 52;
 constexpr double kButtonWidth = 64;
+constexpr double kButtonMargin = 8;
+constexpr double kCustomViewMargin = 16;
+constexpr double kChevronWidth = 12;
+constexpr double kChevronGap = 6;
+// The system tint, as the controls draw it.
+constexpr Color kSystemTint{0.0, 0.478, 1.0};
 
 double statusBarHeight() {
     return Application::shared().idiom() == UserInterfaceIdiom::Pad ? 24 : 47;
 }
+
+AttributedString itemTitle(const std::string& title, const Color& color) {
+    return AttributedString(title, Font::systemFont(17), color);
+}
 }  // namespace
 
-BarButtonView::BarButtonView(std::shared_ptr<BarButtonItem> item) : item_(std::move(item)) {
+BarButtonView::BarButtonView(std::shared_ptr<BarButtonItem> item, bool isBackItem)
+    : item_(std::move(item)), back_(isBackItem) {
     setBackgroundColor(Color::clear());
+}
+
+Color BarButtonView::titleColor() const {
+    for (const View* v = superview(); v; v = v->superview())
+        if (auto* bar = dynamic_cast<const NavigationBar*>(v))
+            return bar->tintColor().value_or(kSystemTint);
+    return kSystemTint;
+}
+
+double BarButtonView::preferredWidth() const {
+    double text = item_ && !item_->title.empty()
+                      ? measureText(itemTitle(item_->title, Color::black())).width
+                      : 0;
+    return back_ ? kChevronWidth + kChevronGap + text : std::max(kButtonWidth, text);
 }
 
 void BarButtonView::touchesBegan(const TouchSet&, const Event&) {}
@@ -34,15 +62,27 @@ void BarButtonView::touchesEnded(const TouchSet& touches, const Event&) {
 }
 
 void BarButtonView::drawRect(GraphicsContext& context, const Rect& rect) {
+    const Color color = titleColor();
+    double x = rect.x();
+    if (back_) {
+        render::Path chevron;
+        chevron.moveTo({x + kChevronWidth - 2, rect.midY() - 10});
+        chevron.lineTo({x + 2, rect.midY()});
+        chevron.lineTo({x + kChevronWidth - 2, rect.midY() + 10});
+        context.setStrokeColor(color);
+        context.setLineWidth(2.5);
+        context.strokePath(chevron);
+        x += kChevronWidth + kChevronGap;
+    }
     if (!item_ || item_->title.empty())
         return;
-    AttributedString text(item_->title, Font::systemFont(17), Color(0, 0.48, 1));
+    AttributedString text = itemTitle(item_->title, color);
     ParagraphStyle style;
-    style.alignment = TextAlignment::Center;
+    style.alignment = back_ ? TextAlignment::Left : TextAlignment::Center;
     text.setParagraphStyle(style);
     Size size = measureText(text);
     context.drawAttributedString(
-        text, Rect(rect.x(), rect.midY() - size.height / 2, rect.width(), size.height));
+        text, Rect(x, rect.midY() - size.height / 2, rect.maxX() - x, size.height));
 }
 
 std::optional<std::string> BarButtonView::displayedText() const {
@@ -58,7 +98,9 @@ std::optional<std::string> BarButtonView::displayedImageName() const {
 }
 
 NavigationBar::NavigationBar() {
-    setBackgroundColor(Color(0.97, 0.97, 0.97, 0.94));
+    // At the top of its screen the bar lets the screen show through, as the
+    // platform's bar does over the top of its content.
+    setBackgroundColor(Color::clear());
 }
 
 bool NavigationBar::showsLargeTitle() const {
@@ -78,33 +120,88 @@ void NavigationBar::setPrefersLargeTitles(bool on) {
         superview()->setNeedsLayout();
 }
 
+void NavigationBar::setTintColor(std::optional<Color> color) {
+    tint_ = color;
+    for (auto& v : {left_, right_})
+        if (v)
+            v->setNeedsDisplay();
+}
+
 void NavigationBar::setItem(const NavigationItem& item) {
+    setItem(item, nullptr);
+}
+
+void NavigationBar::setItem(const NavigationItem& item, std::shared_ptr<BarButtonItem> backItem) {
     title_ = item.title;
     mode_ = item.largeTitleDisplayMode;
-    auto replace = [this](std::shared_ptr<BarButtonView>& slot,
-                          const std::shared_ptr<BarButtonItem>& next) {
-        if (slot && slot->item() == next)
+    std::shared_ptr<BarButtonItem> left = item.leftBarButtonItem;
+    bool leftIsBack = false;
+    if (!left && backItem && !item.hidesBackButton) {
+        left = std::move(backItem);
+        leftIsBack = true;
+    }
+    auto replace = [this](std::shared_ptr<View>& slot, std::shared_ptr<BarButtonItem>& current,
+                          const std::shared_ptr<BarButtonItem>& next, bool isBack) {
+        if (current == next && slot) {
+            // The same item may have a new title.
+            slot->setNeedsDisplay();
             return;
-        if (slot)
+        }
+        if (slot && slot->superview() == this)
             slot->removeFromSuperview();
-        slot = next ? std::make_shared<BarButtonView>(next) : nullptr;
-        if (slot)
-            addSubview(slot);
+        current = next;
+        slot = nullptr;
+        if (!next)
+            return;
+        slot = next->customView ? next->customView : std::make_shared<BarButtonView>(next, isBack);
+        addSubview(slot);
     };
-    replace(left_, item.leftBarButtonItem);
-    replace(right_, item.rightBarButtonItem);
+    if (leftIsBack != leftIsBack_ && left_) {
+        left_->removeFromSuperview();
+        left_ = nullptr;
+        leftItem_ = nullptr;
+    }
+    leftIsBack_ = leftIsBack;
+    replace(left_, leftItem_, left, leftIsBack);
+    replace(right_, rightItem_, item.rightBarButtonItem, false);
     setNeedsLayout();
     setNeedsDisplay();
     if (superview())
         superview()->setNeedsLayout();
 }
 
+void NavigationBar::place(View& view, bool left, bool isBack) {
+    const double top = statusBarHeight();
+    const double width = bounds().width();
+    Size size{kButtonWidth, kBarHeight};
+    if (auto* button = dynamic_cast<BarButtonView*>(&view)) {
+        size.width = button->preferredWidth();
+        double x = left ? kButtonMargin : width - kButtonMargin - size.width;
+        view.setFrame(Rect(x, top, size.width, kBarHeight));
+        return;
+    }
+    // A custom view keeps the size it was given, else takes its natural one.
+    size = view.frame().size;
+    if (size.width <= 0 || size.height <= 0) {
+        Size natural{kViewNoIntrinsicMetric, kViewNoIntrinsicMetric};
+        if (auto* sizing = dynamic_cast<IntrinsicContentSizing*>(&view))
+            natural = sizing->intrinsicContentSize();
+        size = {natural.width > 0 ? natural.width : kBarHeight,
+                natural.height > 0 ? natural.height : kBarHeight};
+    }
+    size.height = std::min(size.height, kBarHeight);
+    const double margin = isBack ? kButtonMargin : kCustomViewMargin;
+    double x = left ? margin : width - margin - size.width;
+    Rect frame(x, top + (kBarHeight - size.height) / 2, size.width, size.height);
+    if (!(view.frame() == frame))
+        view.setFrame(frame);
+}
+
 void NavigationBar::layoutSubviews() {
-    double top = statusBarHeight();
     if (left_)
-        left_->setFrame(Rect(8, top, kButtonWidth, kBarHeight));
+        place(*left_, true, leftIsBack_);
     if (right_)
-        right_->setFrame(Rect(bounds().width() - 8 - kButtonWidth, top, kButtonWidth, kBarHeight));
+        place(*right_, false, false);
 }
 
 void NavigationBar::drawRect(GraphicsContext& context, const Rect& rect) {

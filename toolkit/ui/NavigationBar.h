@@ -4,17 +4,29 @@
 #include <optional>
 #include <string>
 
+#include "toolkit/foundation/Color.h"
 #include "toolkit/ui/View.h"
 #include "toolkit/ui/ViewController.h"
 
 namespace tk {
 
-// A bar button: shows its item's title (or names its image) and runs its
-// action on a tap that ends inside it.
+// The back item's title when the screen below has no title of its own.
+inline constexpr const char* kDefaultBackButtonTitle = "Back";
+
+class NavigationBar;
+
+// A bar button: shows its item's title (or names its image) in the bar's
+// tint and runs its action on a tap that ends inside it. A back item has a
+// chevron before its title.
 class BarButtonView : public View {
   public:
-    explicit BarButtonView(std::shared_ptr<BarButtonItem> item);
+    explicit BarButtonView(std::shared_ptr<BarButtonItem> item, bool isBackItem = false);
     const std::shared_ptr<BarButtonItem>& item() const { return item_; }
+    bool isBackItem() const { return back_; }
+    // The colour the title and chevron are drawn in.
+    Color titleColor() const;
+    // The width the title (and chevron) need.
+    double preferredWidth() const;
 
     void touchesBegan(const TouchSet& touches, const Event& event) override;
     void touchesMoved(const TouchSet& touches, const Event& event) override;
@@ -26,20 +38,39 @@ class BarButtonView : public View {
 
   private:
     std::shared_ptr<BarButtonItem> item_;
+    bool back_ = false;
 };
 
 // The bar at the top of a navigation controller: the status-bar area, then
-// the top screen's title (large when preferred) and its bar buttons.
+// the top screen's title (large when preferred) and its bar items. Left of
+// the title goes the screen's left item, else the back item it is given; a
+// custom view of an item is placed in the bar as it is.
 class NavigationBar : public View {
   public:
     NavigationBar();
 
+    // The top screen's item, with no back item.
     void setItem(const NavigationItem& item);
+    // The top screen's item and the back item to show when the screen has
+    // no left item of its own (none on the root screen).
+    void setItem(const NavigationItem& item, std::shared_ptr<BarButtonItem> backItem);
     bool prefersLargeTitles() const { return prefersLargeTitles_; }
     void setPrefersLargeTitles(bool on);
     // The bar's height for the screen's width and idiom.
     double barHeight() const;
     const std::string& title() const { return title_; }
+
+    // The colour of the bar's items and of custom views that do not tint
+    // themselves; none is the system tint.
+    std::optional<Color> tintColor() const { return tint_; }
+    void setTintColor(std::optional<Color> color);
+
+    // What shows left and right of the title: a BarButtonView or an item's
+    // custom view.
+    std::shared_ptr<View> leftItemView() const { return left_; }
+    std::shared_ptr<View> rightItemView() const { return right_; }
+    // The back item shown now, if any.
+    std::shared_ptr<BarButtonItem> backItem() const { return leftIsBack_ ? leftItem_ : nullptr; }
 
     void layoutSubviews() override;
     void drawRect(GraphicsContext& context, const Rect& rect) override;
@@ -47,12 +78,17 @@ class NavigationBar : public View {
 
   private:
     bool showsLargeTitle() const;
+    void place(View& view, bool left, bool isBack);
 
     std::string title_;
     LargeTitleDisplayMode mode_ = LargeTitleDisplayMode::Automatic;
     bool prefersLargeTitles_ = false;
-    std::shared_ptr<BarButtonView> left_;
-    std::shared_ptr<BarButtonView> right_;
+    std::optional<Color> tint_;
+    std::shared_ptr<BarButtonItem> leftItem_;
+    std::shared_ptr<BarButtonItem> rightItem_;
+    bool leftIsBack_ = false;
+    std::shared_ptr<View> left_;
+    std::shared_ptr<View> right_;
 };
 
 }  // namespace tk

@@ -34,6 +34,26 @@ NavigationBar& NavigationController::navigationBar() {
     return *bar_;
 }
 
+void NavigationController::updateNavigationBar() {
+    if (stack_.empty() || !isViewLoaded())
+        return;
+    std::shared_ptr<BarButtonItem> back;
+    if (stack_.size() >= 2) {
+        if (!backItem_) {
+            backItem_ = std::make_shared<BarButtonItem>();
+            std::weak_ptr<ViewController> weak = weak_from_this();
+            backItem_->action = [weak] {
+                if (auto me = std::static_pointer_cast<NavigationController>(weak.lock()))
+                    me->popViewControllerAnimated(true);
+            };
+        }
+        const std::string& below = stack_[stack_.size() - 2]->title();
+        backItem_->title = below.empty() ? kDefaultBackButtonTitle : below;
+        back = backItem_;
+    }
+    navigationBar().setItem(stack_.back()->navigationItem(), back);
+}
+
 void NavigationController::loadView() {
     auto view = std::make_shared<View>(Application::shared().screenBounds());
     setView(view);
@@ -41,7 +61,7 @@ void NavigationController::loadView() {
         auto top = stack_.back()->view();
         top->setFrame(view->bounds());
         view->addSubview(top);
-        navigationBar().setItem(stack_.back()->navigationItem());
+        updateNavigationBar();
     }
     navigationBar().setHidden(barHidden_);
     view->addSubview(bar_);
@@ -153,7 +173,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
     View& container = *view_;
     Rect b = container.bounds();
     auto toView = to->view();
-    navigationBar().setItem(to->navigationItem());
+    updateNavigationBar();
     if (visible && from)
         from->beginAppearanceTransition(false, animated);
     View::performWithoutAnimation([&] { toView->setFrame(b); });

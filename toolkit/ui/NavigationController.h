@@ -35,6 +35,10 @@ class NavigationController : public ViewController {
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated = false);
     NavigationBar& navigationBar();
+    // Shows the top screen's navigation item on the bar, with a back item
+    // titled after the screen below that pops. Pushes, pops and titles do
+    // this themselves; call it after changing an item of a screen on show.
+    void updateNavigationBar();
 
     void loadView() override;
     void viewDidLayoutSubviews() override;
@@ -57,6 +61,7 @@ class NavigationController : public ViewController {
 
     std::vector<std::shared_ptr<ViewController>> stack_;
     std::shared_ptr<NavigationBar> bar_;
+    std::shared_ptr<BarButtonItem> backItem_;
     bool barHidden_ = false;
     std::unique_ptr<Transition> running_;
 };

@@ -68,7 +68,19 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withImage(std::string imageName,
     return item;
 }
 
+std::shared_ptr<BarButtonItem> BarButtonItem::withCustomView(std::shared_ptr<View> view) {
+    auto item = std::make_shared<BarButtonItem>();
+    item->customView = std::move(view);
+    return item;
+}
+
 ViewController::ViewController() = default;
+
+void ViewController::setTitle(const std::string& title) {
+    navigationItem_.title = title;
+    if (auto* nav = navigationController())
+        nav->updateNavigationBar();
+}
 
 ViewController::~ViewController() {
     if (view_ && view_->controller_ == this)

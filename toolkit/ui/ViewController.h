@@ -25,16 +25,19 @@ enum InterfaceOrientationMask : unsigned {
     kInterfaceOrientationMaskAllButUpsideDown = 0x1a,
 };
 
-// A button of a navigation bar: a title or a named image, and an action.
+// A button of a navigation bar: a title or a named image, and an action;
+// or a view of the caller's (a button with its own action), shown as it is.
 struct BarButtonItem {
     std::string title;
     std::string imageName;
     std::function<void()> action;
+    std::shared_ptr<View> customView;
 
     static std::shared_ptr<BarButtonItem> withTitle(std::string title,
                                                     std::function<void()> action);
     static std::shared_ptr<BarButtonItem> withImage(std::string imageName,
                                                     std::function<void()> action);
+    static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
 };
 
 enum class LargeTitleDisplayMode { Automatic, Always, Never };
@@ -43,8 +46,11 @@ enum class LargeTitleDisplayMode { Automatic, Always, Never };
 struct NavigationItem {
     std::string title;
     LargeTitleDisplayMode largeTitleDisplayMode = LargeTitleDisplayMode::Automatic;
+    // A left item takes the place of the back item.
     std::shared_ptr<BarButtonItem> leftBarButtonItem;
     std::shared_ptr<BarButtonItem> rightBarButtonItem;
+    // No back item, even on top of another screen.
+    bool hidesBackButton = false;
 };
 
 enum class ModalPresentationStyle {
@@ -98,7 +104,8 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
 
     NavigationItem& navigationItem() { return navigationItem_; }
     const std::string& title() const { return navigationItem_.title; }
-    void setTitle(const std::string& title) { navigationItem_.title = title; }
+    // Also retitles the navigation bar, and the back item of the screen above.
+    void setTitle(const std::string& title);
     // The nearest navigation controller above, if any.
     NavigationController* navigationController() const;
     ViewController* parentViewController() const { return parent_; }

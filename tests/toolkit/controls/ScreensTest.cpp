@@ -4,7 +4,6 @@
 #include "toolkit/controls/ActivityViewController.h"
 #include "toolkit/controls/AlertController.h"
 #include "toolkit/controls/Button.h"
-#include "toolkit/controls/NavigationBarItems.h"
 #include "toolkit/controls/Pasteboard.h"
 #include "toolkit/ui/NavigationBar.h"
 #include "toolkit/ui/NavigationController.h"
@@ -55,50 +54,26 @@ class Screens : public ControlsTest {
 
 }  // namespace
 
-TEST_F(Screens, APushedScreenGetsABackItemThatPops) {
-    auto picker = std::make_shared<ViewController>();
-    nav->pushViewController(picker, true);
-    advance(1);
-    auto back = barButton();
-    ASSERT_TRUE(back);
-    // The screen below has no title: the platform's default.
-    EXPECT_EQ(back->currentTitle(), "Back");
-    setNavigationBarTintColor(*nav, tk::Color::white());
-    EXPECT_EQ(back->titleLabel()->textColor(), tk::Color::white());
-
-    tapView(*back);
-    advance(1);
-    EXPECT_EQ(nav->viewControllers().size(), 1u);
-    EXPECT_FALSE(barButton());
-
-    root->setTitle("Settings");
-    nav->pushViewController(std::make_shared<ViewController>(), false);
-    advance(0.1);
-    EXPECT_EQ(barButton()->currentTitle(), "Settings");
-}
-
-TEST_F(Screens, ACustomLeftViewTakesThePlaceOfTheBackItem) {
+TEST_F(Screens, AButtonAsTheLeftItemIsSizedTappableAndTintedByTheBar) {
     auto screen = std::make_shared<ViewController>();
     auto close = std::make_shared<Button>();
     close->setImage(tk::Image::systemImageNamed("xmark", 20, tk::SymbolWeight::Bold),
                     tk::kControlStateNormal);
     int closes = 0;
     close->addAction([&](tk::Control&) { ++closes; }, tk::kControlEventTouchUpInside);
-    setLeftBarButtonCustomView(*screen, close);
+    screen->navigationItem().leftBarButtonItem = tk::BarButtonItem::withCustomView(close);
     nav->pushViewController(screen, false);
     advance(0.1);
     EXPECT_EQ(barButton(), close);
-    EXPECT_GT(close->frame().width(), 0);
+    EXPECT_FALSE(nav->navigationBar().backItem());
+    // Given no frame, it takes its natural size.
+    EXPECT_EQ(close->frame().size, close->intrinsicContentSize());
     tapView(*close);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(nav->viewControllers().size(), 2u);
 
-    // Hidden back items stay hidden.
-    auto next = std::make_shared<ViewController>();
-    setHidesBackButton(*next, true);
-    nav->pushViewController(next, false);
-    advance(0.1);
-    EXPECT_FALSE(barButton());
+    nav->navigationBar().setTintColor(tk::Color::white());
+    EXPECT_EQ(close->effectiveTintColor(), tk::Color::white());
 }
 
 TEST_F(Screens, AnAlertReportsItselfAndRunsTheHandlerAfterItHasGone) {

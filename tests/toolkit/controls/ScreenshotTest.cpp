@@ -9,7 +9,6 @@
 #include "toolkit/controls/Button.h"
 #include "toolkit/controls/ImageView.h"
 #include "toolkit/controls/Label.h"
-#include "toolkit/controls/NavigationBarItems.h"
 #include "toolkit/controls/Slider.h"
 #include "toolkit/controls/Switch.h"
 #include "toolkit/render/Renderer.h"
@@ -47,7 +46,7 @@ class Showcase : public tk::ViewController {
                         tk::kControlStateNormal);
         close->setTintColor(Color::black());
         close->setContentEdgeInsets({10, 0, 10, 10});
-        tk::setLeftBarButtonCustomView(*this, close);
+        navigationItem().leftBarButtonItem = tk::BarButtonItem::withCustomView(close);
 
         double y = 150;
         header(v, "General", y);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "UiFixture.h"
+#include "toolkit/ui/NavigationBar.h"
 #include "toolkit/ui/NavigationController.h"
 #include "toolkit/ui/ViewController.h"
 
@@ -246,4 +247,64 @@ TEST_F(Navigation, OpenURLReportsAndCompletesLater) {
     EXPECT_EQ(eventsOfType("open-url")[0]["url"], "https://example.org/x");
     tk::RunLoop::main().runDue();
     EXPECT_EQ(opened, true);
+}
+
+namespace {
+tk::BarButtonView* barButton(const std::shared_ptr<tk::View>& view) {
+    return dynamic_cast<tk::BarButtonView*>(view.get());
+}
+}  // namespace
+
+TEST_F(Navigation, APushedScreenGetsABackItemTitledAfterTheScreenBelowThatPops) {
+    nav->setNavigationBarHidden(false);
+    tk::NavigationBar& bar = nav->navigationBar();
+    EXPECT_FALSE(bar.leftItemView());
+
+    nav->pushViewController(std::make_shared<PickerScreen>(), false);
+    auto* back = barButton(bar.leftItemView());
+    ASSERT_TRUE(back && back->isBackItem());
+    EXPECT_EQ(back->displayedText(), "Back");
+    // Retitling the screen below retitles the back item at once.
+    home->setTitle("Home");
+    EXPECT_EQ(barButton(bar.leftItemView())->displayedText(), "Home");
+    bar.setTintColor(tk::Color::white());
+    EXPECT_EQ(barButton(bar.leftItemView())->titleColor(), tk::Color::white());
+
+    advance(0.1);
+    tk::Point c =
+        bar.leftItemView()->convertPointToView(bar.leftItemView()->bounds().center(), nullptr);
+    tap(c.x, c.y);
+    advance(1);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_FALSE(bar.leftItemView());
+}
+
+TEST_F(Navigation, ALeftItemOrHidingTakesThePlaceOfTheBackItem) {
+    nav->setNavigationBarHidden(false);
+    tk::NavigationBar& bar = nav->navigationBar();
+    auto hiding = std::make_shared<PickerScreen>();
+    hiding->navigationItem().hidesBackButton = true;
+    nav->pushViewController(hiding, false);
+    EXPECT_FALSE(bar.leftItemView());
+    EXPECT_FALSE(bar.backItem());
+
+    int closes = 0;
+    auto custom = std::make_shared<tk::View>(tk::Rect(0, 0, 30, 60));
+    auto game = std::make_shared<GameScreen>();
+    game->navigationItem().leftBarButtonItem =
+        tk::BarButtonItem::withTitle("Close", [&] { ++closes; });
+    game->navigationItem().rightBarButtonItem = tk::BarButtonItem::withCustomView(custom);
+    nav->pushViewController(game, false);
+    ASSERT_TRUE(barButton(bar.leftItemView()));
+    EXPECT_FALSE(barButton(bar.leftItemView())->isBackItem());
+    EXPECT_FALSE(bar.backItem());
+    // A custom view sits in the bar as it is, at most a bar row high, centred in the row.
+    EXPECT_EQ(bar.rightItemView(), custom);
+    window->layoutIfNeeded();
+    EXPECT_EQ(custom->frame(), tk::Rect(390 - 16 - 30, 47, 30, 44));
+
+    // Popping back to the hiding screen takes the custom view out of the bar.
+    nav->popViewControllerAnimated(false);
+    EXPECT_EQ(custom->superview(), nullptr);
+    EXPECT_EQ(closes, 0);
 }
