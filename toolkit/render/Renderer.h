@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,13 +9,12 @@
 #include "toolkit/foundation/Color.h"
 #include "toolkit/render/Bitmap.h"
 #include "toolkit/render/DrawList.h"
+#include "toolkit/render/Raster.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace tk::render {
-
-class Raster;
 
 // Draws DrawLists through an SDL_Renderer, or on the CPU into pixels of its
 // own. Bitmaps are uploaded to textures once and the textures dropped after
@@ -65,8 +65,8 @@ class Renderer {
     SDL_Texture* groupTarget(size_t depth, int width, int height);
 
     SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<Raster> raster_;  // the CPU target, when there is no SDL renderer
-    std::vector<Raster> groupRasters_;
+    std::unique_ptr<Raster> raster_;   // the CPU target, when there is no SDL renderer
+    std::deque<Raster> groupRasters_;  // one per depth; growing keeps them in place
     std::vector<GroupTarget> groupTargets_;
     bool groupsUnsupported_ = false;
     std::map<uint64_t, CachedTexture> textures_;

@@ -1,6 +1,7 @@
 #include "toolkit/ui/Compositor.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "toolkit/ui/Layer.h"
 #include "toolkit/ui/View.h"
@@ -28,6 +29,44 @@ void replay(const DisplayList& list, const Rect& bounds, render::DrawList& out) 
     if (stretch)
         out.popTransform();
 }
+
+// A layer's presentation space in its superlayer's.
+AffineTransform toSuperlayer(const Layer& layer, const LayerValues& p) {
+    const Rect& r = p.bounds;
+    Point anchor = layer.anchorPoint();
+    return AffineTransform::makeTranslation(-r.x() - anchor.x * r.width(),
+                                            -r.y() - anchor.y * r.height())
+        .concat(p.transform)
+        .concat(AffineTransform::makeTranslation(p.position.x, p.position.y));
+}
+
+// The boxes, in one layer's space, of everything drawn in its subtree, as
+// long as none overlaps another: proving that is what lets a faded layer
+// skip its group. Past a handful of boxes it is not worth proving.
+struct OverlapFinder {
+    static constexpr size_t kMaximumBoxes = 8;
+    // Anti-aliased edges reach half a pixel past a shape.
+    static constexpr double kMargin = 1;
+    std::vector<Rect> boxes;
+    bool overlaps = false;
+
+    void add(const AffineTransform& t, Rect box, double outset = 0) {
+        if (overlaps)
+            return;
+        box = t.apply(box.insetBy(-outset - kMargin, -outset - kMargin));
+        for (const Rect& other : boxes) {
+            if (box.minX() < other.maxX() && other.minX() < box.maxX() &&
+                box.minY() < other.maxY() && other.minY() < box.maxY()) {
+                overlaps = true;
+                return;
+            }
+        }
+        boxes.push_back(box);
+        if (boxes.size() > kMaximumBoxes)
+            overlaps = true;
+    }
+};
+
 }  // namespace
 
 double Compositor::flatnessForScale(double pixelsPerPoint) {
@@ -38,6 +77,60 @@ void Compositor::compose(const Layer& root, render::DrawList& out) {
     composeLayer(root, out);
 }
 
+void Compositor::recordContent(const Layer& layer, double scale) {
+    View* view = layer.view_;
+    if (!view || !layer.needsDisplay_)
+        return;
+    auto& mutableLayer = const_cast<Layer&>(layer);
+    mutableLayer.needsDisplay_ = false;
+    mutableLayer.content_.clear();
+    mutableLayer.content_.recordedSize = layer.model_.bounds.size;
+    GraphicsContext context(mutableLayer.content_, layer.model_.bounds, scale);
+    view->drawRect(context, layer.model_.bounds);
+}
+
+bool Compositor::needsGroup(const Layer& root, double scale) {
+    OverlapFinder finder;
+    auto walk = [&](auto& self, const Layer& layer, const AffineTransform& t) -> void {
+        if (finder.overlaps || layer.hidden_)
+            return;
+        const LayerValues& p = layer.presentation();
+        if (&layer != &root && p.opacity <= 0.001)
+            return;
+        const Rect& r = p.bounds;
+        if (p.shadowOpacity > 0 && visible(p.shadowColor)) {
+            // Wherever it falls, a shadow lies under what casts it.
+            finder.overlaps = true;
+            return;
+        }
+        if (visible(p.backgroundColor) ||
+            (layer.kind_ == Layer::Kind::Gradient &&
+             !static_cast<const GradientLayer&>(layer).colors().empty()))
+            finder.add(t, r);
+        if (layer.kind_ == Layer::Kind::Shape) {
+            const auto& shape = static_cast<const ShapeLayer&>(layer);
+            if (!shape.path().isEmpty()) {
+                Rect box = shape.path().bounds();
+                if (visible(shape.fillColor()))
+                    finder.add(t, box);
+                if (visible(shape.strokeColor()) && shape.lineWidth() > 0)
+                    finder.add(t, box, shape.lineWidth() / 2);
+            }
+        }
+        if (layer.contents_)
+            finder.add(t, r);
+        recordContent(layer, scale);
+        if (layer.view_ && !layer.content_.empty())
+            finder.add(t, r);
+        for (const auto& sub : layer.sublayers_)
+            self(self, *sub, toSuperlayer(*sub, sub->presentation()).concat(t));
+        if (p.borderWidth > 0 && visible(p.borderColor))
+            finder.add(t, r);
+    };
+    walk(walk, root, AffineTransform{});
+    return finder.overlaps;
+}
+
 void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
     if (layer.hidden_)
         return;
@@ -45,12 +138,12 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
     if (p.opacity <= 0.001)
         return;
     const Rect& r = p.bounds;
-    out.pushTransform(AffineTransform::makeTranslation(-r.x() - layer.anchorPoint_.x * r.width(),
-                                                       -r.y() - layer.anchorPoint_.y * r.height())
-                          .concat(p.transform)
-                          .concat(AffineTransform::makeTranslation(p.position.x, p.position.y)));
+    out.pushTransform(toSuperlayer(layer, p));
     const bool faded = p.opacity < 0.999;
-    if (faded)
+    const bool group = faded && needsGroup(layer, out.scale());
+    if (group)
+        out.beginGroup(p.opacity);
+    else if (faded)
         out.pushAlpha(p.opacity);
 
     const unsigned corners = layer.maskedCorners_;
@@ -77,13 +170,7 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
                 if (path.isEmpty())
                     continue;
                 const LayerValues& sp = sub->presentation();
-                AffineTransform t =
-                    AffineTransform::makeTranslation(
-                        -sp.bounds.x() - sub->anchorPoint_.x * sp.bounds.width(),
-                        -sp.bounds.y() - sub->anchorPoint_.y * sp.bounds.height())
-                        .concat(sp.transform)
-                        .concat(AffineTransform::makeTranslation(sp.position.x, sp.position.y));
-                out.drawShadow(path.applying(t), c, offset, p.shadowRadius);
+                out.drawShadow(path.applying(toSuperlayer(*sub, sp)), c, offset, p.shadowRadius);
                 break;
             }
         }
@@ -109,15 +196,8 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
         out.pushClip(r, radius, corners);
     if (layer.contents_)
         out.drawBitmap(layer.contents_, r);
-    if (View* view = layer.view_) {
-        auto& mutableLayer = const_cast<Layer&>(layer);
-        if (layer.needsDisplay_) {
-            mutableLayer.needsDisplay_ = false;
-            mutableLayer.content_.clear();
-            mutableLayer.content_.recordedSize = layer.model_.bounds.size;
-            GraphicsContext context(mutableLayer.content_, layer.model_.bounds, out.scale());
-            view->drawRect(context, layer.model_.bounds);
-        }
+    if (layer.view_) {
+        recordContent(layer, out.scale());
         if (!layer.content_.empty())
             replay(layer.content_, r, out);
     }
@@ -129,7 +209,9 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
     if (p.borderWidth > 0 && visible(p.borderColor))
         out.strokeRoundedRectInside(r, radius, corners, p.borderWidth, p.borderColor);
 
-    if (faded)
+    if (group)
+        out.endGroup();
+    else if (faded)
         out.popAlpha();
     out.popTransform();
 }

@@ -299,3 +299,123 @@ TEST(DrawListPixels, BitmapIsStretchedAndTinted) {
     EXPECT_NEAR(canvas.blue(32, 24), 128, 3);
     EXPECT_EQ(canvas.red(32, 24), 0);
 }
+
+namespace {
+
+// The coverage an exact edge at `radius` gives a pixel centre at `d`, with
+// the one-pixel fringe centred on the edge.
+double inside(double d, double radius) {
+    return std::clamp(radius + 0.5 - d, 0.0, 1.0);
+}
+
+}  // namespace
+
+// A path is flattened once, in points, when it is made; magnified 4 times
+// (as a popping dot is) its chords would stray over a pixel. Both edges of
+// the ring, and the disc, must stay within about 0.3 px of true circles.
+TEST(DrawListPixels, EllipsePathsStayRoundOnEveryEdgeWhenMagnified) {
+    struct Case {
+        const char* name;
+        bool stroke;
+        double outer, inner;  // edge radii in pixels
+    };
+    const Case cases[] = {{"ring", true, 4 * 15.0, 4 * 9.0}, {"disc", false, 4 * 12.0, 0}};
+    double flatness = Path::flatness();
+    Path::setFlatness(0.3);  // right for a scale of 1
+    Path circle;
+    circle.addEllipseInRect({-12, -12, 24, 24});
+    Path::setFlatness(flatness);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(140, 140);
+        DrawList list;
+        list.pushTransform(
+            AffineTransform::makeScale(4, 4).concat(AffineTransform::makeTranslation(70, 70)));
+        if (c.stroke)
+            list.strokePath(circle, 6, kWhite);
+        else
+            list.fillPath(circle, kWhite);
+        canvas.render(list);
+        double worst = 0;
+        for (int y = 0; y < 140; ++y) {
+            for (int x = 0; x < 140; ++x) {
+                double d = std::hypot(x + 0.5 - 70, y + 0.5 - 70);
+                double expected = inside(d, c.outer) - (c.stroke ? inside(d, c.inner) : 0);
+                worst = std::max(worst, std::abs(canvas.red(x, y) / 255.0 - expected));
+            }
+        }
+        // A coverage error of 0.3 is an edge 0.3 px off.
+        EXPECT_LT(worst, 0.33);
+    }
+}
+
+TEST(DrawListPixels, TranslucentTrianglesSharingAnEdgeBlendOnce) {
+    Canvas canvas(32, 32);
+    DrawList list;
+    list.fillRect({2.25, 3.7, 27.1, 25.3}, Color{1, 1, 1, 0.5});
+    canvas.render(list);
+    // Inside the fringe every pixel, those on the diagonal included, is
+    // one blend of half white over black.
+    for (int y = 5; y < 28; ++y)
+        for (int x = 4; x < 28; ++x)
+            ASSERT_NEAR(canvas.red(x, y), 128, 1) << x << "," << y;
+}
+
+// A disc under a ring that overlaps half of it, faded to one half.
+void drawDotGroup(DrawList& list, double opacity) {
+    list.beginGroup(opacity);
+    list.fillEllipse({8, 8, 48, 48}, kRed);
+    list.strokeEllipse({8, 8, 48, 48}, 8, kWhite);
+    list.endGroup();
+}
+
+TEST(DrawListGroups, AFadedGroupShowsOneToneAcrossItsOverlaps) {
+    Canvas canvas;
+    DrawList list;
+    drawDotGroup(list, 0.5);
+    canvas.render(list);
+    // The ring runs from radius 20 to 28 around (32, 32): its inner half
+    // lies over the disc, its outer half over the background.
+    EXPECT_NEAR(canvas.red(32, 7), 128, 2);
+    EXPECT_EQ(canvas.at(32, 7), canvas.at(32, 10));
+    EXPECT_NEAR(canvas.green(32, 10), 128, 2);
+    EXPECT_EQ(canvas.at(32, 32), (std::array<int, 4>{128, 0, 0, 255}));
+    EXPECT_EQ(canvas.red(1, 1), 0);
+}
+
+TEST(DrawListGroups, AlphaAroundAGroupFadesItAndInsideStartsFromOne) {
+    Canvas canvas;
+    DrawList list;
+    list.pushAlpha(0.5);
+    list.beginGroup(0.5);
+    EXPECT_EQ(list.alpha(), 1);
+    list.fillRect({0, 0, 32, 64}, kWhite);
+    list.pushAlpha(0.5);
+    list.fillRect({32, 0, 32, 64}, kWhite);
+    list.popAlpha();
+    list.endGroup();
+    EXPECT_EQ(list.alpha(), 0.5);
+    list.popAlpha();
+    canvas.render(list);
+    EXPECT_NEAR(canvas.red(16, 32), 64, 2);
+    EXPECT_NEAR(canvas.red(48, 32), 32, 2);
+}
+
+TEST(DrawListGroups, EmptyAndTransparentGroupsEmitNothing) {
+    DrawList list;
+    list.beginGroup(0.5);
+    list.endGroup();
+    list.beginGroup(0);
+    list.fillRect({0, 0, 10, 10}, kRed);
+    list.endGroup();
+    list.endGroup();  // unmatched: ignored
+    EXPECT_TRUE(list.batches().empty());
+    EXPECT_EQ(list.alpha(), 1);
+
+    // A group opened but not closed still shows, faded.
+    Canvas canvas;
+    list.beginGroup(0.5);
+    list.fillRect({0, 0, 64, 64}, kWhite);
+    canvas.render(list);
+    EXPECT_NEAR(canvas.red(32, 32), 128, 2);
+}

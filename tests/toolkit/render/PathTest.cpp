@@ -79,3 +79,52 @@ TEST(Path, LineAfterCloseStartsANewSubPathAtTheClosedStart) {
     Path moved = p.applying(AffineTransform::makeTranslation(10, 0));
     EXPECT_EQ(moved.subPaths()[1].points.back(), (Point{19, 9}));
 }
+
+TEST(Path, RemembersItIsOneEllipseUntilAnythingElseIsAdded) {
+    const Rect oval{10, 20, 40, 30};
+    struct Case {
+        const char* name;
+        Path path;
+        bool ellipse;
+        Rect rect;
+    };
+    auto make = [&](auto build) {
+        Path p;
+        build(p);
+        return p;
+    };
+    Path one = make([&](Path& p) { p.addEllipseInRect(oval); });
+    const Case cases[] = {
+        {"one ellipse", one, true, oval},
+        {"moved and scaled",
+         one.applying(
+             AffineTransform::makeScale(2, 3).concat(AffineTransform::makeTranslation(5, 6))),
+         true, Rect{25, 66, 80, 90}},
+        {"rotated", one.applying(AffineTransform::makeRotation(0.3)), false, {}},
+        {"then a line",
+         make([&](Path& p) {
+             p.addEllipseInRect(oval), p.lineTo({0, 0});
+         }),
+         false,
+         {}},
+        {"after a rect",
+         make([&](Path& p) { p.addRect(oval), p.addEllipseInRect(oval); }),
+         false,
+         {}},
+        {"two ellipses",
+         make([&](Path& p) { p.addEllipseInRect(oval), p.addEllipseInRect(oval); }),
+         false,
+         {}},
+        {"then a rounded rect",
+         make([&](Path& p) { p.addEllipseInRect(oval), p.addRoundedRect(oval, 4); }),
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.path.ellipseRect().has_value(), c.ellipse);
+        if (c.ellipse) {
+            EXPECT_EQ(*c.path.ellipseRect(), c.rect);
+        }
+    }
+}

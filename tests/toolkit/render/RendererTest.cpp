@@ -59,3 +59,92 @@ TEST(Renderer, WritesTheScreenAsAPNG) {
 
     EXPECT_FALSE(canvas.renderer->writePNG("/nonexistent-folder/x.png"));
 }
+
+namespace {
+
+// A GL renderer on an offscreen EGL display, where the machine has one.
+struct GpuTarget {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<Renderer> renderer;
+    bool video = false;
+
+    GpuTarget(int w, int h) {
+        const char* was = SDL_getenv("SDL_VIDEODRIVER");
+        std::string previous = was ? was : "";
+        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        SDL_setenv("SDL_VIDEODRIVER", previous.c_str(), 1);
+        if (!video)
+            return;
+        window = SDL_CreateWindow("", 0, 0, w, h, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+        if (window)
+            sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (sdl)
+            renderer = std::make_unique<Renderer>(sdl);
+    }
+    ~GpuTarget() {
+        renderer.reset();
+        if (sdl)
+            SDL_DestroyRenderer(sdl);
+        if (window)
+            SDL_DestroyWindow(window);
+        if (video)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+}  // namespace
+
+// Group opacity on both back ends: a disc under a ring faded as one shows
+// one tone across the ring, nested groups multiply, and the GPU and the
+// CPU agree.
+TEST(Renderer, GroupsFadeAsOneOnTheCpuAndTheGpu) {
+    DrawList list;
+    list.beginGroup(0.5);
+    list.fillEllipse({8, 8, 48, 48}, Color{1, 0, 0});
+    list.strokeEllipse({8, 8, 48, 48}, 8, Color::white());
+    list.beginGroup(0.5);
+    list.fillRect({28, 28, 8, 8}, Color{0, 0, 1});
+    list.fillRect({30, 30, 8, 8}, Color{0, 0, 1});
+    list.endGroup();
+    list.endGroup();
+    list.fillRect({56, 56, 8, 8}, Color{0, 1, 0});  // after the groups, on the screen
+
+    auto check = [](const Bitmap& pixels) {
+        auto at = [&](int x, int y) {
+            const uint8_t* p = pixels.rgba.data() + (size_t(y) * pixels.width + x) * 4;
+            return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+        };
+        auto near = [](std::array<int, 4> a, std::array<int, 4> b) {
+            for (int i = 0; i < 4; ++i)
+                if (std::abs(a[i] - b[i]) > 3)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(near(at(32, 7), {128, 128, 128, 255}));
+        EXPECT_TRUE(near(at(32, 10), {128, 128, 128, 255}));
+        EXPECT_TRUE(near(at(20, 32), {128, 0, 0, 255}));
+        // The blue squares overlap at (31, 31) yet show one tone: half blue
+        // over the red disc, and that faded by half.
+        EXPECT_TRUE(near(at(31, 31), at(29, 29)));
+        EXPECT_TRUE(near(at(29, 29), {64, 0, 64, 255}));
+        EXPECT_TRUE(near(at(60, 60), {0, 255, 0, 255}));
+        EXPECT_TRUE(near(at(1, 1), {0, 0, 0, 255}));
+    };
+    Canvas cpu(64, 64);
+    cpu.render(list);
+    {
+        SCOPED_TRACE("cpu");
+        check(*cpu.pixels);
+    }
+
+    GpuTarget gpu(64, 64);
+    if (!gpu.renderer)
+        GTEST_SKIP() << "no GL renderer here";
+    gpu.renderer->clear(Color::black());
+    gpu.renderer->draw(list);
+    auto pixels = gpu.renderer->readPixels();
+    SCOPED_TRACE("gpu");
+    check(*pixels);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "UiFixture.h"
 #include "toolkit/render/Canvas.h"
 #include "toolkit/ui/Compositor.h"
@@ -195,4 +197,86 @@ TEST_F(Compositing, ApplicationComposesTheKeyWindowAtTheScreenScale) {
     EXPECT_EQ(c.red(62, 62), 255);
     EXPECT_NEAR(tk::render::Path::flatness(), 0.15, 1e-9);
     tk::Application::shared().setKeyWindow(window);
+}
+
+namespace {
+
+bool hasGroup(const tk::render::DrawList& list) {
+    for (const auto& b : list.batches())
+        if (b.kind != tk::render::BatchKind::Triangles)
+            return true;
+    return false;
+}
+
+// A dot as the game builds it: a filled circle and a white ring centred on
+// its edge, in one view.
+std::shared_ptr<View> makeDot(Rect frame) {
+    auto dot = std::make_shared<View>(frame);
+    tk::render::Path circle;
+    circle.addEllipseInRect(dot->bounds());
+    auto disc = std::make_shared<tk::ShapeLayer>();
+    disc->setPath(circle);
+    disc->setFillColor(kRed);
+    auto ring = std::make_shared<tk::ShapeLayer>();
+    ring->setPath(circle);
+    ring->setFillColor(Color::clear());
+    ring->setStrokeColor(kWhite);
+    ring->setLineWidth(8);
+    dot->layer().addSublayer(disc);
+    dot->layer().addSublayer(ring);
+    return dot;
+}
+
+}  // namespace
+
+TEST_F(Compositing, AFadingDotShowsOneToneAcrossItsRing) {
+    auto dot = makeDot(Rect(8, 8, 48, 48));
+    dot->setAlpha(0.5);
+    root->addSubview(dot);
+    render();
+    // The ring spans radius 20 to 28 around (32, 32).
+    EXPECT_EQ(canvas->at(32, 7), canvas->at(32, 10));
+    EXPECT_NEAR(canvas->green(32, 10), 128, 2);
+    EXPECT_EQ(canvas->at(32, 32), (std::array<int, 4>{128, 0, 0, 255}));
+}
+
+TEST_F(Compositing, FadedLayersWithoutOverlapsAreFadedShapeByShape) {
+    struct Case {
+        const char* name;
+        std::function<void(View&)> build;
+        bool group;
+    };
+    const Case cases[] = {
+        {"one background", [](View&) {}, false},
+        {"side by side",
+         [](View& v) {
+             auto a = std::make_shared<View>(Rect(0, 0, 20, 20));
+             a->setBackgroundColor(kRed);
+             auto b = std::make_shared<View>(Rect(30, 0, 20, 20));
+             b->setBackgroundColor(kBlue);
+             v.setBackgroundColor(Color::clear());
+             v.addSubview(a);
+             v.addSubview(b);
+         },
+         false},
+        {"a child over the background",
+         [](View& v) {
+             auto a = std::make_shared<View>(Rect(4, 4, 10, 10));
+             a->setBackgroundColor(kBlue);
+             v.addSubview(a);
+         },
+         true},
+        {"a border", [](View& v) { v.layer().setBorderWidth(2); }, true},
+        {"a shadow", [](View& v) { v.layer().setShadowOpacity(0.5); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = std::make_shared<View>(Rect(0, 0, 64, 64));
+        auto v = add(Rect(4, 4, 56, 56), kGreen);
+        c.build(*v);
+        v->setAlpha(0.5);
+        tk::render::DrawList list;
+        tk::Compositor::compose(root->layer(), list);
+        EXPECT_EQ(hasGroup(list), c.group);
+    }
 }
