@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "toolkit/render/DrawList.h"
+#include "toolkit/render/Renderer.h"
 
 using namespace tk;
 using namespace tk::render;
@@ -108,5 +109,32 @@ void BM_HomeScreen(benchmark::State& state) {
     report(state, list, 1);
 }
 BENCHMARK(BM_HomeScreen)->Unit(benchmark::kMicrosecond);
+
+// A headless phone screenshot drawn on the CPU: a full-screen gradient and
+// N dots with rings, half of them fading as groups, then read back.
+void BM_PhoneScreenshot(benchmark::State& state) {
+    int count = int(state.range(0));
+    DrawList list;
+    list.setScale(kPhoneScale);
+    list.fillLinearGradient({0, 0, kPhone.width, kPhone.height}, 0, 0,
+                            {{0, Color{0.85, 0.75, 0.45}}, {1, Color{0.65, 0.55, 0.25}}}, {0, 0},
+                            {1, 1});
+    for (int i = 0; i < count; ++i) {
+        if (i % 2)
+            list.beginGroup(0.5);
+        drawDot(list, spot(i, count), 120, Color{0.3, 0.7, 0.2});
+        if (i % 2)
+            list.endGroup();
+    }
+    auto renderer =
+        Renderer::makeSoftware(int(kPhone.width * kPhoneScale), int(kPhone.height * kPhoneScale));
+    for (auto _ : state) {
+        renderer->clear(Color::black());
+        renderer->draw(list);
+        benchmark::DoNotOptimize(renderer->readPixels());
+    }
+    report(state, list, count);
+}
+BENCHMARK(BM_PhoneScreenshot)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
