@@ -20,7 +20,6 @@ constexpr Color kSeparator{0.24, 0.24, 0.26, 0.18};
 constexpr double kMargin = 16;
 constexpr double kHeaderHeight = 60;
 constexpr double kRowHeight = 52;
-constexpr double kBottomInset = 34;
 
 // A row of the actions card: its title on the left, its symbol on the right.
 class ActivityRow : public Button {
@@ -184,7 +183,8 @@ void ActivityViewController::viewDidLayoutSubviews() {
     Rect b = view()->bounds();
     double w = b.width();
     double rows = static_cast<double>(buttons_.size());
-    double h = kMargin + kHeaderHeight + kMargin + rows * kRowHeight + kMargin + kBottomInset;
+    double h = kMargin + kHeaderHeight + kMargin + rows * kRowHeight + kMargin +
+               Application::shared().safeAreaInsets().bottom;
     panel_->setFrame(Rect(0, b.height() - h, w, h));
     backdrop_->setFrame(b);
     header_->setFrame(Rect(kMargin, kMargin, w - 2 * kMargin, kHeaderHeight));

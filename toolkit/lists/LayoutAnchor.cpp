@@ -73,6 +73,42 @@ LayoutAnchors safeAreaAnchors(const std::shared_ptr<View>& view) {
     return anchorsFor({view, true});
 }
 
+// View's anchor accessors live here, with the types they return, so that
+// the view library needs nothing of the constraint library.
+LayoutXAxisAnchor View::leadingAnchor() {
+    return {{weak_from_this(), false}, LayoutAttribute::Leading};
+}
+LayoutXAxisAnchor View::trailingAnchor() {
+    return {{weak_from_this(), false}, LayoutAttribute::Trailing};
+}
+LayoutXAxisAnchor View::leftAnchor() {
+    return {{weak_from_this(), false}, LayoutAttribute::Left};
+}
+LayoutXAxisAnchor View::rightAnchor() {
+    return {{weak_from_this(), false}, LayoutAttribute::Right};
+}
+LayoutXAxisAnchor View::centerXAnchor() {
+    return {{weak_from_this(), false}, LayoutAttribute::CenterX};
+}
+LayoutYAxisAnchor View::topAnchor() {
+    return {{weak_from_this(), false}, LayoutAttribute::Top};
+}
+LayoutYAxisAnchor View::bottomAnchor() {
+    return {{weak_from_this(), false}, LayoutAttribute::Bottom};
+}
+LayoutYAxisAnchor View::centerYAnchor() {
+    return {{weak_from_this(), false}, LayoutAttribute::CenterY};
+}
+LayoutDimension View::widthAnchor() {
+    return {{weak_from_this(), false}, LayoutAttribute::Width};
+}
+LayoutDimension View::heightAnchor() {
+    return {{weak_from_this(), false}, LayoutAttribute::Height};
+}
+LayoutAnchors View::safeAreaLayoutGuide() {
+    return safeAreaAnchors(*this);
+}
+
 std::shared_ptr<LayoutConstraint> LayoutAnchor::make(const LayoutAnchor* other, double multiplier,
                                                      double constant) const {
     if (other)

@@ -164,6 +164,17 @@ LayoutEngine::LayoutEngine() {
     // this frame are pinned before it is drawn.
     RunLoop::main().addFrameObserver(RunLoop::kLayoutPhase + 10,
                                      [this](double, double) { solve(); });
+    // A screen that lays itself out at once wants its constraints applied
+    // at once too.
+    View::setLayoutHook([this](View&) { solve(); });
+}
+
+void LayoutEngine::setScreenSafeAreaInsets(const EdgeInsets& insets) {
+    Application::shared().setSafeAreaInsets(insets);
+}
+
+const EdgeInsets& LayoutEngine::screenSafeAreaInsets() const {
+    return Application::shared().safeAreaInsets();
 }
 
 void LayoutEngine::activate(const std::shared_ptr<LayoutConstraint>& constraint) {
@@ -190,12 +201,13 @@ std::optional<Size> LayoutEngine::intrinsicSize(const View& view) const {
 
 EdgeInsets LayoutEngine::safeAreaInsets(const View& view) const {
     Rect screen = Application::shared().screenBounds();
+    const EdgeInsets& insets = screenSafeAreaInsets();
     Rect f = view.convertRectToView(view.bounds(), nullptr);
     auto overlap = [](double inset, double distance) { return std::max(0.0, inset - distance); };
-    return {overlap(screenSafeArea_.top, f.minY() - screen.minY()),
-            overlap(screenSafeArea_.left, f.minX() - screen.minX()),
-            overlap(screenSafeArea_.bottom, screen.maxY() - f.maxY()),
-            overlap(screenSafeArea_.right, screen.maxX() - f.maxX())};
+    return {overlap(insets.top, f.minY() - screen.minY()),
+            overlap(insets.left, f.minX() - screen.minX()),
+            overlap(insets.bottom, screen.maxY() - f.maxY()),
+            overlap(insets.right, screen.maxX() - f.maxX())};
 }
 
 void LayoutEngine::setPositionedByContainer(View& view, bool on) {

@@ -25,7 +25,8 @@ class View;
 // left where they were.
 //
 // It runs each display frame right after the layout pass (and again while
-// its own moves make views need layout), and whenever solve() is called.
+// its own moves make views need layout), after every View::layoutIfNeeded
+// called outside that pass, and whenever solve() is called.
 class LayoutEngine {
   public:
     static LayoutEngine& shared();
@@ -40,9 +41,10 @@ class LayoutEngine {
     void addIntrinsicSizeProvider(IntrinsicSizeProvider provider);
     std::optional<Size> intrinsicSize(const View& view) const;
 
-    // The insets of the screen that content should keep clear of.
-    void setScreenSafeAreaInsets(const EdgeInsets& insets) { screenSafeArea_ = insets; }
-    const EdgeInsets& screenSafeAreaInsets() const { return screenSafeArea_; }
+    // The insets of the screen that content should keep clear of: the
+    // application's.
+    void setScreenSafeAreaInsets(const EdgeInsets& insets);
+    const EdgeInsets& screenSafeAreaInsets() const;
     EdgeInsets safeAreaInsets(const View& view) const;
 
     // Views whose container places them (a stack's arranged views): their
@@ -69,7 +71,6 @@ class LayoutEngine {
 
     std::vector<std::shared_ptr<LayoutConstraint>> active_;
     std::vector<IntrinsicSizeProvider> providers_;
-    EdgeInsets screenSafeArea_;
     // Keyed by address, checked against the weak pointer so a new view at
     // an old address starts clean.
     std::map<const View*, std::weak_ptr<View>> forced_;

@@ -67,6 +67,8 @@ void Application::setScreen(Size pointSize, double scale, UserInterfaceIdiom idi
     screenSize_ = pointSize;
     screenScale_ = scale > 0 ? scale : 1;
     idiom_ = idiom;
+    safeArea_ =
+        idiom == UserInterfaceIdiom::Pad ? EdgeInsets{24, 0, 20, 0} : EdgeInsets{47, 0, 34, 0};
     render::Path::setFlatness(Compositor::flatnessForScale(screenScale_));
 }
 

@@ -65,6 +65,11 @@ class Application {
     std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
     void setKeyWindow(const std::shared_ptr<Window>& window);
     Rect screenBounds() const { return {Point{}, screenSize_}; }
+    // The edges of the screen that content keeps clear of (the status bar,
+    // the home indicator). setScreen sets those of the idiom's device; a
+    // platform that knows better sets its own afterwards.
+    const EdgeInsets& safeAreaInsets() const { return safeArea_; }
+    void setSafeAreaInsets(const EdgeInsets& insets) { safeArea_ = insets; }
     double screenScale() const { return screenScale_; }
     UserInterfaceIdiom idiom() const { return idiom_; }
     // Asks the system to open the URL; the completion runs on a later pass
@@ -78,6 +83,7 @@ class Application {
     Size screenSize_{390, 844};
     double screenScale_ = 3;
     UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
+    EdgeInsets safeArea_{47, 0, 34, 0};
 };
 
 // The program entry's main loop: parses the command line, sets up the

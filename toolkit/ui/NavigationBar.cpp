@@ -20,7 +20,7 @@ constexpr double kChevronGap = 6;
 constexpr Color kSystemTint{0.0, 0.478, 1.0};
 
 double statusBarHeight() {
-    return Application::shared().idiom() == UserInterfaceIdiom::Pad ? 24 : 47;
+    return Application::shared().safeAreaInsets().top;
 }
 
 AttributedString itemTitle(const std::string& title, const Color& color) {

@@ -305,8 +305,33 @@ void View::setNeedsLayout() {
     markAncestorsForLayout();
 }
 
+namespace {
+View::LayoutHook& layoutHook() {
+    static View::LayoutHook hook;
+    return hook;
+}
+}  // namespace
+
+int View::layoutDepth_ = 0;
+
+void View::setLayoutHook(LayoutHook hook) {
+    layoutHook() = std::move(hook);
+}
+
 void View::layoutIfNeeded() {
     auto keep = weak_from_this().lock();
+    ++layoutDepth_;
+    layoutSubtree();
+    --layoutDepth_;
+    // Only the outermost call: layout run by the hook itself, or by a
+    // layoutSubviews, is part of this one.
+    if (layoutDepth_ == 0 && layoutHook()) {
+        auto hook = layoutHook();
+        hook(*this);
+    }
+}
+
+void View::layoutSubtree() {
     if (needsLayout_) {
         needsLayout_ = false;
         if (controller_)
@@ -320,7 +345,7 @@ void View::layoutIfNeeded() {
         auto subs = subviews_;
         for (auto& s : subs)
             if (s->superview_ == this && (s->needsLayout_ || s->descendantNeedsLayout_))
-                s->layoutIfNeeded();
+                s->layoutSubtree();
     }
 }
 

@@ -18,6 +18,10 @@ namespace tk {
 class Window;
 class ViewController;
 class GestureRecognizer;
+class LayoutXAxisAnchor;
+class LayoutYAxisAnchor;
+class LayoutDimension;
+struct LayoutAnchors;
 
 // A rectangle of the screen backed by a layer: geometry, appearance, owned
 // subviews, touches, custom drawing and layout. Geometry reads are model
@@ -124,8 +128,31 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     // --- layout and drawing ---
     virtual void layoutSubviews();
     void setNeedsLayout();
+    // Lays out what needs it, here and below, then runs the layout hook.
     void layoutIfNeeded();
     bool needsLayout() const { return needsLayout_; }
+    // Runs after an explicit layoutIfNeeded (not the frame's own pass),
+    // with the view it was called on: the constraint solver, which lives in
+    // a library above this one, installs itself here.
+    using LayoutHook = std::function<void(View& view)>;
+    static void setLayoutHook(LayoutHook hook);
+
+    // --- layout anchors ---
+    // Defined by the constraint library beside its anchor types
+    // (toolkit/lists/LayoutAnchor.h); include that header to use them.
+    LayoutXAxisAnchor leadingAnchor();
+    LayoutXAxisAnchor trailingAnchor();
+    LayoutXAxisAnchor leftAnchor();
+    LayoutXAxisAnchor rightAnchor();
+    LayoutXAxisAnchor centerXAnchor();
+    LayoutYAxisAnchor topAnchor();
+    LayoutYAxisAnchor bottomAnchor();
+    LayoutYAxisAnchor centerYAnchor();
+    LayoutDimension widthAnchor();
+    LayoutDimension heightAnchor();
+    // The anchors of the part of the view clear of the screen's safe-area
+    // insets.
+    LayoutAnchors safeAreaLayoutGuide();
     // Draws the view's content; recorded once, replayed every frame until
     // setNeedsDisplay. Draws nothing unless overridden.
     virtual void drawRect(GraphicsContext& context, const Rect& rect);
@@ -161,6 +188,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     void detach(View* view);
     void notifyWindowChange(Window* newWindow, bool did);
     void markAncestorsForLayout();
+    void layoutSubtree();
+    // How many layouts are running, so that only the outermost runs the hook.
+    static int layoutDepth_;
 
     std::shared_ptr<Layer> layer_;
     View* superview_ = nullptr;

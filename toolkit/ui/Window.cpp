@@ -6,13 +6,25 @@
 
 namespace tk {
 
+// The frame's own layout, without the layout hook: the constraint solver
+// runs once a frame after it anyway.
+class LayoutPass {
+  public:
+    static void run(View& root) {
+        auto keep = root.shared_from_this();
+        ++View::layoutDepth_;
+        root.layoutSubtree();
+        --View::layoutDepth_;
+    }
+};
+
 namespace {
 // Views that need layout are laid out once a frame, after the display links.
 void installLayoutPass() {
     static const bool installed = [] {
         RunLoop::main().addFrameObserver(RunLoop::kLayoutPhase, [](double, double) {
             if (auto window = Application::shared().keyWindow())
-                window->layoutIfNeeded();
+                LayoutPass::run(*window);
         });
         return true;
     }();

@@ -188,6 +188,53 @@ TEST_F(LayoutConstraintTest, SafeAreaAnchorsKeepClearOfTheScreenInsets) {
     EXPECT_EQ(a->frame(), Rect(16, 47, 358, 763));
 }
 
+TEST_F(LayoutConstraintTest, LayoutIfNeededAppliesConstraintsAtOnce) {
+    auto width = a->widthAnchor().constraintEqualToConstant(100);
+    LayoutConstraint::activateConstraints(
+        {a->leadingAnchor().constraintEqualToAnchor(host->leadingAnchor(), 10),
+         a->topAnchor().constraintEqualToAnchor(host->centerYAnchor()), width,
+         a->heightAnchor().constraintEqualToAnchor(host->heightAnchor(), 0.25, 0)});
+    host->layoutIfNeeded();
+    EXPECT_EQ(a->frame(), Rect(10, 200, 100, 100));
+    width->setConstant(50);
+    host->layoutIfNeeded();
+    EXPECT_EQ(a->frame().width(), 50);
+}
+
+struct DeviceCase {
+    const char* name;
+    Size screen;
+    UserInterfaceIdiom idiom;
+    double top, bottom;
+};
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SafeAreaOfTheDevice : public LayoutConstraintTest,
+                            public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(SafeAreaOfTheDevice, KeepsClearOfTheDevicesInsets) {
+    const DeviceCase& c = GetParam();
+    Application::shared().setScreen(c.screen, 1, c.idiom);
+    auto full = std::make_shared<View>(Rect{{0, 0}, c.screen});
+    window->addSubview(full);
+    full->addSubview(a);
+    auto guide = full->safeAreaLayoutGuide();
+    LayoutConstraint::activateConstraints({a->topAnchor().constraintEqualToAnchor(guide.top),
+                                           a->bottomAnchor().constraintEqualToAnchor(guide.bottom),
+                                           a->leftAnchor().constraintEqualToAnchor(guide.left),
+                                           a->rightAnchor().constraintEqualToAnchor(guide.right)});
+    full->layoutIfNeeded();
+    EXPECT_EQ(a->frame(), Rect(0, c.top, c.screen.width, c.screen.height - c.top - c.bottom));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, SafeAreaOfTheDevice,
+    ::testing::Values(DeviceCase{"Phone", {390, 844}, UserInterfaceIdiom::Phone, 47, 34},
+                      DeviceCase{"Tablet", {820, 1180}, UserInterfaceIdiom::Pad, 24, 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LayoutConstraintTest, ContradictionsLogOnceAndLeaveFramesAlone) {
     LayoutConstraint::activateConstraints(
         {anchors(a).left.constraintEqualToAnchor(anchors(host).left),
