@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/ui/Application.h"
-
 namespace tk {
 
 namespace {
@@ -294,7 +292,7 @@ void Button::drawRect(GraphicsContext& context, const Rect& rect) {
         background->drawInRect(context, r, effectiveTintColor());
         return;
     }
-    auto bitmap = background->bitmapForSize(r.size, Application::shared().screenScale());
+    auto bitmap = background->bitmapForSize(r.size, context.scale());
     if (bitmap)
         context.drawBitmap(bitmap, r, dim ? kPressedImageTint : Color::white());
 }

@@ -8,7 +8,6 @@
 #include "toolkit/controls/SymbolImages.h"
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/render/ImageDecoder.h"
-#include "toolkit/ui/Application.h"
 
 namespace tk {
 
@@ -172,7 +171,7 @@ void Image::drawInRect(GraphicsContext& context, const Rect& rect, const Color& 
         symbols::draw(name_, context, rect, color, symbolLineWidth(weight_, pointSize_) * k);
         return;
     }
-    auto bitmap = bitmapForSize(rect.size, Application::shared().screenScale());
+    auto bitmap = bitmapForSize(rect.size, context.scale());
     if (!bitmap)
         return;
     if (templated)

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "toolkit/render/Text.h"
-#include "toolkit/ui/Application.h"
 
 namespace tk {
 
@@ -344,7 +344,7 @@ std::string TextLayout::text() const {
 
 void TextLayout::draw(GraphicsContext& context, const Rect& rect, std::optional<Color> only) const {
     auto& rasterizer = render::TextRasterizer::shared();
-    const double scale = Application::shared().screenScale();
+    const double scale = context.scale();
     for (const Line& line : lines_) {
         double x = rect.x();
         if (alignment_ == TextAlignment::Center)

@@ -94,6 +94,8 @@ class GraphicsContext {
                     const Color& tint = Color::white());
 
     Rect bounds() const { return bounds_; }
+    // Pixels per point of what is drawn: text and images are rasterised at it.
+    double scale() const { return scale_; }
 
   private:
     DisplayList& list_;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ControlsFixture.h"
+#include "toolkit/controls/Button.h"
 #include "toolkit/controls/Image.h"
 #include "toolkit/controls/ImageView.h"
+#include "toolkit/controls/Label.h"
 
 using tk::ContentMode;
 using tk::Image;
@@ -80,4 +82,30 @@ TEST_F(ControlsTest, ImageViewsTakeNoTouchesUntilAskedAndNameTheirImage) {
     view->setImage(nullptr);
     EXPECT_EQ(view->displayedImageName(), std::nullopt);
     EXPECT_EQ(view->intrinsicContentSize().width, tk::kViewNoIntrinsicMetric);
+}
+
+TEST_F(ControlsTest, TextAndImagesAreRasterisedAtTheScaleTheyAreDrawnAt) {
+    // The screen's scale is 1; the drawing asks for 3 pixels a point.
+    auto label = std::make_shared<tk::Label>();
+    label->setText("Zimble");
+    label->sizeToFit();
+    auto icon = std::make_shared<ImageView>(Image::named("assets/icon-menu"));
+    auto button = std::make_shared<tk::Button>();
+    button->setFrame(Rect(0, 0, 60, 60));
+    button->setBackgroundImage(Image::named("assets/buttons/btn-small"), tk::kControlStateNormal);
+    for (tk::View* view : std::initializer_list<tk::View*>{label.get(), icon.get(), button.get()}) {
+        tk::DisplayList list;
+        tk::GraphicsContext context(list, view->bounds(), 3);
+        view->drawRect(context, view->bounds());
+        int drawn = 0;
+        for (auto& c : list.commands())
+            if (auto* b = std::get_if<tk::DisplayList::DrawBitmap>(&c)) {
+                ++drawn;
+                // An image keeps its aspect inside the size asked for.
+                double pixelsPerPoint = std::max(b->bitmap->width / b->rect.width(),
+                                                 b->bitmap->height / b->rect.height());
+                EXPECT_NEAR(pixelsPerPoint, 3, 0.05) << view->className();
+            }
+        EXPECT_GT(drawn, 0) << view->className();
+    }
 }
