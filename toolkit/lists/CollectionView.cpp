@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "toolkit/foundation/Log.h"
-#include "toolkit/ui/Touch.h"
 
 namespace tk {
 
@@ -42,7 +41,24 @@ CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(
 }
 
 CollectionView::CollectionView(const Rect& frame, std::shared_ptr<CollectionViewFlowLayout> layout)
-    : ScrollView(frame), layout_(std::move(layout)) {
+    : ScrollView(frame),
+      layout_(std::move(layout)),
+      press_(*this, selected_,
+             {[this](Point p) { return indexPathForItemAtPoint(p); },
+              [this](const IndexPath& ip) { return frameForItemAtIndexPath(ip); },
+              [this](const IndexPath& ip) { return cellForItemAtIndexPath(ip); },
+              [this](const IndexPath& ip) {
+                  auto del = delegate();
+                  return !del || del->collectionViewShouldHighlightItemAtIndexPath(*this, ip);
+              },
+              [this](const IndexPath& ip) {
+                  if (auto del = delegate())
+                      del->collectionViewDidDeselectItemAtIndexPath(*this, ip);
+              },
+              [this](const IndexPath& ip) {
+                  if (auto del = delegate())
+                      del->collectionViewDidSelectItemAtIndexPath(*this, ip);
+              }}) {
     if (!layout_)
         layout_ = std::make_shared<CollectionViewFlowLayout>();
     setBackgroundColor(Color::white());
@@ -99,7 +115,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuse
 }
 
 void CollectionView::reloadData() {
-    unhighlightPressed();
+    press_.cancel();
     for (auto& [ip, cell] : std::map(visible_))
         recycle(ip);
     layoutValid_ = false;
@@ -191,61 +207,17 @@ void CollectionView::deselectItemAtIndexPath(const IndexPath& ip, bool animated)
         cell->setSelected(false);
 }
 
-void CollectionView::unhighlightPressed() {
-    if (!pressed_)
-        return;
-    if (auto cell = cellForItemAtIndexPath(*pressed_))
-        cell->setHighlighted(false);
-    pressed_.reset();
-    pressedTouch_ = -1;
-}
-
 void CollectionView::touchesBegan(const TouchSet& touches, const Event&) {
-    if (pressed_ || !allowsSelection_ || touches.empty())
-        return;
-    const auto& touch = touches.front();
-    auto ip = indexPathForItemAtPoint(touch->locationInView(this));
-    if (!ip)
-        return;
-    auto cell = cellForItemAtIndexPath(*ip);
-    auto hit = touch->view();
-    if (!cell || !hit || !hit->isDescendantOfView(cell.get()))
-        return;
-    auto del = delegate();
-    if (del && !del->collectionViewShouldHighlightItemAtIndexPath(*this, *ip))
-        return;
-    pressed_ = ip;
-    pressedTouch_ = touch->identifier();
-    cell->setHighlighted(true);
+    if (allowsSelection_)
+        press_.touchesBegan(touches);
 }
 
 void CollectionView::touchesEnded(const TouchSet& touches, const Event&) {
-    if (!pressed_)
-        return;
-    auto it = std::find_if(touches.begin(), touches.end(),
-                           [this](const auto& t) { return t->identifier() == pressedTouch_; });
-    if (it == touches.end())
-        return;
-    IndexPath ip = *pressed_;
-    bool inside = frameForItemAtIndexPath(ip).contains((*it)->locationInView(this));
-    unhighlightPressed();
-    if (!inside)
-        return;
-    if (selected_ && *selected_ != ip) {
-        IndexPath old = *selected_;
-        deselectItemAtIndexPath(old, false);
-        if (auto del = delegate())
-            del->collectionViewDidDeselectItemAtIndexPath(*this, old);
-    }
-    selected_ = ip;
-    if (auto cell = cellForItemAtIndexPath(ip))
-        cell->setSelected(true);
-    if (auto del = delegate())
-        del->collectionViewDidSelectItemAtIndexPath(*this, ip);
+    press_.touchesEnded(touches);
 }
 
 void CollectionView::touchesCancelled(const TouchSet&, const Event&) {
-    unhighlightPressed();
+    press_.cancel();
 }
 
 void CollectionView::recycle(const IndexPath& ip) {
@@ -254,8 +226,7 @@ void CollectionView::recycle(const IndexPath& ip) {
         return;
     auto cell = it->second;
     visible_.erase(it);
-    if (pressed_ == ip)
-        unhighlightPressed();
+    press_.cancelIfPressing(ip);
     cell->removeFromSuperview();
     reuseQueues_[cell->reuseIdentifier()].push_back(cell);
 }

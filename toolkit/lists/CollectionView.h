@@ -9,6 +9,7 @@
 
 #include "toolkit/lists/CollectionViewCell.h"
 #include "toolkit/lists/IndexPath.h"
+#include "toolkit/lists/PressTracker.h"
 #include "toolkit/lists/ScrollView.h"
 
 namespace tk {
@@ -126,7 +127,6 @@ class CollectionView : public ScrollView {
   private:
     void computeLayoutIfNeeded() const;
     void recycle(const IndexPath& indexPath);
-    void unhighlightPressed();
 
     std::shared_ptr<CollectionViewFlowLayout> layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
@@ -141,8 +141,7 @@ class CollectionView : public ScrollView {
     mutable CollectionViewFlowLayout::Result computed_;
 
     std::optional<IndexPath> selected_;
-    std::optional<IndexPath> pressed_;
-    int pressedTouch_ = -1;
+    PressTracker<CollectionViewCell> press_;
     bool allowsSelection_ = true;
 };
 

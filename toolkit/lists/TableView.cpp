@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "toolkit/foundation/Log.h"
-#include "toolkit/ui/Touch.h"
 
 namespace tk {
 
@@ -11,7 +10,25 @@ namespace {
 const Color kSeparatorGray{0.78, 0.78, 0.8};
 }  // namespace
 
-TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
+TableView::TableView(const Rect& frame, TableViewStyle style)
+    : ScrollView(frame),
+      style_(style),
+      press_(*this, selected_,
+             {[this](Point p) { return indexPathForRowAtPoint(p); },
+              [this](const IndexPath& ip) { return rectForRowAtIndexPath(ip); },
+              [this](const IndexPath& ip) { return cellForRowAtIndexPath(ip); },
+              [this](const IndexPath& ip) {
+                  auto del = delegate();
+                  return !del || del->tableViewShouldHighlightRowAtIndexPath(*this, ip);
+              },
+              [this](const IndexPath& ip) {
+                  if (auto del = delegate())
+                      del->tableViewDidDeselectRowAtIndexPath(*this, ip);
+              },
+              [this](const IndexPath& ip) {
+                  if (auto del = delegate())
+                      del->tableViewDidSelectRowAtIndexPath(*this, ip);
+              }}) {
     setBackgroundColor(Color::white());
     setAlwaysBounceVertical(true);
     setShowsHorizontalScrollIndicator(false);
@@ -75,7 +92,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(
 }
 
 void TableView::reloadData() {
-    unhighlightPressed();
+    press_.cancel();
     for (auto& [ip, cell] : std::map(visible_))
         recycle(ip);
     for (auto* views : {&headers_, &footers_}) {
@@ -266,34 +283,10 @@ void TableView::deselectRowAtIndexPath(const IndexPath& ip, bool animated) {
         cell->setSelected(false, animated);
 }
 
-void TableView::unhighlightPressed() {
-    if (!pressed_)
-        return;
-    if (auto cell = cellForRowAtIndexPath(*pressed_))
-        cell->setHighlighted(false, false);
-    pressed_.reset();
-    pressedTouch_ = -1;
-}
-
 void TableView::touchesBegan(const TouchSet& touches, const Event& event) {
     (void)event;
-    if (pressed_ || !allowsSelection_ || touches.empty())
-        return;
-    const auto& touch = touches.front();
-    auto ip = indexPathForRowAtPoint(touch->locationInView(this));
-    if (!ip)
-        return;
-    auto cell = cellForRowAtIndexPath(*ip);
-    auto hit = touch->view();
-    // Fingers on a floating header or a footer over the row are not on it.
-    if (!cell || !hit || !hit->isDescendantOfView(cell.get()))
-        return;
-    auto del = delegate();
-    if (del && !del->tableViewShouldHighlightRowAtIndexPath(*this, *ip))
-        return;
-    pressed_ = ip;
-    pressedTouch_ = touch->identifier();
-    cell->setHighlighted(true, false);
+    if (allowsSelection_)
+        press_.touchesBegan(touches);
 }
 
 void TableView::touchesMoved(const TouchSet& touches, const Event& event) {
@@ -302,33 +295,12 @@ void TableView::touchesMoved(const TouchSet& touches, const Event& event) {
 
 void TableView::touchesEnded(const TouchSet& touches, const Event& event) {
     (void)event;
-    if (!pressed_)
-        return;
-    auto it = std::find_if(touches.begin(), touches.end(),
-                           [this](const auto& t) { return t->identifier() == pressedTouch_; });
-    if (it == touches.end())
-        return;
-    IndexPath ip = *pressed_;
-    bool inside = rectForRowAtIndexPath(ip).contains((*it)->locationInView(this));
-    unhighlightPressed();
-    if (!inside)
-        return;
-    if (selected_ && *selected_ != ip) {
-        IndexPath old = *selected_;
-        deselectRowAtIndexPath(old, false);
-        if (auto del = delegate())
-            del->tableViewDidDeselectRowAtIndexPath(*this, old);
-    }
-    selected_ = ip;
-    if (auto cell = cellForRowAtIndexPath(ip))
-        cell->setSelected(true, false);
-    if (auto del = delegate())
-        del->tableViewDidSelectRowAtIndexPath(*this, ip);
+    press_.touchesEnded(touches);
 }
 
 void TableView::touchesCancelled(const TouchSet& touches, const Event& event) {
     (void)touches, (void)event;
-    unhighlightPressed();
+    press_.cancel();
 }
 
 // --- look -------------------------------------------------------------------
@@ -398,8 +370,7 @@ void TableView::recycle(const IndexPath& ip) {
         return;
     auto cell = it->second;
     visible_.erase(it);
-    if (pressed_ == ip)
-        unhighlightPressed();
+    press_.cancelIfPressing(ip);
     cell->removeFromSuperview();
     reuseQueues_[cell->reuseIdentifier()].push_back(cell);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/lists/IndexPath.h"
+#include "toolkit/lists/PressTracker.h"
 #include "toolkit/lists/ScrollView.h"
 #include "toolkit/lists/TableViewCell.h"
 
@@ -198,7 +199,6 @@ class TableView : public ScrollView {
     void recycle(const IndexPath& indexPath);
     void tile();
     std::shared_ptr<TableViewCell> makeCell(const IndexPath& indexPath);
-    void unhighlightPressed();
 
     TableViewStyle style_;
     std::weak_ptr<TableViewDataSource> dataSource_;
@@ -213,11 +213,9 @@ class TableView : public ScrollView {
     mutable bool geometryValid_ = false;
     mutable std::vector<SectionGeometry> sections_;
     mutable double contentHeight_ = 0;
-    double geometryWidth_ = -1;
 
     std::optional<IndexPath> selected_;
-    std::optional<IndexPath> pressed_;
-    int pressedTouch_ = -1;
+    PressTracker<TableViewCell> press_;
     bool allowsSelection_ = true;
     double rowHeight_ = TableViewCell::kDefaultHeight;
     double sectionHeaderHeight_ = kDefaultSectionHeaderHeight;

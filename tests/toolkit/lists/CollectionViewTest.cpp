@@ -34,6 +34,13 @@ class Cards : public CollectionViewDataSource, public CollectionViewDelegate {
     void collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPath& ip) override {
         selected.push_back(ip.item());
     }
+    void collectionViewDidDeselectItemAtIndexPath(CollectionView& view,
+                                                  const IndexPath& ip) override {
+        deselected.push_back(ip.item());
+        selectionWhenDeselected = view.indexPathsForSelectedItems();
+    }
+    std::vector<int> deselected;
+    std::vector<IndexPath> selectionWhenDeselected;
 };
 
 // The picker's arrangement: one column of 200-high cards 30 apart, 100
@@ -112,6 +119,21 @@ TEST_F(CollectionViewTest, TapHighlightsThenSelectsAndADragOnlyScrolls) {
     EXPECT_EQ(cards->selected, std::vector<int>{0});
     EXPECT_EQ(card(1).calls, (std::vector<std::string>{"highlight", "unhighlight"}));
     EXPECT_GT(view->contentOffset().y, -100);
+}
+
+TEST_F(CollectionViewTest, ChoosingAnotherCardTakesTheSelectionFromTheFirst) {
+    tap({200, 200});
+    tap({200, 450});
+    EXPECT_EQ(cards->selected, (std::vector<int>{0, 1}));
+    EXPECT_EQ(cards->deselected, std::vector<int>{0});
+    EXPECT_TRUE(cards->selectionWhenDeselected.empty());
+    EXPECT_FALSE(card(0).isSelected());
+    EXPECT_TRUE(card(1).isSelected());
+    EXPECT_EQ(view->indexPathsForSelectedItems(), std::vector<IndexPath>{IndexPath::forItem(1, 0)});
+
+    // Lifting on the chosen card again tells nobody of a deselection.
+    tap({200, 450});
+    EXPECT_EQ(cards->deselected, std::vector<int>{0});
 }
 
 TEST_F(CollectionViewTest, ManyItemsReuseCellsAndKeepTheirItems) {

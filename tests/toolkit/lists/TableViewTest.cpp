@@ -47,6 +47,9 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
         if (deselectOnSelect)
             table.deselectRowAtIndexPath(ip, true);
     }
+    void tableViewDidDeselectRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        log.push_back("did deselect " + std::to_string(ip.row));
+    }
     bool deselectOnSelect = false;
 };
 
@@ -131,6 +134,8 @@ TEST_F(TableViewTest, TapHighlightsThenSelectsTheRow) {
     // Choosing another row takes the selection from the first.
     rows->deselectOnSelect = true;
     tap({200, 500});  // row 4
+    EXPECT_EQ(rows->log,
+              (std::vector<std::string>{"did select 2", "did deselect 2", "did select 4"}));
     EXPECT_EQ(cellAt(2).calls.back(), "deselect");
     EXPECT_EQ(cellAt(4).calls.back(), "deselect animated");
     EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
