@@ -5,12 +5,9 @@
 
 void ColorExplosionAnimation::performAnimationOn(const std::shared_ptr<tk::View>& view,
                                                  std::function<void()> completion) {
-    tk::View* parent = view->superview();
-    if (!parent) {
-        if (completion)
-            completion();
+    tk::View* parent = pop_particles::parentOrComplete(*view, completion);
+    if (!parent)
         return;
-    }
     tk::Point c = view->center();
     auto ring = std::make_shared<tk::View>(tk::Rect(c.x - 10, c.y - 10, 20, 20));
     ring->setBackgroundColor(tk::Color::clear());
@@ -20,17 +17,13 @@ void ColorExplosionAnimation::performAnimationOn(const std::shared_ptr<tk::View>
     ring->setAlpha(1);
     parent->addSubview(ring);
 
-    std::weak_ptr<tk::View> weakRing = ring;
     tk::View::animate(
         0.8,
         [&] {
             ring->setTransform(tk::AffineTransform::makeScale(10, 10));
             ring->setAlpha(0);
         },
-        [weakRing](bool) {
-            if (auto r = weakRing.lock())
-                r->removeFromSuperview();
-        });
+        pop_particles::removeWhenDone(ring));
 
     pop_particles::shrinkAndFade(view, 0.1, 0.1, std::move(completion));
 }

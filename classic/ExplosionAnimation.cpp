@@ -8,12 +8,9 @@
 
 void ExplosionAnimation::performAnimationOn(const std::shared_ptr<tk::View>& view,
                                             std::function<void()> completion) {
-    tk::View* parent = view->superview();
-    if (!parent) {
-        if (completion)
-            completion();
+    tk::View* parent = pop_particles::parentOrComplete(*view, completion);
+    if (!parent)
         return;
-    }
     tk::Point c = view->center();
     // Twenty sparks in 30-degree steps: the last eight retrace the first
     // eight rays, which makes the burst look uneven on purpose.

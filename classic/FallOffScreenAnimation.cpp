@@ -5,12 +5,9 @@
 
 void FallOffScreenAnimation::performAnimationOn(const std::shared_ptr<tk::View>& view,
                                                 std::function<void()> completion) {
-    tk::View* parent = view->superview();
-    if (!parent) {
-        if (completion)
-            completion();
+    tk::View* parent = pop_particles::parentOrComplete(*view, completion);
+    if (!parent)
         return;
-    }
     view->setAlpha(0.8);
     tk::Point c = view->center();
     double target = parent->bounds().height() + view->bounds().height();

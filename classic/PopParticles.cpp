@@ -15,17 +15,13 @@ std::shared_ptr<tk::View> addWhiteDisc(tk::View& parent, tk::Point center, doubl
 }
 
 void flyAndFade(const std::shared_ptr<tk::View>& particle, tk::Point target, double duration) {
-    std::weak_ptr<tk::View> weak = particle;
     tk::View::animate(
         duration,
         [&] {
             particle->setCenter(target);
             particle->setAlpha(0);
         },
-        [weak](bool) {
-            if (auto p = weak.lock())
-                p->removeFromSuperview();
-        });
+        removeWhenDone(particle));
 }
 
 void shrinkAndFade(const std::shared_ptr<tk::View>& view, double scale, double duration,
@@ -37,6 +33,20 @@ void shrinkAndFade(const std::shared_ptr<tk::View>& view, double scale, double d
             view->setAlpha(0);
         },
         once(std::move(completion)));
+}
+
+std::function<void(bool)> removeWhenDone(const std::shared_ptr<tk::View>& piece) {
+    return [weak = std::weak_ptr<tk::View>(piece)](bool) {
+        if (auto p = weak.lock())
+            p->removeFromSuperview();
+    };
+}
+
+tk::View* parentOrComplete(tk::View& view, const std::function<void()>& completion) {
+    tk::View* parent = view.superview();
+    if (!parent && completion)
+        completion();
+    return parent;
 }
 
 std::function<void(bool)> once(std::function<void()> completion) {

@@ -24,6 +24,14 @@ void flyAndFade(const std::shared_ptr<tk::View>& particle, tk::Point target, dou
 void shrinkAndFade(const std::shared_ptr<tk::View>& view, double scale, double duration,
                    std::function<void()> completion);
 
+// Takes `piece` out of its parent when its animation ends, unless it is
+// gone by then.
+std::function<void(bool)> removeWhenDone(const std::shared_ptr<tk::View>& piece);
+
+// The view's parent for a handler that draws into it. Without one the
+// handler cannot run, so `completion` is called at once and null comes back.
+tk::View* parentOrComplete(tk::View& view, const std::function<void()>& completion);
+
 // Adapts a handler's completion to a view animation's.
 std::function<void(bool)> once(std::function<void()> completion);
 

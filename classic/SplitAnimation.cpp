@@ -9,12 +9,9 @@
 
 void SplitAnimation::performAnimationOn(const std::shared_ptr<tk::View>& view,
                                         std::function<void()> completion) {
-    tk::View* parent = view->superview();
-    if (!parent) {
-        if (completion)
-            completion();
+    tk::View* parent = pop_particles::parentOrComplete(*view, completion);
+    if (!parent)
         return;
-    }
     tk::Point c = view->center();
     uint32_t n = 10 + tk::randomBelow(21);
     for (uint32_t i = 0; i < n; ++i) {
