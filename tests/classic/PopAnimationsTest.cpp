@@ -66,7 +66,8 @@ TEST_F(PopAnimationTest, TheManagerHandsOutSixHandlersByIndexModuloSix) {
     };
     for (const auto& c : cases) {
         auto handler = DotAnimationManager::animationFor(c.index);
-        EXPECT_EQ(typeid(*handler), c.type) << c.index;
+        const AnimationHandler& chosen = *handler;
+        EXPECT_EQ(typeid(chosen), c.type) << c.index;
         EXPECT_EQ(handler, DotAnimationManager::animationFor(c.index % 6));
     }
 }

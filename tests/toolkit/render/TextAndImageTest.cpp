@@ -51,9 +51,11 @@ TEST(Text, MeasuresAndRasterisesAtTheScaleAsked) {
     EXPECT_NEAR(line->width, one.width * 3, 4);
     EXPECT_EQ(maxAlpha(*line), 255);
     // White glyphs, drawn tinted.
-    for (size_t i = 0; i < line->rgba.size(); i += 4)
-        if (line->rgba[i + 3] == 255)
+    for (size_t i = 0; i < line->rgba.size(); i += 4) {
+        if (line->rgba[i + 3] == 255) {
             ASSERT_EQ(line->rgba[i], 255);
+        }
+    }
 
     EXPECT_EQ(text.rasterize(*font, "Hi", 3), line) << "an unchanged line is cached";
     auto outlined = text.rasterize(*font, "Hi", 3, 2);
