@@ -89,25 +89,17 @@ void CollectionView::registerCellFactory(const std::string& identifier, CellFact
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuseIdentifier(
     const std::string& identifier, const IndexPath& indexPath) {
-    auto& queue = reuseQueues_[identifier];
-    if (!queue.empty()) {
-        auto cell = queue.back();
-        queue.pop_back();
-        cell->prepareForReuse();
+    if (auto cell = cells_.dequeue(identifier))
         return cell;
-    }
     Rect frame = frameForItemAtIndexPath(indexPath);
     std::shared_ptr<CollectionViewCell> cell;
     auto it = factories_.find(identifier);
     if (it != factories_.end() && it->second)
         cell = it->second(frame);
     if (!cell) {
-        if (std::find(reportedIdentifiers_.begin(), reportedIdentifiers_.end(), identifier) ==
-            reportedIdentifiers_.end()) {
-            reportedIdentifiers_.push_back(identifier);
+        if (cells_.firstMissFor(identifier))
             log("No cell class registered for identifier \"" + identifier +
                 "\"; a plain cell stands in");
-        }
         cell = std::make_shared<CollectionViewCell>(frame);
     }
     cell->reuseIdentifier_ = identifier;
@@ -116,7 +108,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuse
 
 void CollectionView::reloadData() {
     press_.cancel();
-    for (auto& [ip, cell] : std::map(visible_))
+    for (auto& [ip, cell] : std::map(cells_.visible()))
         recycle(ip);
     layoutValid_ = false;
     setNeedsLayout();
@@ -158,22 +150,15 @@ Rect CollectionView::frameForItemAtIndexPath(const IndexPath& ip) const {
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(
     const IndexPath& ip) const {
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return cells_.cellAt(ip);
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const {
-    std::vector<std::shared_ptr<CollectionViewCell>> out;
-    for (auto& [ip, cell] : visible_)
-        out.push_back(cell);
-    return out;
+    return cells_.cells();
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
-    std::vector<IndexPath> out;
-    for (auto& [ip, cell] : visible_)
-        out.push_back(ip);
-    return out;
+    return cells_.indexPaths();
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) const {
@@ -221,21 +206,15 @@ void CollectionView::touchesCancelled(const TouchSet&, const Event&) {
 }
 
 void CollectionView::recycle(const IndexPath& ip) {
-    auto it = visible_.find(ip);
-    if (it == visible_.end())
-        return;
-    auto cell = it->second;
-    visible_.erase(it);
-    press_.cancelIfPressing(ip);
-    cell->removeFromSuperview();
-    reuseQueues_[cell->reuseIdentifier()].push_back(cell);
+    if (cells_.recycle(ip))
+        press_.cancelIfPressing(ip);
 }
 
 void CollectionView::layoutSubviews() {
     computeLayoutIfNeeded();
     setContentSize({layoutWidth_, computed_.height});
     Rect b = bounds();
-    for (auto& [ip, cell] : std::map(visible_)) {
+    for (auto& [ip, cell] : std::map(cells_.visible())) {
         Rect f = frameForItemAtIndexPath(ip);
         if (f.isEmpty() || !f.intersects(b))
             recycle(ip);
@@ -255,7 +234,7 @@ void CollectionView::layoutSubviews() {
                         std::to_string(ip.row) + "; the place stays empty");
                     cell = std::make_shared<CollectionViewCell>(f);
                 }
-                visible_[ip] = cell;
+                cells_.show(ip, cell);
                 if (cell->isSelected() != (selected_ == ip))
                     cell->setSelected(selected_ == ip);
                 insertSubview(cell, 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/lists/CellPool.h"
 #include "toolkit/lists/CollectionViewCell.h"
 #include "toolkit/lists/IndexPath.h"
 #include "toolkit/lists/PressTracker.h"
@@ -132,9 +133,7 @@ class CollectionView : public ScrollView {
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> delegate_;
     std::map<std::string, CellFactory> factories_;
-    std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> reuseQueues_;
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
-    std::vector<std::string> reportedIdentifiers_;
+    CellPool<CollectionViewCell> cells_;
 
     mutable bool layoutValid_ = false;
     mutable double layoutWidth_ = -1;

@@ -60,13 +60,7 @@ bool TableView::isRegistered(const std::string& identifier) const {
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(
     const std::string& identifier) {
-    auto& queue = reuseQueues_[identifier];
-    if (queue.empty())
-        return nullptr;
-    auto cell = queue.back();
-    queue.pop_back();
-    cell->prepareForReuse();
-    return cell;
+    return cells_.dequeue(identifier);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(
@@ -79,13 +73,10 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(
         cell = it->second(identifier);
     if (!cell) {
         // A programming slip, but the list must go on drawing.
-        if (std::find(reportedIdentifiers_.begin(), reportedIdentifiers_.end(), identifier) ==
-            reportedIdentifiers_.end()) {
-            reportedIdentifiers_.push_back(identifier);
+        if (cells_.firstMissFor(identifier))
             log("No cell class registered for identifier \"" + identifier +
                 "\"; a plain cell stands in (section " + std::to_string(indexPath.section) +
                 ", row " + std::to_string(indexPath.row) + ")");
-        }
         cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, identifier);
     }
     return cell;
@@ -93,7 +84,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(
 
 void TableView::reloadData() {
     press_.cancel();
-    for (auto& [ip, cell] : std::map(visible_))
+    for (auto& [ip, cell] : std::map(cells_.visible()))
         recycle(ip);
     for (auto* views : {&headers_, &footers_}) {
         for (auto& [s, v] : *views)
@@ -203,26 +194,19 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) const {
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& ip) const {
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return cells_.cellAt(ip);
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
-    std::vector<std::shared_ptr<TableViewCell>> out;
-    for (auto& [ip, cell] : visible_)
-        out.push_back(cell);
-    return out;
+    return cells_.cells();
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
-    std::vector<IndexPath> out;
-    for (auto& [ip, cell] : visible_)
-        out.push_back(ip);
-    return out;
+    return cells_.indexPaths();
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
-    for (auto& [ip, c] : visible_)
+    for (auto& [ip, c] : cells_.visible())
         if (c.get() == &cell)
             return ip;
     return std::nullopt;
@@ -331,7 +315,7 @@ void TableView::setSectionHeaderTopPadding(double padding) {
 
 void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style) {
     separatorStyle_ = style;
-    for (auto& [ip, cell] : visible_)
+    for (auto& [ip, cell] : cells_.visible())
         if (style == TableViewCellSeparatorStyle::None && cell->separator_)
             cell->separator_->removeFromSuperview();
     setNeedsLayout();
@@ -365,14 +349,8 @@ void TableView::setEditing(bool editing, bool animated) {
 // --- tiling -----------------------------------------------------------------
 
 void TableView::recycle(const IndexPath& ip) {
-    auto it = visible_.find(ip);
-    if (it == visible_.end())
-        return;
-    auto cell = it->second;
-    visible_.erase(it);
-    press_.cancelIfPressing(ip);
-    cell->removeFromSuperview();
-    reuseQueues_[cell->reuseIdentifier()].push_back(cell);
+    if (cells_.recycle(ip))
+        press_.cancelIfPressing(ip);
 }
 
 std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& ip) {
@@ -412,7 +390,7 @@ void TableView::tile() {
 
     // Rows that left the screen give their cells back first, so the rows
     // coming in can take them.
-    for (auto& [ip, cell] : std::map(visible_)) {
+    for (auto& [ip, cell] : std::map(cells_.visible())) {
         Rect r = rectForRowAtIndexPath(ip);
         if (r.isEmpty() || r.maxY() <= top || r.y() >= bottom)
             recycle(ip);
@@ -437,7 +415,7 @@ void TableView::tile() {
             auto cell = cellForRowAtIndexPath(ip);
             if (!cell) {
                 cell = makeCell(ip);
-                visible_[ip] = cell;
+                cells_.show(ip, cell);
                 if (cell->isSelected() != (selected_ == ip))
                     cell->setSelected(selected_ == ip, false);
                 insertSubview(cell, 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/lists/CellPool.h"
 #include "toolkit/lists/IndexPath.h"
 #include "toolkit/lists/PressTracker.h"
 #include "toolkit/lists/ScrollView.h"
@@ -204,11 +205,9 @@ class TableView : public ScrollView {
     std::weak_ptr<TableViewDataSource> dataSource_;
     std::weak_ptr<TableViewDelegate> delegate_;
     std::map<std::string, CellFactory> factories_;
-    std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reuseQueues_;
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+    CellPool<TableViewCell> cells_;
     std::map<int, std::shared_ptr<View>> headers_;
     std::map<int, std::shared_ptr<View>> footers_;
-    std::vector<std::string> reportedIdentifiers_;
 
     mutable bool geometryValid_ = false;
     mutable std::vector<SectionGeometry> sections_;
