@@ -113,9 +113,11 @@ class DrawList {
         unsigned corners;
     };
     double scale_ = 1;
-    std::vector<AffineTransform> transforms_{AffineTransform{}};
+    // Sized rather than listed: GCC 12 takes a braced list's backing array
+    // for uninitialised here and warns at every construction.
+    std::vector<AffineTransform> transforms_ = std::vector<AffineTransform>(1);
     std::vector<Clip> clips_;
-    std::vector<double> alphas_{1.0};
+    std::vector<double> alphas_ = std::vector<double>(1, 1.0);
     // The index of each open group's BeginGroup batch; kNoGroup for a
     // group that draws nothing because it is fully transparent.
     static constexpr size_t kNoGroup = size_t(-1);
