@@ -32,8 +32,23 @@ TouchDispatcher& TouchDispatcher::shared() {
 }
 
 void TouchDispatcher::reset() {
+    // A touch and the recognisers following it hold each other until it
+    // lifts; fingers forgotten here never lift, so let go of both sides, and
+    // start the recognisers over rather than leave them following fingers
+    // that are gone.
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+    for (auto& [id, t] : active_) {
+        for (auto& r : t->recognizers_)
+            if (std::find(recognizers.begin(), recognizers.end(), r) == recognizers.end())
+                recognizers.push_back(r);
+        t->recognizers_.clear();
+    }
     active_.clear();
     pendingCancels_.clear();
+    for (auto& r : recognizers) {
+        r->touches_.clear();
+        r->reset();
+    }
 }
 
 void TouchDispatcher::cancelTouchesForViews(const TouchSet& touches) {

@@ -237,6 +237,34 @@ TEST_F(Touches, PanIgnoresFingersBeyondItsMaximum) {
     EXPECT_EQ(counts.back(), 2u);
 }
 
+// The app ending forgets fingers that are still down: their recognisers
+// start over, follow only new fingers, and are no longer held by the old.
+TEST_F(Touches, ForgottenFingersLeaveTheirRecognisersFresh) {
+    std::weak_ptr<GestureRecognizer> weak;
+    {
+        auto pan = tk::PanGestureRecognizer::create(nullptr);
+        target->addGestureRecognizer(pan);
+        weak = pan;
+    }
+    down(1, 150, 150);
+    move(1, 180, 150);
+    auto pan = std::static_pointer_cast<tk::PanGestureRecognizer>(weak.lock());
+    ASSERT_EQ(pan->state(), GestureRecognizer::State::Began);
+
+    tk::TouchDispatcher::shared().reset();
+    EXPECT_EQ(pan->state(), GestureRecognizer::State::Possible);
+    EXPECT_EQ(pan->numberOfTouches(), 0u);
+    down(2, 200, 200);
+    move(2, 215, 200);
+    EXPECT_EQ(pan->numberOfTouches(), 1u);
+    EXPECT_EQ(pan->translationInView(target.get()), (Point{15, 0}));
+    up(2, 215, 200);
+
+    target->removeGestureRecognizer(pan.get());
+    pan.reset();
+    EXPECT_TRUE(weak.expired());
+}
+
 namespace {
 struct SwipeCase {
     const char* name;
