@@ -17,6 +17,7 @@
 namespace {
 
 constexpr double kTick = 1.0 / 60.0;
+constexpr double kLongerThanAnyFile = 30;
 
 // Every test runs on the recording back end and the virtual clock, over a
 // folder of small files of known lengths.
@@ -47,6 +48,12 @@ class AudioTest : public testing::Test {
     void TearDown() override {
         tk::removeEventSink(sink_);
         tk::NotificationCenter::defaultCenter().removeObserver(finished_);
+        // A sound holds itself while it plays and until a pass after it
+        // ends. Let what a test left playing end here, and those releases
+        // run, before the next test resets the run loop under them; looping
+        // sounds are stopped by their tests.
+        SoundManager::sharedManager().stopAllSounds(false);
+        loop().advance(kLongerThanAnyFile);
     }
     static tk::RunLoop& loop() { return tk::RunLoop::main(); }
     int finishCount(const std::shared_ptr<Sound>& s) const {
@@ -273,6 +280,7 @@ TEST_F(AudioTest, ChangingTheTrackCrossFades) {
               (std::vector<std::string>{"song1.mp3 play 0.0 music", "song1.mp3 fade 0.2 music",
                                         "song1.mp3 fade 0.0 music", "song2.mp3 play 0.0 music",
                                         "song2.mp3 fade 0.2 music", "song1.mp3 stop 0.0 music"}));
+    mixer.stopMusic(false);
 }
 
 TEST_F(AudioTest, StopMusicAtOnceOrFadingOut) {
