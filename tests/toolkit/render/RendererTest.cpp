@@ -67,15 +67,20 @@ struct GpuTarget {
     SDL_Window* window = nullptr;
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<Renderer> renderer;
-    bool video = false;
 
     GpuTarget(int w, int h) {
-        const char* was = SDL_getenv("SDL_VIDEODRIVER");
-        std::string previous = was ? was : "";
-        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        SDL_setenv("SDL_VIDEODRIVER", previous.c_str(), 1);
-        if (!video)
+        // Brought up once and left loaded: the GL driver's state is lost
+        // rather than freed when the driver is unloaded, as quitting video
+        // or closing the last GL window does.
+        static const bool offscreenVideo = [] {
+            const char* was = SDL_getenv("SDL_VIDEODRIVER");
+            std::string previous = was ? was : "";
+            SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            SDL_setenv("SDL_VIDEODRIVER", previous.c_str(), 1);
+            return up && SDL_GL_LoadLibrary(nullptr) == 0;
+        }();
+        if (!offscreenVideo)
             return;
         window = SDL_CreateWindow("", 0, 0, w, h, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
         if (window)
@@ -89,8 +94,6 @@ struct GpuTarget {
             SDL_DestroyRenderer(sdl);
         if (window)
             SDL_DestroyWindow(window);
-        if (video)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
 
