@@ -13,10 +13,18 @@ SoundManager& SoundManager::sharedManager() {
     return *manager;
 }
 
-SoundManager::SoundManager(std::string mixerName) : mixerName_(std::move(mixerName)) {}
+SoundManager::SoundManager(std::string mixerName) : mixerName_(std::move(mixerName)) {
+    // An ending app falls silent at once; nothing it played outlives it.
+    terminateToken_ = tk::NotificationCenter::defaultCenter().addObserver(
+        tk::kApplicationWillTerminateNotification, nullptr, [this](const tk::Notification&) {
+            stopAllSounds(false);
+            stopMusic(false);
+        });
+}
 
 SoundManager::~SoundManager() {
     auto& center = tk::NotificationCenter::defaultCenter();
+    center.removeObserver(terminateToken_);
     for (auto& [sound, token] : soundTokens_)
         center.removeObserver(token);
     for (auto& [sound, token] : musicTokens_)

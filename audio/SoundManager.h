@@ -85,4 +85,5 @@ class SoundManager {
     std::string mixerName_;
     std::map<const Sound*, tk::NotificationCenter::Token> soundTokens_;
     std::map<const Sound*, tk::NotificationCenter::Token> musicTokens_;
+    tk::NotificationCenter::Token terminateToken_ = 0;
 };

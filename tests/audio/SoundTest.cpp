@@ -342,6 +342,20 @@ TEST_F(AudioTest, ALoopingEffectStaysCurrentUntilStopped) {
     EXPECT_FALSE(sound->isPlaying());
 }
 
+TEST_F(AudioTest, AnEndingAppFallsSilentAndItsSoundsLetGo) {
+    SoundManager mixer;
+    mixer.playSound("pop3", true);
+    mixer.playMusic("pop2", true, false);
+    std::weak_ptr<Sound> effect = mixer.currentSounds().at(0);
+    std::weak_ptr<Sound> music = mixer.currentMusic();
+    tk::NotificationCenter::defaultCenter().post(tk::kApplicationWillTerminateNotification);
+    EXPECT_TRUE(mixer.currentSounds().empty());
+    EXPECT_FALSE(mixer.isPlayingMusic());
+    loop().runDue();
+    EXPECT_TRUE(effect.expired());
+    EXPECT_TRUE(music.expired());
+}
+
 TEST_F(AudioTest, StopSoundByNameMatchesTheFileNameNewestFirst) {
     struct Case {
         const char* name;

@@ -7,6 +7,11 @@
 
 namespace tk {
 
+// Posted by the application as it ends, before its state is dropped, so
+// whatever keeps state (sounds, files) can finish with it.
+inline constexpr char kApplicationWillTerminateNotification[] =
+    "ApplicationWillTerminateNotification";
+
 struct Notification {
     std::string name;
     const void* object = nullptr;

@@ -89,11 +89,14 @@ bool Application::launch(const std::string& delegateClassName) {
 
 void Application::terminate() {
     // Anything else that keeps state can save it on this.
-    NotificationCenter::defaultCenter().post("ApplicationWillTerminateNotification", this);
+    NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification, this);
     UserDefaults::standard().synchronize();
     TouchDispatcher::shared().reset();
     keyWindow_.reset();
     delegate_.reset();
+    // What the teardown made due now (a stopped sound letting go of itself)
+    // still runs; everything later is dropped.
+    RunLoop::main().runDue();
     RunLoop::main().reset();
 }
 
