@@ -106,7 +106,7 @@ TEST_F(CollectionViewTest, TapHighlightsThenSelectsAndADragOnlyScrolls) {
     down({200, 200});
     EXPECT_TRUE(card(0).isHighlighted());
     EXPECT_EQ(card(0).transform(), AffineTransform::makeScale(0.95, 0.95));
-    wait(0.05);
+    advance(0.05);
     up({200, 200});
     EXPECT_EQ(cards->selected, std::vector<int>{0});
     EXPECT_TRUE(card(0).isSelected());
@@ -115,7 +115,7 @@ TEST_F(CollectionViewTest, TapHighlightsThenSelectsAndADragOnlyScrolls) {
     EXPECT_EQ(card(0).convertRectToView(card(0).bounds(), nullptr), Rect(30, 100, 330, 200));
 
     drag({200, 450}, {200, 200}, 0.3);
-    wait(3);
+    advance(3);
     EXPECT_EQ(cards->selected, std::vector<int>{0});
     EXPECT_EQ(card(1).calls, (std::vector<std::string>{"highlight", "unhighlight"}));
     EXPECT_GT(view->contentOffset().y, -100);
@@ -142,11 +142,11 @@ TEST_F(CollectionViewTest, ManyItemsReuseCellsAndKeepTheirItems) {
     frame();
     for (int i = 0; i < 30; ++i) {
         drag({200, 800}, {200, 200}, 0.1);
-        wait(0.3);
+        advance(0.3);
         for (auto& ip : view->indexPathsForVisibleItems())
             EXPECT_EQ(static_cast<Card&>(*view->cellForItemAtIndexPath(ip)).item, ip.item());
     }
-    wait(3);
+    advance(3);
     EXPECT_NE(view->cellForItemAtIndexPath(IndexPath::forItem(39, 0)), nullptr);
     EXPECT_LE(Card::made, 6);
 }

@@ -242,7 +242,7 @@ TEST_F(LayoutConstraintTest, ContradictionsLogOnceAndLeaveFramesAlone) {
          anchors(a).width.constraintEqualToConstant(50),
          anchors(a).top.constraintEqualToAnchor(anchors(host).top),
          anchors(a).height.constraintEqualToConstant(10)});
-    wait(0.5);
+    advance(0.5);
     EXPECT_EQ(a->frame(), Rect(1, 2, 3, 4));
     EXPECT_EQ(logsContaining("Unable to satisfy"), 1u);
     EXPECT_EQ(logsContaining("width == 50"), 1u);
@@ -251,7 +251,7 @@ TEST_F(LayoutConstraintTest, ContradictionsLogOnceAndLeaveFramesAlone) {
 TEST_F(LayoutConstraintTest, MissingConstraintsLogOnceAndKeepWhatIsUnfixed) {
     LayoutConstraint::activateConstraints({anchors(a).width.constraintEqualToConstant(60),
                                            anchors(a).height.constraintEqualToConstant(60)});
-    wait(0.5);
+    advance(0.5);
     EXPECT_EQ(a->frame(), Rect(1, 2, 60, 60));
     EXPECT_EQ(logsContaining("Ambiguous layout"), 2u);  // x and y, once each
 
@@ -259,7 +259,7 @@ TEST_F(LayoutConstraintTest, MissingConstraintsLogOnceAndKeepWhatIsUnfixed) {
     LayoutEngine::shared().setPositionedByContainer(*b, true);
     anchors(b).width.constraintEqualToConstant(24)->setActive(true);
     anchors(b).height.constraintEqualToConstant(24)->setActive(true);
-    wait(0.5);
+    advance(0.5);
     EXPECT_EQ(b->frame(), Rect(5, 6, 24, 24));
     EXPECT_EQ(logsContaining("Ambiguous layout"), 2u);
 }
@@ -276,7 +276,7 @@ TEST_F(LayoutConstraintTest, ConstraintsOfGoneOrUnrelatedViewsNeverCrash) {
 
     auto stranger = std::make_shared<View>(Rect{0, 0, 10, 10});
     anchors(a).top.constraintEqualToAnchor(anchors(stranger).bottom)->setActive(true);
-    wait(0.2);
+    advance(0.2);
     EXPECT_EQ(a->frame(), Rect(1, 2, 3, 4));
     EXPECT_EQ(logsContaining("different trees"), 1u);
 }

@@ -56,11 +56,11 @@ TEST_F(ScrollViewTest, ContentFollowsTheFingerAndCancelsTheTouchUnderIt) {
     EXPECT_EQ(content->cancelled, 1);
     // The finger stops before it lifts: no flick.
     for (int i = 0; i < 10; ++i)
-        frame(), moveTo({200, 400});
+        frame(), move({200, 400});
     up({200, 400});
     EXPECT_FALSE(recorder->lastWillDecelerate);
     EXPECT_EQ(content->ended, 0);
-    wait(1);
+    advance(1);
     EXPECT_NEAR(offsetY(), 200, 0.01);
 }
 
@@ -76,13 +76,13 @@ TEST_F(ScrollViewTest, FlickCoastsSlowingDownAndStops) {
     drag({200, 700}, {200, 400}, 0.1);
     EXPECT_TRUE(recorder->lastWillDecelerate);
     double released = offsetY();
-    wait(0.2);
+    advance(0.2);
     double early = offsetY() - released;
-    wait(0.2);
+    advance(0.2);
     double later = offsetY() - released - early;
     EXPECT_GT(early, 100);
     EXPECT_LT(later, early);  // slowing down
-    wait(5);
+    advance(5);
     EXPECT_FALSE(scroll->isDecelerating());
     EXPECT_EQ(recorder->endedDecelerating, 1);
     EXPECT_GT(offsetY(), released + 300);
@@ -122,7 +122,7 @@ TEST_F(ScrollViewTest, EdgesStretchThenSpringBack) {
         if (c.restsAt > 0) {
             EXPECT_GT(furthest, bottom);  // it overshoots before it settles
         }
-        wait(3);
+        advance(3);
         EXPECT_DOUBLE_EQ(offsetY(), c.restsAt);
         EXPECT_FALSE(scroll->isDecelerating());
     }
@@ -135,7 +135,7 @@ TEST_F(ScrollViewTest, WithoutBounceTheEdgesAreHard) {
     up({200, 500});
     scroll->setContentOffset({0, 2000});
     drag({200, 800}, {200, 100}, 0.1);
-    wait(3);
+    advance(3);
     EXPECT_DOUBLE_EQ(offsetY(), 3000 - 844);
 }
 
@@ -155,14 +155,14 @@ TEST_F(ScrollViewTest, DisabledOrCrossAxisDragsLeaveTheContentToItsViews) {
 
 TEST_F(ScrollViewTest, FingerOnCoastingContentStopsItWithoutTouchingIt) {
     drag({200, 700}, {200, 300}, 0.1);
-    wait(0.2);
+    advance(0.2);
     ASSERT_TRUE(scroll->isDecelerating());
     int beganBefore = content->began;
     down({200, 400});
     double caught = offsetY();
     EXPECT_FALSE(scroll->isDecelerating());
     EXPECT_EQ(content->began, beganBefore);
-    wait(0.5);
+    advance(0.5);
     up({200, 400});
     EXPECT_EQ(offsetY(), caught);
     EXPECT_EQ(content->ended, 0);
@@ -179,7 +179,7 @@ TEST_F(ScrollViewTest, IndicatorShowsWhileScrollingUnlessHidden) {
     EXPECT_GT(bar->frame().y(), offsetY());
     EXPECT_FALSE(bar->isUserInteractionEnabled());
     up({200, 400});
-    wait(4);
+    advance(4);
     EXPECT_EQ(bar->superview(), nullptr);
 
     scroll->setShowsVerticalScrollIndicator(false);
@@ -194,10 +194,10 @@ TEST_F(ScrollViewTest, InsetsWidenTheRange) {
     EXPECT_EQ(scroll->maximumContentOffset(), Point(30, 3000 + 30 - 844));
     EXPECT_EQ(offsetY(), -100);  // the content stays put below the new inset
     scroll->setContentOffset({0, 500}, true);
-    wait(0.1);
+    advance(0.1);
     EXPECT_GT(offsetY(), -100);
     EXPECT_LT(offsetY(), 500);
-    wait(0.5);
+    advance(0.5);
     EXPECT_EQ(offsetY(), 500);
 }
 

@@ -101,17 +101,17 @@ TEST_F(TableViewTest, HundredRowsScrolledDownAndBackReuseCellsAndShowTheirRows) 
                 seen.insert(ip.row);
         }
     }
-    wait(3);
+    advance(3);
     for (auto& ip : table->indexPathsForVisibleRows())
         seen.insert(ip.row);
     EXPECT_DOUBLE_EQ(table->contentOffset().y, 12000 - 844);
     EXPECT_NE(table->cellForRowAtIndexPath(IndexPath::forRow(99, 0)), nullptr);
     for (int flick = 0; flick < 40 && table->contentOffset().y > 0; ++flick) {
         drag({200, 100}, {200, 800}, 0.1);
-        wait(0.5);
+        advance(0.5);
         expectCellsMatchRows();
     }
-    wait(3);
+    advance(3);
     EXPECT_EQ(table->contentOffset().y, 0);
     expectCellsMatchRows();
     for (int r = 0; r < 100; ++r)
@@ -125,7 +125,7 @@ TEST_F(TableViewTest, TapHighlightsThenSelectsTheRow) {
     EXPECT_TRUE(cellAt(2).isHighlighted());
     EXPECT_EQ(cellAt(2).calls, std::vector<std::string>{"highlight"});
     EXPECT_TRUE(rows->log.empty());
-    wait(0.05);
+    advance(0.05);
     up({200, 300});
     EXPECT_EQ(cellAt(2).calls, (std::vector<std::string>{"highlight", "unhighlight", "select"}));
     EXPECT_EQ(rows->log, std::vector<std::string>{"did select 2"});
@@ -144,9 +144,9 @@ TEST_F(TableViewTest, TapHighlightsThenSelectsTheRow) {
 TEST_F(TableViewTest, ScrollThatBeginsOnARowDoesNotSelectIt) {
     drag({200, 300}, {200, 200}, 0.3, false);
     for (int i = 0; i < 10; ++i)
-        frame(), moveTo({200, 200});
+        frame(), move({200, 200});
     up({200, 200});
-    wait(1);
+    advance(1);
     EXPECT_EQ(cellAt(2).calls, (std::vector<std::string>{"highlight", "unhighlight"}));
     EXPECT_TRUE(rows->log.empty());
     EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);

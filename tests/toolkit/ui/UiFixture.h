@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "toolkit/foundation/Events.h"
@@ -17,6 +19,10 @@
 // a key window and a record of the events emitted.
 class UiTest : public ::testing::Test {
   protected:
+    // With `stampTimes`, each recorded event also carries the virtual time
+    // it was emitted at as "t", as the headless runner prints it.
+    explicit UiTest(bool stampTimes = false) : stampTimes_(stampTimes) {}
+
     void SetUp() override {
         auto& loop = tk::RunLoop::main();
         loop.reset();
@@ -25,6 +31,8 @@ class UiTest : public ::testing::Test {
         sink = tk::addEventSink([this](const std::string& type, const nlohmann::json& fields) {
             nlohmann::json e = fields;
             e["type"] = type;
+            if (stampTimes_)
+                e["t"] = tk::RunLoop::main().now();
             events.push_back(e);
         });
         window = std::make_shared<tk::Window>(tk::Rect(0, 0, 390, 844));
@@ -38,18 +46,39 @@ class UiTest : public ::testing::Test {
         tk::RunLoop::main().reset();
     }
 
-    void touch(int id, tk::TouchInput::Phase phase, double x, double y) {
-        tk::Application::shared().handleTouches({{id, phase, {x, y}}});
+    static void advance(double s) { tk::RunLoop::main().advance(s); }
+    static void frame() { advance(tk::RunLoop::kFrameInterval); }
+
+    static void touch(int id, tk::TouchInput::Phase phase, tk::Point p) {
+        tk::Application::shared().handleTouches({{id, phase, p}});
     }
-    void down(int id, double x, double y) { touch(id, tk::TouchInput::Phase::Began, x, y); }
-    void move(int id, double x, double y) { touch(id, tk::TouchInput::Phase::Moved, x, y); }
-    void up(int id, double x, double y) { touch(id, tk::TouchInput::Phase::Ended, x, y); }
-    void tap(double x, double y) {
-        down(1, x, y);
+    static void touch(int id, tk::TouchInput::Phase phase, double x, double y) {
+        touch(id, phase, {x, y});
+    }
+    static void down(int id, double x, double y) { touch(id, tk::TouchInput::Phase::Began, x, y); }
+    static void move(int id, double x, double y) { touch(id, tk::TouchInput::Phase::Moved, x, y); }
+    static void up(int id, double x, double y) { touch(id, tk::TouchInput::Phase::Ended, x, y); }
+    static void down(tk::Point p, int id = 1) { touch(id, tk::TouchInput::Phase::Began, p); }
+    static void move(tk::Point p, int id = 1) { touch(id, tk::TouchInput::Phase::Moved, p); }
+    static void up(tk::Point p, int id = 1) { touch(id, tk::TouchInput::Phase::Ended, p); }
+    static void tap(tk::Point p) {
+        down(p);
         advance(0.05);
-        up(1, x, y);
+        up(p);
     }
-    void advance(double s) { tk::RunLoop::main().advance(s); }
+    static void tap(double x, double y) { tap({x, y}); }
+    // Down at `from`, one move a frame in a straight line, optionally up, the
+    // way the headless drag moves a finger.
+    static void drag(tk::Point from, tk::Point to, double seconds, bool lift = true) {
+        down(from);
+        int steps = std::max(1, static_cast<int>(seconds * 60));
+        for (int i = 1; i <= steps; ++i) {
+            frame();
+            move(from + (to - from) * (static_cast<double>(i) / steps));
+        }
+        if (lift)
+            up(to);
+    }
 
     std::vector<nlohmann::json> eventsOfType(const std::string& type) const {
         std::vector<nlohmann::json> out;
@@ -62,4 +91,7 @@ class UiTest : public ::testing::Test {
     std::shared_ptr<tk::Window> window;
     std::vector<nlohmann::json> events;
     int sink = 0;
+
+  private:
+    bool stampTimes_;
 };
