@@ -182,9 +182,9 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index) {
     attach(std::move(view), index, nullptr);
 }
 
-void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
-    if (!view || view.get() == sibling)
-        return;
+size_t View::siblingIndexWithout(const std::shared_ptr<View>& view, const View* sibling) {
+    // A subview being moved leaves the list first, so the sibling's index is
+    // where it goes; attach then treats it as a move among siblings.
     if (view->superview_ == this) {
         auto it = std::find(subviews_.begin(), subviews_.end(), view);
         if (it != subviews_.end())
@@ -192,26 +192,27 @@ void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
     }
     auto it = std::find_if(subviews_.begin(), subviews_.end(),
                            [sibling](const auto& v) { return v.get() == sibling; });
-    if (it == subviews_.end())
+    return it == subviews_.end() ? SIZE_MAX : static_cast<size_t>(it - subviews_.begin());
+}
+
+void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
+    if (!view || view.get() == sibling)
+        return;
+    size_t index = siblingIndexWithout(view, sibling);
+    if (index == SIZE_MAX)
         attach(std::move(view), SIZE_MAX, nullptr);
     else
-        attach(std::move(view), static_cast<size_t>(it - subviews_.begin()), sibling->layer_.get());
+        attach(std::move(view), index, sibling->layer_.get());
 }
 
 void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
     if (!view || view.get() == sibling)
         return;
-    if (view->superview_ == this) {
-        auto it = std::find(subviews_.begin(), subviews_.end(), view);
-        if (it != subviews_.end())
-            subviews_.erase(it);
-    }
-    auto it = std::find_if(subviews_.begin(), subviews_.end(),
-                           [sibling](const auto& v) { return v.get() == sibling; });
-    if (it == subviews_.end() || it + 1 == subviews_.end())
+    size_t index = siblingIndexWithout(view, sibling);
+    if (index == SIZE_MAX || index + 1 == subviews_.size())
         attach(std::move(view), SIZE_MAX, nullptr);
     else
-        attach(std::move(view), static_cast<size_t>(it - subviews_.begin()) + 1, nullptr);
+        attach(std::move(view), index + 1, nullptr);
 }
 
 void View::bringSubviewToFront(const View* view) {

@@ -186,6 +186,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
     void attach(std::shared_ptr<View> view, size_t index, const Layer* belowLayer);
     void detach(View* view);
+    // Takes `view` out of the subviews if it is one and returns the index of
+    // `sibling`, or SIZE_MAX when it is not a subview.
+    size_t siblingIndexWithout(const std::shared_ptr<View>& view, const View* sibling);
     void notifyWindowChange(Window* newWindow, bool did);
     void markAncestorsForLayout();
     void layoutSubtree();
