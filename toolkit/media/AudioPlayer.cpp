@@ -88,8 +88,10 @@ void AudioPlayer::setCurrentTime(double seconds) {
     startOffset_ = t;
     startedAt_ = RunLoop::main().now();
     if (!startOutput(t)) {
-        playing_ = false;
+        // The output is gone, so this is the play's end: whoever waits for
+        // it (a sound holding itself) must hear of it.
         emitSoundEvent("stop", volume_);
+        finishedNaturally(false);
     }
 }
 

@@ -58,7 +58,8 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
 
     // Called on the main run loop when the file has played to its end (never
     // for a looping player, nor after stop()). The flag is false when the
-    // output failed on the way.
+    // output failed on the way, looping or not: a player that stops by any
+    // means but stop() reports its end.
     void setFinishHandler(std::function<void(bool successfully)> handler) {
         finishHandler_ = std::move(handler);
     }

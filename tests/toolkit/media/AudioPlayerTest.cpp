@@ -104,6 +104,39 @@ TEST_F(RecordingPlayerTest, ADroppedPlayerEndsNothing) {
     EXPECT_EQ(ends, 0);
 }
 
+// An output that starts once and refuses every later start, as a device
+// that went away under a playing file would.
+class OneStartPlayer final : public tk::AudioPlayer {
+  public:
+    OneStartPlayer() : AudioPlayer("/sounds/once.wav", 2.0) {}
+    int starts = 0;
+
+  protected:
+    bool startOutput(double) override { return ++starts == 1; }
+    void stopOutput() override {}
+};
+
+TEST_F(RecordingPlayerTest, AFailedRestartEndsThePlayUnsuccessfully) {
+    for (int loops : {0, -1}) {
+        SCOPED_TRACE(loops);
+        events_.clear();
+        auto player = std::make_shared<OneStartPlayer>();
+        player->setNumberOfLoops(loops);
+        std::vector<bool> ends;
+        player->setFinishHandler([&](bool ok) { ends.push_back(ok); });
+        ASSERT_TRUE(player->play());
+        tk::RunLoop::main().advance(0.5);
+        player->setCurrentTime(1.5);
+        EXPECT_FALSE(player->isPlaying());
+        EXPECT_EQ(ends, std::vector<bool>{false});
+        ASSERT_EQ(events_.size(), 2u);
+        EXPECT_EQ(events_[1]["action"], "stop");
+        // A later stop() is not a second end.
+        player->stop();
+        EXPECT_EQ(ends.size(), 1u);
+    }
+}
+
 TEST_F(RecordingPlayerTest, UnreadableFilesHaveNoPlayer) {
     auto caf = fixtures::caf(0.2);
     caf.resize(40);
