@@ -48,6 +48,7 @@ class PressTracker {
             return;
         pressed_ = ip;
         pressedTouch_ = touch->identifier();
+        pressedCell_ = cell;
         cell->setHighlighted(true);
     }
 
@@ -76,17 +77,19 @@ class PressTracker {
         hooks_.didSelect(ip);
     }
 
-    // Drops the press, unhighlighting its cell if that is still on screen.
+    // Drops the press and unhighlights its cell, which may already have left
+    // the screen: a queued cell must not come back highlighted.
     void cancel() {
         if (!pressed_)
             return;
-        if (auto cell = hooks_.cellForIndexPath(*pressed_))
+        if (auto cell = pressedCell_.lock())
             cell->setHighlighted(false);
+        pressedCell_.reset();
         pressed_.reset();
         pressedTouch_ = -1;
     }
 
-    // For a cell leaving the screen.
+    // For a cell leaving the screen, before or after it is queued.
     void cancelIfPressing(const IndexPath& ip) {
         if (pressed_ == ip)
             cancel();
@@ -97,6 +100,7 @@ class PressTracker {
     std::optional<IndexPath>& selected_;
     Hooks hooks_;
     std::optional<IndexPath> pressed_;
+    std::weak_ptr<Cell> pressedCell_;
     int pressedTouch_ = -1;
 };
 

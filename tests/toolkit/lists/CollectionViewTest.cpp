@@ -151,4 +151,25 @@ TEST_F(CollectionViewTest, ManyItemsReuseCellsAndKeepTheirItems) {
     EXPECT_LE(Card::made, 6);
 }
 
+TEST_F(CollectionViewTest, ACardScrolledAwayWhilePressedLeavesUnhighlightedAndUnpressed) {
+    cards->count = 40;
+    view->reloadData();
+    frame();
+    down({200, 200});
+    auto pressed =
+        std::static_pointer_cast<Card>(view->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
+    ASSERT_TRUE(pressed && pressed->isHighlighted());
+    view->setContentOffset({0, 2000});
+    frame();
+    ASSERT_EQ(view->cellForItemAtIndexPath(IndexPath::forItem(0, 0)), nullptr);
+    EXPECT_FALSE(pressed->isHighlighted());
+    EXPECT_EQ(pressed->calls, (std::vector<std::string>{"highlight", "unhighlight"}));
+    // Cells reused further down show no press, and the lift selects nothing.
+    for (auto& ip : view->indexPathsForVisibleItems())
+        EXPECT_FALSE(view->cellForItemAtIndexPath(ip)->isHighlighted()) << ip.item();
+    up({200, 200});
+    EXPECT_TRUE(cards->selected.empty());
+    EXPECT_TRUE(view->indexPathsForSelectedItems().empty());
+}
+
 }  // namespace
