@@ -358,23 +358,29 @@ class Tessellator {
             closed = false;
         double sign = closed && signedArea(pts) < 0 ? -1 : 1;
         auto normals = miterNormals(pts, closed, sign);
-        std::vector<double> offsets;
-        std::vector<float> alphas;
+        double offsets[4];
+        float alphas[4];
+        size_t rings;
         double h = width / 2;
         if (width >= 2 * kFringe) {
-            offsets = {h + kFringe, h - kFringe, -(h - kFringe), -(h + kFringe)};
-            alphas = {0, 1, 1, 0};
+            rings = 4;
+            offsets[0] = h + kFringe, offsets[1] = h - kFringe;
+            offsets[2] = -(h - kFringe), offsets[3] = -(h + kFringe);
+            alphas[0] = 0, alphas[1] = 1, alphas[2] = 1, alphas[3] = 0;
         } else {
             // A hairline keeps its coverage by fading instead of thinning.
-            offsets = {2 * kFringe, 0, -2 * kFringe};
-            alphas = {0, float(width / (2 * kFringe)), 0};
+            rings = 3;
+            offsets[0] = 2 * kFringe, offsets[1] = 0, offsets[2] = -2 * kFringe;
+            alphas[0] = 0, alphas[1] = float(width / (2 * kFringe)), alphas[2] = 0;
         }
-        size_t n = pts.size(), rings = offsets.size();
+        size_t n = pts.size();
+        size_t segments = closed ? n : n - 1;
         int base = int(verts_.size());
+        verts_.reserve(verts_.size() + rings * n);
+        idx_.reserve(idx_.size() + (rings - 1) * segments * 6);
         for (size_t r = 0; r < rings; ++r)
             for (size_t i = 0; i < n; ++i)
                 vertex(pts[i] + normals[i] * offsets[r], {c.r, c.g, c.b, c.a * alphas[r]});
-        size_t segments = closed ? n : n - 1;
         for (size_t r = 0; r + 1 < rings; ++r) {
             for (size_t i = 0; i < segments; ++i) {
                 int a = base + int(r * n + i), b = base + int(r * n + (i + 1) % n);
@@ -436,8 +442,11 @@ class Tessellator {
         Batch& batch = batches.back();
         int offset = int(batch.vertices.size());
         batch.vertices.insert(batch.vertices.end(), verts_.begin(), verts_.end());
-        for (int i : idx_)
-            batch.indices.push_back(i + offset);
+        size_t first = batch.indices.size();
+        batch.indices.resize(first + idx_.size());
+        int* out = batch.indices.data() + first;
+        for (size_t k = 0, n = idx_.size(); k < n; ++k)
+            out[k] = idx_[k] + offset;
         verts_.clear();
         idx_.clear();
     }
