@@ -120,16 +120,18 @@ std::vector<Point> ellipseOutline(Point c, double rx, double ry, int n) {
 }
 
 // Drops repeated points (and a closing point equal to the first).
-std::vector<P> dedupe(std::vector<P> pts, bool closed) {
-    std::vector<P> out;
-    out.reserve(pts.size());
-    for (const P& p : pts) {
+std::vector<P> dedupe(std::vector<P> out, bool closed) {
+    // Filtered in place: the points kept never pass the one being read.
+    size_t kept = 0;
+    for (size_t i = 0, n = out.size(); i < n; ++i) {
+        P p = out[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return {};
-        P d = out.empty() ? P{1, 1} : p - out.back();
+        P d = kept == 0 ? P{1, 1} : p - out[kept - 1];
         if (dot(d, d) > 1e-8)
-            out.push_back(p);
+            out[kept++] = p;
     }
+    out.resize(kept);
     if (closed)
         while (out.size() > 1 && dot(out.front() - out.back(), out.front() - out.back()) <= 1e-8)
             out.pop_back();
@@ -215,7 +217,8 @@ std::vector<int> triangulate(const std::vector<P>& pts) {
 // end edge's normal at the ends.
 std::vector<P> miterNormals(const std::vector<P>& pts, bool closed, double outwardSign) {
     size_t n = pts.size();
-    std::vector<P> edgeNormals(n);
+    thread_local std::vector<P> edgeNormals;
+    edgeNormals.resize(n);
     for (size_t i = 0; i < n; ++i) {
         size_t j = (i + 1) % n;
         if (!closed && i == n - 1) {
@@ -305,6 +308,8 @@ class Tessellator {
         for (size_t i = 0; i < n; ++i)
             inner[i] = pts[i] - normals[i] * kFringe;
         int base = int(verts_.size());
+        verts_.reserve(verts_.size() + 2 * n);
+        idx_.reserve(idx_.size() + 9 * n);
         for (size_t i = 0; i < n; ++i)
             vertex(inner[i], colorAt(inner[i]));
         for (size_t i = 0; i < n; ++i) {
@@ -319,8 +324,14 @@ class Tessellator {
             tri(base + int(i), base + int(n) + j, base + j);
         }
         if (splits.empty()) {
-            for (int t : triangulate(pts))
-                idx_.push_back(base + t);
+            if (isConvex(pts)) {
+                // The fan triangulate would build, without its own list.
+                for (size_t i = 1; i + 1 < n; ++i)
+                    tri(base, base + int(i), base + int(i) + 1);
+            } else {
+                for (int t : triangulate(pts))
+                    idx_.push_back(base + t);
+            }
             return;
         }
         // Split interiors are convex shapes: cut them into convex pieces.
