@@ -1,5 +1,6 @@
 #include "app/QGAppDelegate.h"
 
+#include "Shared/AnalyticsManager.h"
 #include "app/QGAppSetup.h"
 #include "app/QGHomeViewController.h"
 #include "audio/QGSoundEngine.h"
@@ -14,7 +15,7 @@ bool QGAppDelegate::didFinishLaunchingWithOptions(tk::Application& application) 
     QGAppSetup::setupApp();
     // Primes audio output before any screen can ask for a sound.
     QGSoundEngine::shared();
-    // Usage analytics start here: AnalyticsManager::setup().
+    AnalyticsManager::setup();
 
     auto home = QGHomeViewController::create();
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Shared/AnalyticsManager.h"
 #include "app/Constants.h"
 #include "app/QGHomeButton.h"
 #include "audio/QGSoundEngine.h"
@@ -28,7 +29,7 @@ void ZBGameViewController::viewWillAppear(bool animated) {
     tk::ViewController::viewWillAppear(animated);
     currentLevel_ = 0;
     next();
-    // Analytics: AnalyticsManager::trackScreen("Classic Game Screen").
+    AnalyticsManager::trackScreen("Classic Game Screen");
 }
 
 void ZBGameViewController::next() {

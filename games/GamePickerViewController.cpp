@@ -1,5 +1,6 @@
 #include "games/GamePickerViewController.h"
 
+#include "Shared/AnalyticsManager.h"
 #include "app/Constants.h"
 #include "audio/QGSoundEngine.h"
 #include "games/GamePickerCell.h"
@@ -28,7 +29,7 @@ void GamePickerViewController::viewWillAppear(bool animated) {
 
 void GamePickerViewController::viewDidAppear(bool animated) {
     tk::ViewController::viewDidAppear(animated);
-    // Usage analytics: AnalyticsManager::trackScreen("Game Picker Screen").
+    AnalyticsManager::trackScreen("Game Picker Screen");
 }
 
 void GamePickerViewController::setupCollectionView() {
