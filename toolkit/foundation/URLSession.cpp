@@ -1,0 +1,45 @@
+#include "toolkit/foundation/URLSession.h"
+
+#include "toolkit/foundation/HTTPTransferThread.h"
+#include "toolkit/foundation/RunLoop.h"
+
+namespace tk {
+
+URLSession& URLSession::shared() {
+    // The run loop is made first so that it outlives the worker that posts to it.
+    RunLoop::main();
+    static URLSession session;
+    return session;
+}
+
+URLSession::URLSession() : worker_(std::make_unique<HTTPTransferThread>(kMaxResponseBytes)) {}
+
+URLSession::~URLSession() = default;
+
+std::shared_ptr<URLSessionDataTask> URLSession::dataTask(
+    URLRequest request, URLSessionDataTask::Completion completion) {
+    return std::make_shared<URLSessionDataTask>(*this, std::move(request), std::move(completion));
+}
+
+bool URLSession::waitForTransfers(double seconds) {
+    bool idle = worker_->waitUntilIdle(seconds);
+    RunLoop::main().runDue();
+    return idle;
+}
+
+void URLSession::start(const std::shared_ptr<URLSessionDataTask>& task) {
+    running_.insert(task);
+    std::weak_ptr<URLSessionDataTask> weak = task;
+    worker_->start(task->request_, task->control_, [weak](URLSessionResult result) {
+        RunLoop::main().post([weak, result = std::move(result)]() mutable {
+            if (auto task = weak.lock())
+                task->complete(std::move(result));
+        });
+    });
+}
+
+void URLSession::finished(const URLSessionDataTask& task) {
+    std::erase_if(running_, [&](const auto& t) { return t.get() == &task; });
+}
+
+}  // namespace tk
