@@ -6,6 +6,7 @@
 #include "app/Constants.h"
 #include "app/MenuBackground.h"
 #include "app/QGPlayButton.h"
+#include "audio/MusicManager.h"
 #include "audio/QGSoundEngine.h"
 #include "games/GamePickerViewController.h"
 #include "toolkit/controls/Button.h"
@@ -24,9 +25,8 @@ QGHomeViewController::QGHomeViewController() : backgroundColor_(Constants::rando
 void QGHomeViewController::viewDidLoad() {
     tk::ViewController::viewDidLoad();
     setupBackground();
-    // Background music:
-    // MusicManager::shared().playMusicIfNeededInController(*this). Play
-    // reminders: NotificationManager::shared().setupNotifications().
+    MusicManager::shared().playMusicIfNeededInController(*this);
+    // Play reminders: NotificationManager::shared().setupNotifications().
 }
 
 void QGHomeViewController::setupBackground() {
