@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Shared/AnalyticsManager.h"
 #include "app/Constants.h"
 #include "audio/QGSoundEngine.h"
 #include "classic/PopDot.h"
@@ -60,7 +61,7 @@ const std::shared_ptr<tk::Button>& SettingsViewController::closeButton() {
 
 void SettingsViewController::viewWillAppear(bool animated) {
     QGTableViewController::viewWillAppear(animated);
-    // Usage analytics: AnalyticsManager::trackScreen("Settings Screen").
+    AnalyticsManager::trackScreen("Settings Screen");
     backButton()->setHidden(true);
     rebuildPreview();
 

@@ -220,7 +220,7 @@ TEST_F(SettingsViewControllerTest, EachAppearanceReplacesThePreviewAndItsTie) {
     EXPECT_TRUE(settings->backButton()->isHidden());
 }
 
-TEST_F(SettingsViewControllerTest, MusicRowClicksAndPushesThePicker) {
+TEST_F(SettingsViewControllerTest, MusicRowClicksAndPushesThePickerAndComingBackReports) {
     auto cell = row(SettingsViewController::kMusicSection);
     events.clear();
     tap(cell->convertRectToView(cell->bounds(), nullptr).center());
