@@ -239,7 +239,10 @@ void ZBSLevelView::dotPopped(PopDot& dot) {
         QGSoundEngine::shared().playAudeioWithFilename(randomSoundName(), "caf");
     if (isVibrate_)
         QGSoundEngine::shared().vibrate();
-    if (dots_.empty()) {
+    // Dots still due can appear in a finished level and be popped too; the
+    // level ends only once, at the first time its list runs empty.
+    if (dots_.empty() && !finished_) {
+        finished_ = true;
         auto self = std::static_pointer_cast<ZBSLevelView>(shared_from_this());
         std::weak_ptr<ZBSLevelView> weak = self;
         tk::RunLoop::main().perform(self, 0.5, [weak] {

@@ -86,6 +86,7 @@ class ZBSLevelView : public tk::View, public DotDelegate {
     bool isPopSound_ = false;
     bool isVibrate_ = false;
     bool isDragging_ = false;
+    bool finished_ = false;
     std::weak_ptr<LevelProtocol> delegate_;
     std::vector<std::shared_ptr<PopDot>> dots_;
     std::optional<tk::Color> baseColor_;

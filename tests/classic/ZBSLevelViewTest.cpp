@@ -190,6 +190,21 @@ TEST_F(LevelViewTest, EmptyingTheListEndsTheLevelWhileDotsAreStillDue) {
     EXPECT_EQ(screen->nextTimes.size(), 1u);
 }
 
+TEST_F(LevelViewTest, PoppingEachDotAsItAppearsStillSendsOneNext) {
+    // Each pop empties the list again; only the first emptying ends the level.
+    auto level = makeLevel(3);
+    for (int i = 0; i < 3; ++i) {
+        tk::RunLoop::main().runDue();
+        place(*level, {{200, 400}});
+        tap({200, 400});
+        ASSERT_TRUE(level->dots().empty());
+        advance(1.0 / 6);
+    }
+    advance(2);
+    EXPECT_EQ(screen->nextTimes.size(), 1u);
+    EXPECT_EQ(level->superview(), nullptr);
+}
+
 TEST_F(LevelViewTest, SoundAndVibrationAreTheSettingsAtTheLevelsBirth) {
     auto loud = makeLevel(1);
     advance(0.6);
