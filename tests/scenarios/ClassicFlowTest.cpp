@@ -338,3 +338,16 @@ TEST(GamePicker, TheOtherCardsOpenTheirScreensAndTheHomeButtonLeadsBack) {
         EXPECT_EQ(r.lastStack(), std::vector<std::string>{"QGHomeViewController"});
     }
 }
+
+// A finger resting on the picker's home button while a second one opens a
+// game must not take the game away when it lifts.
+TEST(GamePicker, AFingerLeftOnTheHomeButtonWhileAGameOpensIsLetGo) {
+    Scenario s;
+    auto r = s.run(
+        "wait 1.5\ntap 195 422\nwait 0.6\n"
+        "down 1 50 50\nwait 0.1\ndown 2 195 200\nwait 0.05\nup 2\nwait 1\nup 1\nwait 1\n");
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
+    EXPECT_EQ(r.lastStack().back(), "ZBGameViewController");
+    auto sounds = soundFiles(r);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "home1.wav"), 0);
+}

@@ -59,12 +59,59 @@ void TouchDispatcher::cancelTouchesForViews(const TouchSet& touches) {
         if (t->deliverToView_)
             pendingCancels_.push_back(t);
     }
-    if (currentEvent_ == nullptr) {
-        Event event;
-        event.timestamp_ = RunLoop::main().now();
-        for (auto& [id, t] : active_)
-            event.touches_.push_back(t);
-        flushCancels(event);
+    if (currentEvent_ == nullptr)
+        flushCancels(currentOrNewEvent());
+}
+
+Event TouchDispatcher::currentOrNewEvent() const {
+    if (currentEvent_)
+        return *currentEvent_;
+    Event event;
+    event.timestamp_ = RunLoop::main().now();
+    for (auto& [id, t] : active_)
+        event.touches_.push_back(t);
+    return event;
+}
+
+void TouchDispatcher::releaseFromRecognizers(const std::shared_ptr<Touch>& touch) {
+    for (auto& r : touch->recognizers_) {
+        auto it = std::find(r->touches_.begin(), r->touches_.end(), touch);
+        if (it == r->touches_.end())
+            continue;
+        r->lastLocation_ = r->centroid();
+        r->touches_.erase(it);
+        if (r->touches_.empty() && r->isTerminal())
+            r->reset();
+    }
+    touch->recognizers_.clear();
+}
+
+void TouchDispatcher::cancelTouchesInView(const View& view) {
+    TouchSet doomed;
+    for (auto& [id, t] : active_) {
+        auto hit = t->view();
+        if (hit && hit->isDescendantOfView(&view) && t->phase_ != Touch::Phase::Ended &&
+            t->phase_ != Touch::Phase::Cancelled)
+            doomed.push_back(t);
+    }
+    if (doomed.empty())
+        return;
+    const Event event = currentOrNewEvent();
+    for (auto& t : doomed) {
+        active_.erase(t->id_);
+        t->phase_ = Touch::Phase::Cancelled;
+        t->timestamp_ = event.timestamp_;
+        // Copied: a recogniser's action may start another cancel.
+        auto recognizers = t->recognizers_;
+        for (auto& r : recognizers)
+            if (r->view() && r->isActive() &&
+                std::find(r->touches_.begin(), r->touches_.end(), t) != r->touches_.end())
+                r->touchesCancelled({t}, event);
+        releaseFromRecognizers(t);
+        const bool viewHearsIt = t->deliverToView_ && !t->cancelledForView_;
+        t->cancelledForView_ = true;
+        if (auto v = t->view(); v && viewHearsIt)
+            v->touchesCancelled({t}, event);
     }
 }
 
@@ -233,22 +280,12 @@ void TouchDispatcher::dispatch(const std::shared_ptr<Window>& window,
     // Lifted fingers leave; recognisers with nothing left to follow start over.
     for (int slot = 2; slot < 4; ++slot) {
         for (auto& t : byPhase[slot]) {
-            active_.erase(t->id_);
-            for (auto& r : t->recognizers_) {
-                auto it = std::find(r->touches_.begin(), r->touches_.end(), t);
-                if (it == r->touches_.end())
-                    continue;
-                r->lastLocation_ = r->centroid();
-                r->touches_.erase(it);
-                if (r->touches_.empty() && r->isTerminal())
-                    r->reset();
-            }
+            // A finger cancelled during the delivery has left already.
+            if (auto it = active_.find(t->id_); it != active_.end() && it->second == t)
+                active_.erase(it);
+            releaseFromRecognizers(t);
         }
     }
-    // Failed or finished recognisers whose touches all lifted earlier.
-    for (int slot = 2; slot < 4; ++slot)
-        for (auto& t : byPhase[slot])
-            t->recognizers_.clear();
 }
 
 }  // namespace tk

@@ -25,11 +25,21 @@ class TouchDispatcher {
     // The touches' views get touchesCancelled for them and hear nothing
     // more of them; used when a gesture takes its touches.
     void cancelTouchesForViews(const TouchSet& touches);
+    // Ends every finger down on `view` or inside it, as a platform does when
+    // a view leaves the window or its screen is covered: the recognisers
+    // following each finger and its view get touchesCancelled, and nothing
+    // more of that finger is delivered. Fingers lifting in the delivery
+    // under way are left to finish.
+    void cancelTouchesInView(const View& view);
     size_t activeTouchCount() const { return active_.size(); }
 
   private:
     TouchDispatcher() = default;
     void flushCancels(const Event& event);
+    Event currentOrNewEvent() const;
+    // The touch leaves the recognisers following it; those left with nothing
+    // to follow start over once they finished.
+    static void releaseFromRecognizers(const std::shared_ptr<Touch>& touch);
 
     std::map<int, std::shared_ptr<Touch>> active_;
     TouchSet pendingCancels_;

@@ -7,6 +7,7 @@
 
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/ui/GestureRecognizer.h"
+#include "toolkit/ui/TouchDispatcher.h"
 #include "toolkit/ui/ViewController.h"
 #include "toolkit/ui/Window.h"
 
@@ -136,6 +137,8 @@ void View::attach(std::shared_ptr<View> view, size_t index, const Layer* belowLa
             subviews_.erase(it);
     } else {
         view->willMoveToSuperview(this);
+        if (oldWindow && oldWindow != newWindow)
+            TouchDispatcher::shared().cancelTouchesInView(*view);
         if (oldWindow != newWindow)
             view->notifyWindowChange(newWindow, false);
         if (view->superview_)
@@ -246,8 +249,11 @@ void View::removeFromSuperview() {
     auto keep = shared_from_this();
     Window* oldWindow = window();
     willMoveToSuperview(nullptr);
-    if (oldWindow)
+    // A view out of the window hears no more of the fingers on it.
+    if (oldWindow) {
+        TouchDispatcher::shared().cancelTouchesInView(*this);
         notifyWindowChange(nullptr, false);
+    }
     superview_->detach(this);
     if (oldWindow)
         notifyWindowChange(nullptr, true);

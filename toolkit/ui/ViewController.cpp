@@ -10,6 +10,7 @@
 #include "toolkit/ui/Application.h"
 #include "toolkit/ui/NavigationController.h"
 #include "toolkit/ui/PanGestureRecognizer.h"
+#include "toolkit/ui/TouchDispatcher.h"
 #include "toolkit/ui/View.h"
 #include "toolkit/ui/Window.h"
 
@@ -166,6 +167,9 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
         if (appearance_ == Appearance::Disappeared || appearance_ == Appearance::Disappearing)
             return;
         appearance_ = Appearance::Disappearing;
+        // A screen going away, covered or taken out, lets go of its fingers.
+        if (view_)
+            TouchDispatcher::shared().cancelTouchesInView(*view_);
     }
     appearanceAnimated_ = animated;
     auto keep = weak_from_this().lock();
@@ -215,6 +219,9 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
         log("cannot present " + controller->className() + ": no window");
         return;
     }
+    // The covered screen lets go of its fingers, even where it stays visible.
+    if (host->view_)
+        TouchDispatcher::shared().cancelTouchesInView(*host->view_);
     auto self = host->shared_from_this();
     host->presented_ = controller;
     controller->presenting_ = host;

@@ -7,6 +7,8 @@
 #include "toolkit/controls/Pasteboard.h"
 #include "toolkit/ui/NavigationBar.h"
 #include "toolkit/ui/NavigationController.h"
+#include "toolkit/ui/PanGestureRecognizer.h"
+#include "toolkit/ui/TouchDispatcher.h"
 
 using tk::AlertAction;
 using tk::AlertActionStyle;
@@ -15,6 +17,7 @@ using tk::Button;
 using tk::NavigationController;
 using tk::Rect;
 using tk::ViewController;
+using GestureState = tk::GestureRecognizer::State;
 
 namespace {
 
@@ -178,4 +181,88 @@ TEST_F(Screens, TheShareSheetClosesOnItsCrossOrATapAboveIt) {
     advance(1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_TRUE(eventsOfType("open-url").empty());
+}
+
+namespace {
+
+// The ways a held control stops being on show: the finger on it must then
+// end in a cancel, whatever the finger does next.
+struct Leaving {
+    const char* name;
+    void (*leave)(NavigationController& nav, tk::View& holder);
+};
+
+class HeldControl : public Screens, public ::testing::WithParamInterface<Leaving> {};
+
+}  // namespace
+
+TEST_P(HeldControl, LetsGoOfItsFingerWithoutAnAction) {
+    auto holder = std::make_shared<tk::View>(Rect(0, 100, 390, 300));
+    auto control = std::make_shared<tk::Control>(Rect(100, 100, 100, 50));
+    holder->addSubview(control);
+    root->view()->addSubview(holder);
+    window->layoutIfNeeded();
+    EventLog log;
+    log.attach(*control);
+    tk::Point p = centre(*control);
+    down(1, p.x, p.y);
+    GetParam().leave(*nav, *holder);
+    EXPECT_EQ(tk::TouchDispatcher::shared().activeTouchCount(), 0u);
+    move(1, p.x + 2, p.y);
+    up(1, p.x + 2, p.y);
+    advance(1);
+    EXPECT_EQ(log.names, (std::vector<std::string>{"down", "cancel"}));
+    EXPECT_FALSE(control->isHighlighted());
+    EXPECT_FALSE(control->isTracking());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HeldControl,
+    ::testing::Values(Leaving{"ItsAncestorLeavesTheWindow",
+                              [](NavigationController&, tk::View& holder) {
+                                  holder.removeFromSuperview();
+                              }},
+                      Leaving{"ItMovesToAViewOutsideTheWindow",
+                              [](NavigationController&, tk::View& holder) {
+                                  auto offscreen = std::make_shared<tk::View>(Rect(0, 0, 10, 10));
+                                  offscreen->addSubview(holder.shared_from_this());
+                              }},
+                      Leaving{"AScreenIsPushedOverIt",
+                              [](NavigationController& nav, tk::View&) {
+                                  nav.pushViewController(std::make_shared<ViewController>(), true);
+                              }},
+                      Leaving{"ASheetIsPresentedOverIt",
+                              [](NavigationController& nav, tk::View&) {
+                                  auto sheet = std::make_shared<ViewController>();
+                                  sheet->modalPresentationStyle =
+                                      tk::ModalPresentationStyle::PageSheet;
+                                  nav.presentViewController(sheet, true);
+                              }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Screens, ARecogniserOnALeavingViewHearsTheCancelAndNothingMore) {
+    auto holder = std::make_shared<tk::View>(Rect(0, 100, 390, 300));
+    root->view()->addSubview(holder);
+    std::vector<GestureState> states;
+    holder->addGestureRecognizer(tk::PanGestureRecognizer::create(
+        [&](tk::GestureRecognizer& r) { states.push_back(r.state()); }));
+    down(1, 100, 200);
+    for (int i = 1; i <= 5; ++i) {
+        advance(0.02);
+        move(1, 100 + 10 * i, 200);
+    }
+    ASSERT_FALSE(states.empty());
+    holder->removeFromSuperview();
+    EXPECT_EQ(states.back(), GestureState::Cancelled);
+    size_t heard = states.size();
+    move(1, 200, 200);
+    up(1, 200, 200);
+    EXPECT_EQ(states.size(), heard);
+
+    // A fresh finger on the view, back in the window, is followed from scratch.
+    root->view()->addSubview(holder);
+    down(2, 100, 200);
+    advance(0.02);
+    move(2, 150, 200);
+    EXPECT_EQ(states.back(), GestureState::Began);
 }
