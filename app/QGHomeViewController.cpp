@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Shared/NotificationManager.h"
 #include "app/Constants.h"
 #include "app/MenuBackground.h"
 #include "app/QGPlayButton.h"
@@ -26,7 +27,7 @@ void QGHomeViewController::viewDidLoad() {
     tk::ViewController::viewDidLoad();
     setupBackground();
     MusicManager::shared().playMusicIfNeededInController(*this);
-    // Play reminders: NotificationManager::shared().setupNotifications().
+    NotificationManager::shared().setupNotifications();
 }
 
 void QGHomeViewController::setupBackground() {

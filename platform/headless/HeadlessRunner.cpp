@@ -11,6 +11,7 @@
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Events.h"
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -19,6 +20,7 @@
 #include "toolkit/render/DrawList.h"
 #include "toolkit/render/Path.h"
 #include "toolkit/render/Renderer.h"
+#include "toolkit/services/UserNotificationCenter.h"
 #include "toolkit/ui/Application.h"
 
 namespace tk::platform {
@@ -90,6 +92,11 @@ bool HeadlessRunner::start() {
         setRandomSource(makeSeededRandom(*options_.seed));
     AudioSystem::useRecordingBackend();
     ScriptedServices::shared().reset();
+    auto& notifications = UserNotificationCenter::current();
+    notifications.setAuthorizationPrompt([](std::function<void(bool)> answer) {
+        ScriptedServices::shared().askNotificationPermission(std::move(answer));
+    });
+    notifications.start();
 
     sink_ = addEventSink(
         [this](const std::string& type, const nlohmann::json& fields) { emit(type, fields); });
@@ -278,7 +285,12 @@ bool HeadlessRunner::execute(const ScriptCommand& c, std::string& problem) {
             return true;
         }
         case Kind::GrantNotifications:
-            ScriptedServices::shared().notificationAnswer = c.yes;
+            ScriptedServices::shared().answerNotificationPermission(c.yes);
+            return true;
+        case Kind::AdvanceWallClock:
+            RunLoop::main().moveWallClock(c.seconds);
+            NotificationCenter::defaultCenter().post(kSignificantTimeChangeNotification);
+            RunLoop::main().runDue();
             return true;
         case Kind::CanSendMail:
             ScriptedServices::shared().canSendMail = c.yes;

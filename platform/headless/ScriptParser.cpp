@@ -107,6 +107,10 @@ ParsedLine parseScriptLine(const std::string& raw) {
         c.kind = Kind::Wait;
         if (args != 1 || !number(w[1], c.seconds) || c.seconds < 0)
             return usage("wait SECONDS");
+    } else if (verb == "advance-wall-clock") {
+        c.kind = Kind::AdvanceWallClock;
+        if (args != 1 || !number(w[1], c.seconds) || c.seconds < 0)
+            return usage("advance-wall-clock SECONDS");
     } else if (verb == "tap") {
         c.kind = Kind::Tap;
         if (args != 2 || !number(w[1], c.from.x) || !number(w[2], c.from.y))

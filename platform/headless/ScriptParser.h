@@ -24,6 +24,7 @@ struct ScriptCommand {
         Unset,
         Get,
         GrantNotifications,
+        AdvanceWallClock,
         CanSendMail,
         Screenshot,
         Tree,
@@ -37,7 +38,7 @@ struct ScriptCommand {
     };
 
     Kind kind = Kind::Quit;
-    double seconds = 0;  // wait, drag
+    double seconds = 0;  // wait, drag, advance-wall-clock
     Point from, to;      // tap (from), drag
     int fingers = 1;     // drag, swipe
     std::vector<Touch> touches;

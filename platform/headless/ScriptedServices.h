@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 namespace tk::platform {
@@ -14,6 +15,26 @@ struct ScriptedServices {
     std::optional<bool> notificationAnswer;
     // can-send-mail: whether the device can send mail.
     bool canSendMail = false;
+
+    // A permission question asked before the script answered it waits here.
+    std::function<void(bool)> notificationQuestion;
+
+    // The permission question: answered at once with the script's answer,
+    // or when the script gives one.
+    void askNotificationPermission(std::function<void(bool)> answer) {
+        if (auto given = takeNotificationAnswer())
+            answer(*given);
+        else
+            notificationQuestion = std::move(answer);
+    }
+    void answerNotificationPermission(bool yes) {
+        if (auto question = std::move(notificationQuestion)) {
+            notificationQuestion = nullptr;
+            question(yes);
+        } else {
+            notificationAnswer = yes;
+        }
+    }
 
     std::optional<bool> takeNotificationAnswer() {
         auto answer = notificationAnswer;

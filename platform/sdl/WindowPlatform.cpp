@@ -20,6 +20,8 @@
 #include "toolkit/render/DrawList.h"
 #include "toolkit/render/Path.h"
 #include "toolkit/render/Renderer.h"
+#include "toolkit/services/DesktopNotifications.h"
+#include "toolkit/services/UserNotificationCenter.h"
 #include "toolkit/ui/Application.h"
 
 namespace tk::platform {
@@ -145,6 +147,8 @@ void Window::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 updateScreen();
+            else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+                Application::shared().willEnterForeground();
             break;
         case SDL_KEYDOWN:
             if (e.key.repeat)
@@ -235,6 +239,8 @@ int Window::run() {
     if (options_.seed)
         setRandomSource(makeSeededRandom(*options_.seed));
     AudioSystem::useMixerBackend();
+    UserNotificationCenter::current().start();
+    DesktopNotifications::install();
 
     updateScreen();
     auto& app = Application::shared();

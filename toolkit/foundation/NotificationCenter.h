@@ -12,6 +12,17 @@ namespace tk {
 inline constexpr char kApplicationWillTerminateNotification[] =
     "ApplicationWillTerminateNotification";
 
+// Posted once the application delegate has finished launching.
+inline constexpr char kApplicationDidFinishLaunchingNotification[] =
+    "ApplicationDidFinishLaunchingNotification";
+// Posted when the app comes back to the foreground after being in the
+// background (the window restored or focused again).
+inline constexpr char kApplicationWillEnterForegroundNotification[] =
+    "ApplicationWillEnterForegroundNotification";
+// Posted when the wall clock jumps (set by the user or a script), so what is
+// due by date can look again.
+inline constexpr char kSignificantTimeChangeNotification[] = "SignificantTimeChangeNotification";
+
 struct Notification {
     std::string name;
     const void* object = nullptr;

@@ -68,6 +68,11 @@ void RunLoop::useVirtualClock(double wallTimeAtZero) {
     lastFrame_ = -1;
 }
 
+void RunLoop::moveWallClock(double seconds) {
+    if (virtual_)
+        wallAtZero_ += seconds;
+}
+
 void RunLoop::useRealClock() {
     virtual_ = false;
     realStart_ = steadySeconds();

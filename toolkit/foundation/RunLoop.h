@@ -85,6 +85,9 @@ class RunLoop {
     // The headless clock: starts at 0 and moves only through advance().
     void useVirtualClock(double wallTimeAtZero);
     void useRealClock();
+    // Virtual clock: the wall clock jumps on by `seconds` at once while the
+    // monotonic clock stays, as when a device's date is set forward.
+    void moveWallClock(double seconds);
     bool isVirtual() const { return virtual_; }
 
     std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats,

@@ -16,6 +16,7 @@
 #include <limits>
 #include <sstream>
 
+#include "toolkit/foundation/AtomicFile.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/RunLoop.h"
 
@@ -168,21 +169,6 @@ std::string timestampForFileName() {
     return buffer;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -454,37 +440,8 @@ bool UserDefaults::write() {
     }
     std::string data = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-    std::string tmp = path_ + ".tmp";
     std::string failure;
-    std::error_code ec;
-    fs::create_directories(directory_, ec);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        failure = std::strerror(errno);
-    } else {
-        bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-        if (!ok)
-            failure = std::strerror(errno);
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            failure = std::strerror(errno);
-        }
-        if (ok && ::rename(tmp.c_str(), path_.c_str()) != 0) {
-            ok = false;
-            failure = std::strerror(errno);
-        }
-        if (!ok) {
-            ::unlink(tmp.c_str());
-        } else {
-            // The rename itself must reach the disk for the new state to stick.
-            int dirFd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dirFd >= 0) {
-                ::fsync(dirFd);
-                ::close(dirFd);
-            }
-        }
-    }
-    if (!failure.empty()) {
+    if (!writeFileAtomically(path_, data, failure)) {
         if (!unwritableReported_) {
             unwritableReported_ = true;
             log("Settings folder " + directory_ + " cannot be written (" + failure +

@@ -84,7 +84,13 @@ bool Application::launch(const std::string& delegateClassName) {
     if (!delegate_)
         return false;
     delegate_->didFinishLaunchingWithOptions(*this);
+    NotificationCenter::defaultCenter().post(kApplicationDidFinishLaunchingNotification, this);
     return true;
+}
+
+void Application::willEnterForeground() {
+    if (isRunning())
+        NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification, this);
 }
 
 void Application::terminate() {

@@ -51,6 +51,8 @@ class Application {
     // Ends the app as a user would: the settings store is flushed, the
     // window and every screen released, pending timers and calls dropped.
     void terminate();
+    // The app comes back from the background (the window is restored).
+    void willEnterForeground();
     bool isRunning() const { return delegate_ != nullptr; }
     // Touches that changed together arrive in one call.
     void handleTouches(const std::vector<TouchInput>& changes);
