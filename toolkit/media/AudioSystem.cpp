@@ -65,6 +65,16 @@ void AudioSystem::prime() {
         mixer::ensureOpen();
 }
 
+void AudioSystem::outputDeviceAdded() {
+    if (currentBackend() == Backend::Mixer)
+        mixer::deviceAdded();
+}
+
+void AudioSystem::outputDeviceRemoved() {
+    if (currentBackend() == Backend::Mixer)
+        mixer::deviceRemoved();
+}
+
 bool AudioSystem::isOutputOpen() {
     return mixer::isOpen();
 }

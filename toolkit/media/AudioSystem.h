@@ -23,6 +23,11 @@ class AudioSystem {
 
     // Opens the audio output if the back end has one. Safe to call often.
     static void prime();
+    // The desktop's output devices changed (a headset plugged or pulled).
+    // A lost device closes the output, so the app goes on silently; once
+    // one is there again the next sound opens it.
+    static void outputDeviceAdded();
+    static void outputDeviceRemoved();
     // Whether the mixer's audio device is open.
     static bool isOutputOpen();
     // The output's buffer length in sample frames and its rate (0 before it

@@ -122,7 +122,9 @@ class MixerAudioPlayer final : public AudioPlayer {
     }
 
     void channelFinished() {
-        device().busy[size_t(channel_)] = false;
+        // A reopened device may have fewer channels than the one it replaced.
+        if (auto& busy = device().busy; size_t(channel_) < busy.size())
+            busy[size_t(channel_)] = false;
         channel_ = -1;
         freePartial();
         finishedNaturally(true);
@@ -260,6 +262,25 @@ bool ensureOpen() {
 
 bool isOpen() {
     return device().open;
+}
+
+void deviceRemoved() {
+    Device& d = device();
+    if (!d.open)
+        return;
+    log("audio: the output device went away; playing silently until one returns");
+    // Every sound ends as a halt reports it; the chunks stay with their
+    // players for the next device.
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    d.open = false;
+    std::fill(d.busy.begin(), d.busy.end(), false);
+}
+
+void deviceAdded() {
+    Device& d = device();
+    if (!d.open)
+        d.tried = false;
 }
 
 int bufferFrames() {

@@ -14,6 +14,11 @@ namespace mixer {
 
 bool ensureOpen();
 bool isOpen();
+// SDL reports the removal of opened devices only: ours is gone.
+void deviceRemoved();
+// A device came (back): a failed or lost output is tried again on the next
+// sound.
+void deviceAdded();
 int bufferFrames();
 int sampleRate();
 std::shared_ptr<AudioPlayer> openPlayer(const std::string& path, const AudioFileInfo& info);
