@@ -3,7 +3,7 @@
 
 #include "platform/Options.h"
 #include "platform/headless/HeadlessRunner.h"
-#include "platform/sdl/WindowPlatform.h"
+#include "platform/sdl/DesktopWindow.h"
 #include "toolkit/ui/Application.h"
 
 namespace tk {
@@ -23,9 +23,15 @@ int ApplicationMain(int argc, char** argv, const char* /*principalClassName*/,
         std::cout << platform::Options::helpText(program);
         return 0;
     }
+    if (options->version) {
+        std::cout << "zimble " << ZIMBLE_VERSION << "\n";
+        return 0;
+    }
     std::string delegate = delegateClassName ? delegateClassName : "";
-    if (!options->headless)
-        return platform::runWindow(*options, delegate);
+    if (!options->headless) {
+        platform::DesktopWindow window(*options);
+        return window.run(delegate);
+    }
 
     platform::HeadlessRunner runner(*options, delegate, std::cout, std::cerr);
     if (options->script.empty() || options->script == "-")

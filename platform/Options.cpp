@@ -27,6 +27,12 @@ std::optional<Options> Options::parse(int argc, char** argv, std::string& error)
         std::string v;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (arg == "--kiosk") {
+            o.kiosk = true;
         } else if (arg == "--headless") {
             o.headless = true;
         } else if (arg == "--frame-stats") {
@@ -82,17 +88,28 @@ Options:
                          fresh install)
   --assets DIR           the resources folder to load images and sounds from
   --seed N               seeds the random source, for repeatable runs
+  --fullscreen           starts full screen, with the keys locked
+  --kiosk                locks the keys in a window too
   --frame-stats          logs the measured frame time every few seconds
   --headless             no window: a virtual clock, commands in, events out
   --script FILE          headless commands from FILE (default: standard input)
   --shots DIR            headless screenshots go here (default: .)
+  --version              prints the version
   --help                 this text
 
 In the window:
-  mouse                  one finger
+  mouse, touch screen    the mouse is one finger; a touch screen's fingers
+                         are fingers, several at once
   Shift + mouse          two fingers side by side, 40 points apart
   S                      shakes the device
+  F11                    full screen on and off; full screen locks the keys
   Escape                 quits
+
+While the keys are locked (full screen, or --kiosk) every key is ignored, so
+a child cannot leave the game. An adult holds Escape for 3 seconds and
+passes the parental check that appears: the window then leaves full screen,
+the keys work again and Escape quits. Closing the window always quits and
+keeps the settings.
 )";
 }
 

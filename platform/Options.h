@@ -22,6 +22,9 @@ struct Device {
 // The command line of the zimble program, shared by both platforms.
 struct Options {
     bool help = false;
+    bool version = false;
+    bool fullscreen = false;  // the window starts full screen, keys locked
+    bool kiosk = false;       // keys locked in the window too
     bool headless = false;
     std::string script;  // "" or "-": standard input
     std::string dataDir;

@@ -159,13 +159,14 @@ TEST(Options, RejectsBadOptions) {
              {"zimble", "--seed", "-3"},
              {"zimble", "--seed", "12abc"},
              {"zimble", "--script"},
-             {"zimble", "--fullscreen"},
+             {"zimble", "--full-screen"},
          }) {
         std::string error;
         EXPECT_FALSE(Options::parse(int(argv.size()), const_cast<char**>(argv.data()), error));
         EXPECT_FALSE(error.empty());
     }
     std::string help = Options::helpText("zimble");
-    for (const char* word : {"--headless", "--device", "Shift", "S ", "--seed"})
+    for (const char* word :
+         {"--headless", "--device", "Shift", "S ", "--seed", "F11", "--kiosk", "--version"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }

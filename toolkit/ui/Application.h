@@ -31,6 +31,14 @@ class ApplicationDelegate {
   public:
     virtual ~ApplicationDelegate() = default;
     virtual bool didFinishLaunchingWithOptions(Application& application) = 0;
+    // The platform wants an adult's say before it gives up a child lock
+    // (full screen with the keys locked). Call `passed` once an adult has
+    // shown themselves; by default nobody is asked and the lock stays.
+    virtual void applicationRequestsParentalCheck(Application& application,
+                                                  std::function<void()> passed) {
+        (void)application;
+        (void)passed;
+    }
 };
 
 // The running app: its delegate, its window, the screen it runs on. The
@@ -44,6 +52,7 @@ class Application {
     static void registerDelegateClass(const std::string& name, DelegateFactory factory);
 
     // --- the platform's side ---
+    // A running app's key window takes the new size at once.
     void setScreen(Size pointSize, double scale, UserInterfaceIdiom idiom);
     // Makes the delegate named and runs its launch; false when no such
     // delegate class is registered.
@@ -56,6 +65,8 @@ class Application {
     bool isRunning() const { return delegate_ != nullptr; }
     // Touches that changed together arrive in one call.
     void handleTouches(const std::vector<TouchInput>& changes);
+    // Asks the delegate for an adult's check; `passed` runs if one passes.
+    void requestParentalCheck(std::function<void()> passed);
     // Composes the window's presentation tree for the current frame.
     void compose(render::DrawList& out);
     // The window's view tree in the shape of the headless "tree" event.

@@ -1,13 +1,7 @@
-#include "platform/sdl/WindowPlatform.h"
-
-#include <SDL.h>
+#include "platform/sdl/DesktopWindow.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <map>
-#include <thread>
 #include <vector>
 
 #include "toolkit/foundation/Bundle.h"
@@ -17,12 +11,9 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/media/Accelerometer.h"
 #include "toolkit/media/AudioSystem.h"
-#include "toolkit/render/DrawList.h"
-#include "toolkit/render/Path.h"
 #include "toolkit/render/Renderer.h"
 #include "toolkit/services/DesktopNotifications.h"
 #include "toolkit/services/UserNotificationCenter.h"
-#include "toolkit/ui/Application.h"
 
 namespace tk::platform {
 
@@ -35,53 +26,31 @@ constexpr double kShakeG = 3;
 constexpr double kShakeHold = 0.1;
 constexpr double kStatsInterval = 5;
 
-class Window {
-  public:
-    Window(const Options& options, std::string delegate)
-        : options_(options), delegate_(std::move(delegate)) {}
-    ~Window() {
-        renderer_.reset();
-        if (sdlRenderer_)
-            SDL_DestroyRenderer(sdlRenderer_);
-        if (window_)
-            SDL_DestroyWindow(window_);
-        SDL_Quit();
-    }
+}  // namespace
 
-    int run();
+DesktopWindow::DesktopWindow(const Options& options)
+    : options_(options),
+      lock_([this] { askToUnlock(); }),
+      self_(std::make_shared<DesktopWindow*>(this)) {}
 
-  private:
-    bool open();
-    void updateScreen();
-    void handle(const SDL_Event& e);
-    void mouse(TouchInput::Phase phase, double x, double y);
-    void drawFrame();
-    double refreshInterval() const;
+DesktopWindow::~DesktopWindow() {
+    *self_ = nullptr;
+    renderer_.reset();
+    if (sdlRenderer_)
+        SDL_DestroyRenderer(sdlRenderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
 
-    Options options_;
-    std::string delegate_;
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* sdlRenderer_ = nullptr;
-    std::unique_ptr<render::Renderer> renderer_;
-    render::DrawList list_;
-    Size points_;
-    double scale_ = 1;
-    bool quit_ = false;
-    Uint32 wakeEvent_ = 0;
-
-    // Real fingers by SDL's ids, given small ids of our own.
-    std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;
-    int nextFinger_ = 1;
-    int mouseFingers_ = 0;  // 0 while the button is up, else 1 or 2
-
-    double statsStart_ = 0, statsWorst_ = 0;
-    int statsFrames_ = 0;
-};
-
-bool Window::open() {
+bool DesktopWindow::open() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A locked window keeps the desktop's own shortcuts too, where the
+    // window system lets it.
+    SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "zimble: cannot start SDL: %s\n", SDL_GetError());
         return false;
@@ -107,23 +76,61 @@ bool Window::open() {
     }
     renderer_ = std::make_unique<render::Renderer>(sdlRenderer_);
     wakeEvent_ = SDL_RegisterEvents(1);
+    if (options_.kiosk)
+        lock_.lock();
+    if (options_.fullscreen)
+        setFullscreen(true);
+    updateScreen();
     return true;
 }
 
-// The screen is the window's size in points at the drawable's pixel ratio.
-void Window::updateScreen() {
-    int w = 0, h = 0, pw = 0, ph = 0;
+double DesktopWindow::pixelsPerPoint() const {
+    int w = 0, pw = 0, h = 0, ph = 0;
     SDL_GetWindowSize(window_, &w, &h);
     SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
-    if (w <= 0 || h <= 0)
-        return;
-    points_ = {double(w), double(h)};
-    scale_ = pw > 0 ? double(pw) / w : 1;
-    render::Path::setFlatness(0.3 / scale_);
-    Application::shared().setScreen(points_, scale_, options_.device.idiom);
+    return w > 0 && pw > 0 ? double(pw) / w : 1;
 }
 
-double Window::refreshInterval() const {
+// The app keeps the layout it was given while the window keeps its shape,
+// scaled to fit; a window that changes to the other shape (phone to
+// tablet or back) gets the other layout.
+void DesktopWindow::updateScreen() {
+    int pw = 0, ph = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+    if (pw <= 0 || ph <= 0)
+        return;
+    Size pixels{double(pw), double(ph)};
+    ScreenFit chosen = ScreenFit::choose(pixels, pixelsPerPoint());
+    fit_ = fitChosen_ && chosen.idiom == fit_.idiom ? fit_.refit(pixels) : chosen;
+    fitChosen_ = true;
+    Application::shared().setScreen(fit_.points, fit_.scale, fit_.idiom);
+}
+
+bool DesktopWindow::isFullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void DesktopWindow::setFullscreen(bool fullscreen) {
+    if (!window_)
+        return;
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        log(std::string("Window: full screen is not available here (") + SDL_GetError() + ")");
+    // Full screen is where a child plays alone: the keys lock with it.
+    if (fullscreen)
+        lock_.lock();
+    SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    SDL_SetWindowKeyboardGrab(window_, lock_.isLocked() ? SDL_TRUE : SDL_FALSE);
+    updateScreen();
+}
+
+void DesktopWindow::unlock() {
+    lock_.unlock();
+    SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
+    if (isFullscreen())
+        setFullscreen(false);
+}
+
+double DesktopWindow::refreshInterval() const {
     SDL_DisplayMode mode;
     int display = SDL_GetWindowDisplayIndex(window_);
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
@@ -131,14 +138,77 @@ double Window::refreshInterval() const {
     return RunLoop::kFrameInterval;
 }
 
-void Window::mouse(TouchInput::Phase phase, double x, double y) {
+void DesktopWindow::mouse(TouchInput::Phase phase, double x, double y) {
+    double ppp = pixelsPerPoint();
+    Point at = fit_.toScreen({x * ppp, y * ppp});
     std::vector<TouchInput> changes;
     for (int i = 0; i < mouseFingers_; ++i)
-        changes.push_back({kMouseFinger + i, phase, Point{x + kSecondFingerOffset * i, y}});
+        changes.push_back({kMouseFinger + i, phase, Point{at.x + kSecondFingerOffset * i, at.y}});
     Application::shared().handleTouches(changes);
 }
 
-void Window::handle(const SDL_Event& e) {
+void DesktopWindow::finger(const SDL_TouchFingerEvent& e) {
+    using Phase = TouchInput::Phase;
+    int pw = 0, ph = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+    Point pixel{e.x * pw, e.y * ph};
+    Phase phase = e.type == SDL_FINGERDOWN ? Phase::Began
+                  : e.type == SDL_FINGERUP ? Phase::Ended
+                                           : Phase::Moved;
+    auto key = std::make_pair(e.touchId, e.fingerId);
+    auto it = fingers_.find(key);
+    if (phase == Phase::Began) {
+        // A finger landing on the black border around the app is no touch.
+        if (it != fingers_.end() || !fit_.contains(pixel))
+            return;
+        it = fingers_.emplace(key, nextFinger_++).first;
+        if (nextFinger_ >= kMouseFinger)
+            nextFinger_ = 1;
+    } else if (it == fingers_.end()) {
+        return;
+    }
+    int id = it->second;
+    if (phase == Phase::Ended)
+        fingers_.erase(it);
+    Application::shared().handleTouches({{id, phase, fit_.toScreen(pixel)}});
+}
+
+void DesktopWindow::key(const SDL_KeyboardEvent& e) {
+    SDL_Keycode code = e.keysym.sym;
+    if (e.repeat)
+        return;
+    if (lock_.isLocked()) {
+        // Every key is ignored; Escape held long enough asks for an adult.
+        if (code == SDLK_ESCAPE) {
+            if (e.type == SDL_KEYDOWN)
+                lock_.escapeDown();
+            else
+                lock_.escapeUp();
+        }
+        return;
+    }
+    if (e.type != SDL_KEYDOWN)
+        return;
+    if (code == SDLK_ESCAPE) {
+        quit_ = true;
+    } else if (code == SDLK_F11) {
+        setFullscreen(!isFullscreen());
+    } else if (code == SDLK_s) {
+        Accelerometer::shared().deliverReading(kShakeG, 0, 0);
+        RunLoop::main().scheduleTimer(
+            kShakeHold, false, [](Timer&) { Accelerometer::shared().deliverReading(0, 0, -1); });
+    }
+}
+
+void DesktopWindow::askToUnlock() {
+    std::weak_ptr<DesktopWindow*> self = self_;
+    Application::shared().requestParentalCheck([self] {
+        if (auto window = self.lock(); window && *window)
+            (*window)->unlock();
+    });
+}
+
+void DesktopWindow::handle(const SDL_Event& e) {
     using Phase = TouchInput::Phase;
     switch (e.type) {
         case SDL_QUIT:
@@ -151,16 +221,8 @@ void Window::handle(const SDL_Event& e) {
                 Application::shared().willEnterForeground();
             break;
         case SDL_KEYDOWN:
-            if (e.key.repeat)
-                break;
-            if (e.key.keysym.sym == SDLK_ESCAPE) {
-                quit_ = true;
-            } else if (e.key.keysym.sym == SDLK_s) {
-                Accelerometer::shared().deliverReading(kShakeG, 0, 0);
-                RunLoop::main().scheduleTimer(kShakeHold, false, [](Timer&) {
-                    Accelerometer::shared().deliverReading(0, 0, -1);
-                });
-            }
+        case SDL_KEYUP:
+            key(e.key);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
@@ -182,46 +244,37 @@ void Window::handle(const SDL_Event& e) {
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            auto key = std::make_pair(e.tfinger.touchId, e.tfinger.fingerId);
-            Point at{e.tfinger.x * points_.width, e.tfinger.y * points_.height};
-            Phase phase = e.type == SDL_FINGERDOWN ? Phase::Began
-                          : e.type == SDL_FINGERUP ? Phase::Ended
-                                                   : Phase::Moved;
-            auto it = fingers_.find(key);
-            if (phase == Phase::Began) {
-                if (it != fingers_.end())
-                    break;
-                it = fingers_.emplace(key, nextFinger_++).first;
-                if (nextFinger_ >= kMouseFinger)
-                    nextFinger_ = 1;
-            } else if (it == fingers_.end()) {
-                break;
-            }
-            int id = it->second;
-            if (phase == Phase::Ended)
-                fingers_.erase(it);
-            Application::shared().handleTouches({{id, phase, at}});
+        case SDL_FINGERUP:
+            finger(e.tfinger);
             break;
-        }
+        case SDL_AUDIODEVICEADDED:
+            if (!e.adevice.iscapture)
+                AudioSystem::outputDeviceAdded();
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (!e.adevice.iscapture)
+                AudioSystem::outputDeviceRemoved();
+            break;
         default:
-            if (e.type == wakeEvent_) {
-                // A post from another thread: the next frame runs it.
-            }
+            // A post from another thread (wakeEvent_): the next frame runs it.
             break;
     }
 }
 
-void Window::drawFrame() {
+void DesktopWindow::frame(double duration) {
+    RunLoop::main().runFrame(duration);
     list_.clear();
-    list_.setScale(scale_);
+    list_.setScale(fit_.scale);
+    list_.pushTransform(
+        AffineTransform::makeTranslation(fit_.origin.x / fit_.scale, fit_.origin.y / fit_.scale));
     Application::shared().compose(list_);
+    list_.popTransform();
     renderer_->clear(Color::black());
     renderer_->draw(list_);
     renderer_->present();
 }
 
-int Window::run() {
+int DesktopWindow::run(const std::string& delegateClassName) {
     if (!open())
         return 1;
     auto& loop = RunLoop::main();
@@ -242,10 +295,10 @@ int Window::run() {
     UserNotificationCenter::current().start();
     DesktopNotifications::install();
 
-    updateScreen();
     auto& app = Application::shared();
-    if (!app.launch(delegate_)) {
-        std::fprintf(stderr, "zimble: no application delegate class named %s\n", delegate_.c_str());
+    if (!app.launch(delegateClassName)) {
+        std::fprintf(stderr, "zimble: no application delegate class named %s\n",
+                     delegateClassName.c_str());
         loop.setWakeHandler(nullptr);
         return 1;
     }
@@ -261,8 +314,7 @@ int Window::run() {
         double now = loop.now();
         double duration = std::max(now - last, 0.0);
         last = now;
-        loop.runFrame(duration);
-        drawFrame();
+        frame(duration);
 
         if (options_.frameStats) {
             ++statsFrames_;
@@ -286,17 +338,11 @@ int Window::run() {
                 handle(pending);
         }
     }
+    // Closing the window, as any way out, saves the settings.
     if (app.isRunning())
         app.terminate();
     loop.setWakeHandler(nullptr);
     return 0;
-}
-
-}  // namespace
-
-int runWindow(const Options& options, const std::string& delegateClassName) {
-    Window window(options, delegateClassName);
-    return window.run();
 }
 
 }  // namespace tk::platform

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/Options.h"
+#include "platform/sdl/ChildLock.h"
+#include "platform/sdl/ScreenFit.h"
+#include "toolkit/render/DrawList.h"
+#include "toolkit/ui/Application.h"
+
+namespace tk {
+namespace render {
+class Renderer;
+}
+
+namespace platform {
+
+// The app in a resizable, high-DPI-aware SDL window at the display's rate.
+// Touch screens give real fingers; the mouse is one finger, or two side by
+// side while Shift is held; S shakes. F11 toggles full screen, which locks
+// the keys (as --kiosk does anywhere): holding Escape for three seconds
+// then asks for the parental check, and passing it unlocks.
+class DesktopWindow {
+  public:
+    explicit DesktopWindow(const Options& options);
+    ~DesktopWindow();
+
+    // Opens the window; false (with a message on standard error) when the
+    // desktop has none to give.
+    bool open();
+    // Runs the app by its delegate's class until the window is closed and
+    // returns the process's exit status.
+    int run(const std::string& delegateClassName);
+
+    // --- one step at a time, for run() and for tests on a virtual clock ---
+    void handle(const SDL_Event& event);
+    // Runs the app's frame and draws it.
+    void frame(double duration);
+    bool quitRequested() const { return quit_; }
+
+    bool isFullscreen() const;
+    void setFullscreen(bool fullscreen);
+    bool isLocked() const { return lock_.isLocked(); }
+    const ScreenFit& fit() const { return fit_; }
+    SDL_Window* sdlWindow() const { return window_; }
+
+  private:
+    void updateScreen();
+    void key(const SDL_KeyboardEvent& event);
+    void mouse(TouchInput::Phase phase, double x, double y);
+    void finger(const SDL_TouchFingerEvent& event);
+    void askToUnlock();
+    void unlock();
+    double refreshInterval() const;
+    double pixelsPerPoint() const;
+
+    Options options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<render::Renderer> renderer_;
+    render::DrawList list_;
+    ScreenFit fit_;
+    bool fitChosen_ = false;
+    ChildLock lock_;
+    bool quit_ = false;
+    Uint32 wakeEvent_ = 0;
+    // Cleared when the window goes, so a check passed later unlocks nothing.
+    std::shared_ptr<DesktopWindow*> self_;
+
+    // Real fingers by SDL's ids, given small ids of our own.
+    std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;
+    int nextFinger_ = 1;
+    int mouseFingers_ = 0;  // 0 while the button is up, else 1 or 2
+
+    double statsStart_ = 0, statsWorst_ = 0;
+    int statsFrames_ = 0;
+};
+
+}  // namespace platform
+}  // namespace tk

@@ -1,0 +1,281 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Options.h"
+#include "platform/sdl/DesktopWindow.h"
+#include "platform/sdl/ScreenFit.h"
+#include "toolkit/foundation/Random.h"
+#include "toolkit/foundation/RunLoop.h"
+#include "toolkit/media/Accelerometer.h"
+#include "toolkit/ui/Touch.h"
+#include "toolkit/ui/TouchDispatcher.h"
+#include "toolkit/ui/View.h"
+#include "toolkit/ui/ViewController.h"
+#include "toolkit/ui/Window.h"
+
+using namespace tk;
+using namespace tk::platform;
+
+namespace {
+
+// Where each touch landed, in screen points.
+class TouchRecorder : public View {
+  public:
+    std::vector<Point> began;
+    void touchesBegan(const TouchSet& touches, const Event&) override {
+        for (const auto& touch : touches)
+            began.push_back(touch->locationInView(nullptr));
+    }
+};
+
+// A screen-filling recorder; the parental check it is asked for waits in
+// `pendingCheck` until the test passes it.
+class DesktopTestDelegate : public ApplicationDelegate {
+  public:
+    static inline DesktopTestDelegate* current = nullptr;
+    std::function<void()> pendingCheck;
+    int checksAsked = 0;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<TouchRecorder> recorder;
+
+    DesktopTestDelegate() { current = this; }
+    ~DesktopTestDelegate() override { current = nullptr; }
+
+    bool didFinishLaunchingWithOptions(Application& app) override {
+        auto root = std::make_shared<ViewController>();
+        // The root's own view follows the window's size.
+        recorder = std::make_shared<TouchRecorder>();
+        root->setView(recorder);
+        window = std::make_shared<Window>(app.screenBounds());
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        return true;
+    }
+    void applicationRequestsParentalCheck(Application&, std::function<void()> passed) override {
+        ++checksAsked;
+        pendingCheck = std::move(passed);
+    }
+};
+TK_REGISTER_APPLICATION_DELEGATE(DesktopTestDelegate);
+
+// The window on SDL's video driver of the test environment, stepped on the
+// virtual clock; SDL's own queue carries the events, as from the desktop.
+class DesktopWindowTest : public ::testing::Test {
+  protected:
+    void start(Options options = {}) {
+        auto& loop = RunLoop::main();
+        loop.reset();
+        loop.useVirtualClock(0);
+        window = std::make_unique<DesktopWindow>(options);
+        ASSERT_TRUE(window->open()) << SDL_GetError();
+        ASSERT_TRUE(Application::shared().launch("DesktopTestDelegate"));
+        delegate = DesktopTestDelegate::current;
+        step();
+    }
+    void TearDown() override {
+        if (Application::shared().isRunning())
+            Application::shared().terminate();
+        window.reset();
+        RunLoop::main().reset();
+    }
+
+    // Delivers what SDL has queued, then one 60 Hz frame.
+    void step(double seconds = RunLoop::kFrameInterval) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            window->handle(e);
+        RunLoop::main().advance(seconds);
+        window->frame(seconds);
+    }
+    void key(SDL_Keycode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = code;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+        e.key.windowID = SDL_GetWindowID(window->sdlWindow());
+        SDL_PushEvent(&e);
+        step();
+    }
+    void press(SDL_Keycode code) {
+        key(code, true);
+        key(code, false);
+    }
+    void holdEscape(double seconds) {
+        key(SDLK_ESCAPE, true);
+        step(seconds);
+        key(SDLK_ESCAPE, false);
+    }
+
+    std::unique_ptr<DesktopWindow> window;
+    DesktopTestDelegate* delegate = nullptr;
+};
+
+TEST_F(DesktopWindowTest, F11TogglesFullScreenWhichLocksTheKeysAndHidesThePointer) {
+    start();
+    EXPECT_FALSE(window->isFullscreen());
+    EXPECT_FALSE(window->isLocked());
+    press(SDLK_F11);
+    EXPECT_TRUE(window->isFullscreen());
+    EXPECT_TRUE(window->isLocked());
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    // Locked, F11 is a key like any other.
+    press(SDLK_F11);
+    EXPECT_TRUE(window->isFullscreen());
+}
+
+TEST_F(DesktopWindowTest, WhileLockedNoKeyDoesAnything) {
+    Options options;
+    options.fullscreen = true;
+    start(options);
+    ASSERT_TRUE(window->isLocked());
+    int readings = 0;
+    Accelerometer::shared().setAvailable(true);
+    Accelerometer::shared().startUpdates(0.1,
+                                         [&](double x, double, double) { readings += x != 0; });
+
+    auto random = makeSeededRandom(7);
+    const SDL_Keycode special[] = {SDLK_ESCAPE, SDLK_F11, SDLK_s,      SDLK_q,    SDLK_F4,
+                                   SDLK_LALT,   SDLK_TAB, SDLK_LCTRL,  SDLK_LGUI, SDLK_RETURN,
+                                   SDLK_SPACE,  SDLK_w,   SDLK_DELETE, SDLK_F1,   SDLK_UP};
+    for (int i = 0; i < 400; ++i) {
+        uint32_t r = random->next();
+        SDL_Keycode code = r % 3 ? special[r / 3 % std::size(special)] : SDL_Keycode('a' + r % 26);
+        key(code, true);
+        // Escape too, as long as it is let go well before three seconds.
+        if (r % 5 == 0)
+            step(1.5);
+        key(code, false);
+    }
+    EXPECT_FALSE(window->quitRequested());
+    EXPECT_TRUE(window->isFullscreen());
+    EXPECT_TRUE(window->isLocked());
+    EXPECT_EQ(readings, 0);
+    EXPECT_EQ(delegate->checksAsked, 0);
+    Accelerometer::shared().stopUpdates();
+}
+
+TEST_F(DesktopWindowTest, EscapeHeldThreeSecondsAsksOnceAndOnlyAPassedCheckUnlocks) {
+    Options options;
+    options.fullscreen = true;
+    start(options);
+    holdEscape(2.9);
+    EXPECT_EQ(delegate->checksAsked, 0);
+
+    key(SDLK_ESCAPE, true);
+    step(3.1);
+    step(5);  // held on: still one question
+    key(SDLK_ESCAPE, false);
+    ASSERT_EQ(delegate->checksAsked, 1);
+    EXPECT_TRUE(window->isLocked()) << "asking is not passing";
+
+    delegate->pendingCheck();
+    step();
+    EXPECT_FALSE(window->isLocked());
+    EXPECT_FALSE(window->isFullscreen());
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    press(SDLK_ESCAPE);
+    EXPECT_TRUE(window->quitRequested());
+}
+
+TEST_F(DesktopWindowTest, KioskLocksTheKeysInAWindow) {
+    Options options;
+    options.kiosk = true;
+    start(options);
+    EXPECT_FALSE(window->isFullscreen());
+    press(SDLK_ESCAPE);
+    press(SDLK_F11);
+    EXPECT_FALSE(window->quitRequested());
+    EXPECT_FALSE(window->isFullscreen());
+    holdEscape(3.2);
+    EXPECT_EQ(delegate->checksAsked, 1);
+}
+
+TEST_F(DesktopWindowTest, AResizeToTheOtherShapeRelaysTheScreen) {
+    start();
+    auto& app = Application::shared();
+    EXPECT_EQ(app.idiom(), UserInterfaceIdiom::Phone);
+    EXPECT_EQ(app.screenBounds().size, (Size{390, 844}));
+
+    SDL_SetWindowSize(window->sdlWindow(), 820, 1180);
+    step();
+    step();
+    EXPECT_EQ(app.idiom(), UserInterfaceIdiom::Pad);
+    EXPECT_EQ(app.screenBounds().size, (Size{820, 1180}));
+    EXPECT_EQ(delegate->window->frame().size, (Size{820, 1180}));
+    EXPECT_EQ(delegate->window->rootViewController()->view()->frame().size, (Size{820, 1180}));
+
+    // Within the same shape the layout stays and is scaled to fit.
+    SDL_SetWindowSize(window->sdlWindow(), 615, 885);
+    step();
+    step();
+    EXPECT_EQ(app.screenBounds().size, (Size{820, 1180}));
+    EXPECT_DOUBLE_EQ(window->fit().scale, 0.75);
+}
+
+TEST_F(DesktopWindowTest, TouchesArriveInScreenPointsAndTheBorderTakesNone) {
+    start();
+    SDL_SetWindowSize(window->sdlWindow(), 1200, 844);  // landscape: pillarboxed tablet layout
+    step();
+    step();
+    const ScreenFit& fit = window->fit();
+    ASSERT_GT(fit.origin.x, 0);
+    auto touchAt = [&](double x, double y, SDL_FingerID id) {
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = float(x / 1200);
+        e.tfinger.y = float(y / 844);
+        SDL_PushEvent(&e);
+        e.type = SDL_FINGERUP;
+        SDL_PushEvent(&e);
+        step();
+    };
+    touchAt(fit.origin.x / 2, 400, 1);  // on the border
+    touchAt(600, 422, 2);               // the middle
+    ASSERT_EQ(delegate->recorder->began.size(), 1u);
+    Point middle = delegate->recorder->began[0];
+    EXPECT_NEAR(middle.x, Application::shared().screenBounds().width() / 2, 1.5);
+    EXPECT_NEAR(middle.y, Application::shared().screenBounds().height() / 2, 1.5);
+}
+
+TEST(ScreenFit, ChoosesTheLayoutByShapeAndSizeAndLetterboxes) {
+    struct Case {
+        Size pixels;
+        double pixelsPerPoint;
+        UserInterfaceIdiom idiom;
+        Size points;
+        double scale;
+        Point origin;
+    };
+    using enum UserInterfaceIdiom;
+    const Case cases[] = {
+        {{390, 844}, 1, Phone, {390, 844}, 1, {0, 0}},
+        {{1170, 2532}, 3, Phone, {390, 844}, 3, {0, 0}},
+        {{820, 1180}, 1, Pad, {820, 1180}, 1, {0, 0}},
+        // Taller than a phone: bars above and below.
+        {{390, 1000}, 1, Phone, {390, 844}, 1, {0, 78}},
+        // Landscape: the squarest tablet layout, bars at the sides.
+        {{1920, 1080}, 1, Pad, {820, 1093}, 1080.0 / 1093, {(1920 - 820 * 1080.0 / 1093) / 2, 0}},
+        // Tablet-shaped but narrower than a tablet: the phone layout.
+        {{500, 700}, 1, Phone, {390, 546}, 500.0 / 390, {0, 0}},
+        {{1000, 1400}, 2, Phone, {390, 546}, 1000.0 / 390, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        ScreenFit fit = ScreenFit::choose(c.pixels, c.pixelsPerPoint);
+        SCOPED_TRACE(testing::Message() << c.pixels.width << " x " << c.pixels.height);
+        EXPECT_EQ(fit.idiom, c.idiom);
+        EXPECT_EQ(fit.points, c.points);
+        EXPECT_NEAR(fit.scale, c.scale, 1e-9);
+        EXPECT_NEAR(fit.origin.x, std::round(c.origin.x), 1e-9);
+        EXPECT_NEAR(fit.origin.y, std::round(c.origin.y), 1e-9);
+        EXPECT_TRUE(fit.contains({c.pixels.width / 2, c.pixels.height / 2}));
+    }
+}
+
+}  // namespace
