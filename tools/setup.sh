@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libegl1 libgl1-mesa-dri
   espeak-ng sox lame librsvg2-bin jq libxml2-utils imagemagick
+  abcmidi fluidsynth timgm6mb-soundfont mpg123
   fonts-dejavu-core
 )
 
@@ -31,3 +32,4 @@ fi
 
 bash tools/fetch-fonts.sh
 bash tools/make-sounds.sh || echo "setup: sound files not made; the app plays silence there" >&2
+bash tools/make-music.sh || echo "setup: songs not made; the app plays no music" >&2
