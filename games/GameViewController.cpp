@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Shared/AnalyticsManager.h"
 #include "app/Constants.h"
 #include "app/QGHomeButton.h"
 #include "games/CollectorLevelView.h"
@@ -20,7 +21,7 @@ void GameViewController::loadView() {
 }
 
 void GameViewController::viewWillAppear(bool animated) {
-    // AnalyticsManager::trackScreen("Collector Game Screen");
+    AnalyticsManager::trackScreen("Collector Game Screen");
     QuibboGamesGameViewController::viewWillAppear(animated);
 }
 
