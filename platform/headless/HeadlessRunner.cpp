@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/headless/HeadlessSystemServices.h"
 #include "platform/headless/ScriptParser.h"
 #include "platform/headless/ScriptedServices.h"
 #include "toolkit/foundation/Bundle.h"
@@ -97,6 +98,7 @@ bool HeadlessRunner::start() {
         ScriptedServices::shared().askNotificationPermission(std::move(answer));
     });
     notifications.start();
+    SystemServices::setShared(std::make_shared<HeadlessSystemServices>());
 
     sink_ = addEventSink(
         [this](const std::string& type, const nlohmann::json& fields) { emit(type, fields); });

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/sdl/DesktopSystemServices.h"
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/Random.h"
@@ -294,6 +295,7 @@ int DesktopWindow::run(const std::string& delegateClassName) {
     AudioSystem::useMixerBackend();
     UserNotificationCenter::current().start();
     DesktopNotifications::install();
+    SystemServices::setShared(std::make_shared<DesktopSystemServices>());
 
     auto& app = Application::shared();
     if (!app.launch(delegateClassName)) {

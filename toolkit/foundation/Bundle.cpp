@@ -40,19 +40,26 @@ std::string findResourceRoot() {
     return candidates.empty() ? std::string("resources") : candidates.back().string();
 }
 
-// Reads a flat JSON object of strings; a missing file is an empty table, a
-// damaged one is logged once.
-std::map<std::string, std::string> readStringTable(const fs::path& path) {
-    std::map<std::string, std::string> result;
+// A JSON object read from a file; null for a missing file, and for a
+// damaged one, which is logged.
+nlohmann::json readObject(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(path, ec))
-        return result;
+        return nullptr;
     std::ifstream in(path);
     auto json = nlohmann::json::parse(in, nullptr, false);
     if (!json.is_object()) {
         log("resource file " + path.string() + " is damaged and was ignored");
-        return result;
+        return nullptr;
     }
+    return json;
+}
+
+// The text, number and boolean fields of an object, as text.
+std::map<std::string, std::string> textFields(const nlohmann::json& json) {
+    std::map<std::string, std::string> result;
+    if (!json.is_object())
+        return result;
     for (auto& [k, v] : json.items()) {
         if (v.is_string())
             result[k] = v.get<std::string>();
@@ -64,6 +71,12 @@ std::map<std::string, std::string> readStringTable(const fs::path& path) {
             result[k] = v.get<bool>() ? "true" : "false";
     }
     return result;
+}
+
+// Reads a flat JSON object of strings; a missing file is an empty table, a
+// damaged one is logged once.
+std::map<std::string, std::string> readStringTable(const fs::path& path) {
+    return textFields(readObject(path));
 }
 
 }  // namespace
@@ -157,6 +170,17 @@ std::optional<std::string> Bundle::infoValue(const std::string& key) const {
 
 std::optional<std::string> Bundle::configurationValue(const std::string& key) const {
     return jsonValue("Configuration.json", key);
+}
+
+std::vector<Bundle::Record> Bundle::configurationList(const std::string& key) const {
+    std::vector<Record> records;
+    auto json = readObject(fs::path(root_) / "Configuration.json");
+    if (!json.is_object() || !json.contains(key) || !json[key].is_array())
+        return records;
+    for (const auto& entry : json[key])
+        if (entry.is_object())
+            records.push_back(textFields(entry));
+    return records;
 }
 
 const std::map<std::string, std::string>& Bundle::table(const std::string& name) const {

@@ -31,6 +31,10 @@ class Bundle {
     std::optional<std::string> infoValue(const std::string& key) const;
     // A value of the build-time configuration (resources/Configuration.json).
     std::optional<std::string> configurationValue(const std::string& key) const;
+    // A list of records of the configuration (an array of objects), each
+    // record's text and number fields as text; empty when there is none.
+    using Record = std::map<std::string, std::string>;
+    std::vector<Record> configurationList(const std::string& key) const;
 
     // The translation of `key` in `table` ("Localizable" when empty) for the
     // current language; else `value` when not empty; else the key itself.

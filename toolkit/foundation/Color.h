@@ -18,6 +18,10 @@ class Color {
     static constexpr Color black() { return {0, 0, 0, 1}; }
     static constexpr Color white() { return {1, 1, 1, 1}; }
     static constexpr Color white(double w, double a) { return {w, w, w, a}; }
+    // The system's text colours: primary text, and secondary text (a
+    // translucent grey over whatever is below).
+    static constexpr Color label() { return {0, 0, 0, 1}; }
+    static constexpr Color secondaryLabel() { return {0.235, 0.235, 0.263, 0.6}; }
     static Color withoutRGB() {
         Color c;
         c.rgb_ = false;

@@ -1,5 +1,6 @@
 #include "toolkit/ui/Application.h"
 
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -7,6 +8,7 @@
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/RunLoop.h"
+#include "toolkit/foundation/SystemServices.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/render/DrawList.h"
 #include "toolkit/render/Path.h"
@@ -137,10 +139,29 @@ nlohmann::json Application::viewTree() const {
     return describe(*window);
 }
 
+bool Application::leavesTheApp(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == url.size())
+        return false;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool hierarchical = scheme == "http" || scheme == "https";
+    if (hierarchical)
+        return url.compare(colon, 3, "://") == 0 && url.size() > colon + 3;
+    return scheme == "mailto";
+}
+
 void Application::openURL(const std::string& url, std::function<void(bool)> completion) {
-    emitEvent("open-url", {{"url", url}});
+    bool opened = false;
+    if (leavesTheApp(url)) {
+        emitEvent("open-url", {{"url", url}});
+        opened = SystemServices::shared().openURL(url);
+    } else {
+        log("Application: not opening a URL that is not http, https or mailto");
+    }
     if (completion)
-        RunLoop::main().async([completion] { completion(true); });
+        RunLoop::main().async([completion, opened] { completion(opened); });
 }
 
 }  // namespace tk

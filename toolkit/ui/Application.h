@@ -86,8 +86,10 @@ class Application {
     double screenScale() const { return screenScale_; }
     UserInterfaceIdiom idiom() const { return idiom_; }
     // Asks the system to open the URL; the completion runs on a later pass
-    // with whether it was opened.
+    // with whether it was opened. Only http, https and mailto URLs leave the
+    // app; any other is refused.
     void openURL(const std::string& url, std::function<void(bool)> completion = nullptr);
+    static bool leavesTheApp(const std::string& url);
 
   private:
     Application() = default;

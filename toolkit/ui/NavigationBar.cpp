@@ -19,10 +19,6 @@ constexpr double kChevronGap = 6;
 // The system tint, as the controls draw it.
 constexpr Color kSystemTint{0.0, 0.478, 1.0};
 
-double statusBarHeight() {
-    return Application::shared().safeAreaInsets().top;
-}
-
 AttributedString itemTitle(const std::string& title, const Color& color) {
     return AttributedString(title, Font::systemFont(17), color);
 }
@@ -109,7 +105,17 @@ bool NavigationBar::showsLargeTitle() const {
 }
 
 double NavigationBar::barHeight() const {
-    return statusBarHeight() + kBarHeight + (showsLargeTitle() ? kLargeTitleExtra : 0);
+    return statusBarInset() + kBarHeight + (showsLargeTitle() ? kLargeTitleExtra : 0);
+}
+
+double NavigationBar::statusBarInset() const {
+    const double safeTop = Application::shared().safeAreaInsets().top;
+    // A bar lower on the screen (in a sheet) is clear of the status bar.
+    View* container = superview();
+    if (!container || !window())
+        return safeTop;
+    double top = container->convertPointToView({0, 0}, nullptr).y;
+    return std::max(0.0, safeTop - top);
 }
 
 void NavigationBar::setPrefersLargeTitles(bool on) {
@@ -171,7 +177,7 @@ void NavigationBar::setItem(const NavigationItem& item, std::shared_ptr<BarButto
 }
 
 void NavigationBar::place(View& view, bool left, bool isBack) {
-    const double top = statusBarHeight();
+    const double top = statusBarInset();
     const double width = bounds().width();
     Size size{kButtonWidth, kBarHeight};
     if (auto* button = dynamic_cast<BarButtonView*>(&view)) {
@@ -209,7 +215,7 @@ void NavigationBar::drawRect(GraphicsContext& context, const Rect& rect) {
     context.fillRect(Rect(rect.x(), rect.maxY() - 0.5, rect.width(), 0.5));
     if (title_.empty())
         return;
-    double top = statusBarHeight();
+    double top = statusBarInset();
     if (showsLargeTitle()) {
         AttributedString text(title_, Font::boldSystemFont(34), Color::black());
         context.drawAttributedString(

@@ -58,6 +58,9 @@ class NavigationBar : public View {
     void setPrefersLargeTitles(bool on);
     // The bar's height for the screen's width and idiom.
     double barHeight() const;
+    // The part of the bar under the status bar: none for a bar that starts
+    // below it, as in a sheet.
+    double statusBarInset() const;
     const std::string& title() const { return title_; }
 
     // The colour of the bar's items and of custom views that do not tint
