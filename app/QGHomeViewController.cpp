@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Shared/MenuViewController.h"
+#include "Shared/QGParentGate.h"
 #include "Shared/NotificationManager.h"
 #include "app/Constants.h"
 #include "app/MenuBackground.h"
@@ -97,10 +99,19 @@ void QGHomeViewController::playGame() {
 }
 
 void QGHomeViewController::menuButtonAction() {
-    // The parental gate (QGParentGate with the view's frame) is made here.
+    auto gate = QGParentGate::create(view()->frame());
     QGSoundEngine::shared().playAudeioWithFilename("home1", "wav");
-    // Its action presents MenuViewController in a navigation controller of
-    // its own, animated; the gate is then added on top of the view.
+    std::weak_ptr<QGHomeViewController> weak =
+        std::dynamic_pointer_cast<QGHomeViewController>(shared_from_this());
+    gate->setActionItem([weak] {
+        auto home = weak.lock();
+        if (!home)
+            return;
+        auto menu =
+            std::make_shared<tk::NavigationController>(std::make_shared<MenuViewController>());
+        home->presentViewController(menu, true);
+    });
+    view()->addSubview(gate);
 }
 
 unsigned QGHomeViewController::supportedInterfaceOrientations() const {

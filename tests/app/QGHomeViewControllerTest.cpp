@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Shared/QGParentGate.h"
 #include "app/AppFixture.h"
 #include "app/MenuBackground.h"
 #include "app/QGPlayButton.h"
@@ -68,7 +69,26 @@ TEST_F(QGHomeViewControllerTest, TheMenuButtonLiesOnTopAndKeepsOneActionOverMany
     EXPECT_EQ(home->view()->subviews().back(), menu);
     EXPECT_EQ(menu->frame(), tk::Rect(390 - 80, 20, 60, 66));
     tap(menu->center());
-    EXPECT_EQ(soundsPlayed(), std::vector<std::string>{"home1.wav"});
+    // The gate's swish as it is built, then the button's own sound.
+    EXPECT_EQ(soundsPlayed(), (std::vector<std::string>{"swish.wav", "home1.wav"}));
+    EXPECT_EQ(home->view()->subviews().back()->className(), "QGParentGate");
+}
+
+TEST_F(QGHomeViewControllerTest, PassingTheGatePresentsTheMenuInANavigationStackOfItsOwn) {
+    auto home = QGHomeViewController::create();
+    show(home);
+    tap(home->menuButton()->center());
+    auto gate = std::dynamic_pointer_cast<QGParentGate>(home->view()->subviews().back());
+    ASSERT_TRUE(gate);
+    advance(0.4);
+    gate->accessGranted();
+    auto* presented = home->presentedViewController();
+    ASSERT_TRUE(presented);
+    auto* menuNav = dynamic_cast<tk::NavigationController*>(presented);
+    ASSERT_TRUE(menuNav);
+    ASSERT_EQ(menuNav->viewControllers().size(), 1u);
+    EXPECT_EQ(menuNav->topViewController()->className(), "MenuViewController");
+    EXPECT_EQ(nav->viewControllers().size(), 1u) << "the home stack is left as it is";
 }
 
 TEST_F(QGHomeViewControllerTest, ReturningHomeBringsTheDotsToTheCurrentSettings) {
