@@ -1,7 +1,9 @@
 #include "Shared/MenuViewController.h"
 
+#include "Shared/AnalyticsManager.h"
 #include "Shared/SettingsTableViewCell.h"
 #include "audio/QGSoundEngine.h"
+#include "settings/SettingsViewController.h"
 #include "toolkit/controls/ActivityViewController.h"
 #include "toolkit/controls/AlertController.h"
 #include "toolkit/controls/Button.h"
@@ -17,13 +19,9 @@
 namespace {
 
 // The screen the Settings row opens, as the root of its own navigation
-// stack. A stand-in until the settings screen exists.
+// stack.
 std::shared_ptr<tk::ViewController> makeSettingsScreen() {
-    auto screen = std::make_shared<tk::ViewController>();
-    screen->setTitle("Settings");
-    screen->view()->setBackgroundColor(
-        tk::Color::named("lightestGray").value_or(tk::Color::white()));
-    return screen;
+    return std::make_shared<SettingsViewController>();
 }
 
 // The screen the privacy link opens, showing the page at `address`. A
@@ -67,7 +65,7 @@ void MenuViewController::viewDidLoad() {
 
 void MenuViewController::viewDidAppear(bool animated) {
     TableViewController::viewDidAppear(animated);
-    // AnalyticsManager::trackScreen("Menu Screen");
+    AnalyticsManager::trackScreen("Menu Screen");
 }
 
 std::shared_ptr<tk::Button> MenuViewController::backButton() {

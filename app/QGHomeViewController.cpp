@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "Shared/MenuViewController.h"
-#include "Shared/QGParentGate.h"
 #include "Shared/NotificationManager.h"
+#include "Shared/QGParentGate.h"
 #include "app/Constants.h"
 #include "app/MenuBackground.h"
 #include "app/QGPlayButton.h"
