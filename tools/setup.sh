@@ -13,6 +13,7 @@ packages=(
   espeak-ng sox lame librsvg2-bin jq libxml2-utils imagemagick
   abcmidi fluidsynth timgm6mb-soundfont mpg123
   fonts-dejavu-core
+  desktop-file-utils appstream
 )
 
 missing=()
