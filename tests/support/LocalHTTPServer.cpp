@@ -113,8 +113,10 @@ std::vector<LocalHTTPServer::Request> LocalHTTPServer::requests() const {
 }
 
 void LocalHTTPServer::stop() {
-    if (stopping_.exchange(true))
+    if (stopped_)
         return;
+    stopped_ = true;
+    stopping_ = true;
     if (wakePipe_[1] >= 0) {
         char byte = 1;
         (void)!::write(wakePipe_[1], &byte, 1);

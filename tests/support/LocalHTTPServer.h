@@ -63,6 +63,7 @@ class LocalHTTPServer {
     int port_ = 0;
     double lifetime_;
     std::atomic<bool> stopping_{false};
+    bool stopped_ = false;
     mutable std::mutex mutex_;
     std::map<std::string, Route> routes_;
     std::vector<Request> requests_;

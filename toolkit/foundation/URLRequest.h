@@ -56,6 +56,8 @@ enum class URLErrorCode {
     TooManyRedirects,
     // The body passed the session's size limit; what came is dropped.
     ResponseTooLarge,
+    // Arrived, but of a kind the receiver cannot show or read.
+    CannotDecodeContent,
     NetworkFailure,
 };
 

@@ -81,4 +81,22 @@ BitmapRef ImageDecoder::decode(const std::string& path, int pixelWidth, int pixe
     return bitmap;
 }
 
+BitmapRef ImageDecoder::decodeData(const std::string& bytes, bool svg, int pixelWidth,
+                                   int pixelHeight) {
+    if (bytes.empty())
+        return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!rw)
+        return nullptr;
+    SDL_Surface* surface =
+        svg ? IMG_LoadSizedSVG_RW(rw, std::max(pixelWidth, 0), std::max(pixelHeight, 0))
+            : IMG_Load_RW(rw, 0);
+    SDL_RWclose(rw);
+    if (!surface)
+        return nullptr;
+    auto bitmap = toBitmap(surface);
+    SDL_FreeSurface(surface);
+    return bitmap;
+}
+
 }  // namespace tk::render

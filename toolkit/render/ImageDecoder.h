@@ -21,6 +21,10 @@ class ImageDecoder {
     // size (and one of them alone keeps its aspect ratio).
     BitmapRef decode(const std::string& path, int pixelWidth = 0, int pixelHeight = 0);
     void clearCache();
+    // Decodes an image held in memory (fetched from the network): not cached, not
+    // logged; nullptr when the bytes are no image.
+    static BitmapRef decodeData(const std::string& bytes, bool svg, int pixelWidth = 0,
+                                int pixelHeight = 0);
 
   private:
     ImageDecoder() = default;

@@ -1,0 +1,6 @@
+#include "VexaKit/Sources/VexaKit/ViewController.h"
+
+void ViewController::viewDidLoad() {
+    tk::ViewController::viewDidLoad();
+    setUpContent();
+}

@@ -1,0 +1,180 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "toolkit/lists/ScrollView.h"
+#include "toolkit/web/WebFixture.h"
+
+using tk::URLErrorCode;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+// A PNG file of one colour.
+std::string png(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, r, g, b, 255));
+    auto path = std::filesystem::path(::testing::TempDir()) / "zimble-web-fixture.png";
+    IMG_SavePNG(s, path.string().c_str());
+    SDL_FreeSurface(s);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool near(std::array<int, 3> got, std::array<int, 3> want, int tolerance = 16) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(got[i] - want[i]) > tolerance)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(WebViewTest, APageRendersItsBackgroundsTextAndImagesThenFinishes) {
+    server.route("/green.png", {200, {{"Content-Type", "image/png"}}, png(4, 4, 0, 200, 0)});
+    server.route("/yellow.svg",
+                 {200,
+                  {{"Content-Type", "image/svg+xml"}},
+                  R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                  R"(<rect width="10" height="10" fill="#ffff00"/></svg>)"});
+    server.route("/style.css",
+                 {200, {{"Content-Type", "text/css"}}, ".box { background: #0000ff; }"});
+    server.page("/page", R"(<!DOCTYPE html><html><head><title>Privacy Policy</title>
+        <link rel="stylesheet" href="style.css"></head>
+        <body style="margin:0; background:#ff0000">
+        <div class="box" style="width:100px; height:50px"></div>
+        <img src="/green.png" width="40" height="40"><img src="yellow.svg" width="40" height="40">
+        <p style="color:#000; font-size:32px; margin:0">Privacy</p>
+        </body></html>)");
+    load("/page");
+
+    EXPECT_EQ(delegate->calls, (Calls{"decide", "start", "finish"}));
+    EXPECT_EQ(webView->title(), "Privacy Policy");
+    EXPECT_FALSE(webView->isLoading());
+    render();
+    EXPECT_TRUE(near(at(50, 25), {0, 0, 255})) << "the style sheet's box";
+    EXPECT_TRUE(near(at(300, 25), {255, 0, 0})) << "the body";
+    EXPECT_TRUE(near(at(20, 70), {0, 200, 0})) << "the PNG, stretched";
+    EXPECT_TRUE(near(at(60, 70), {255, 255, 0})) << "the SVG";
+    EXPECT_GT(darkPixels(0, 92, 150, 40), 100) << "the text";
+}
+
+TEST_F(WebViewTest, AFollowedLinkGoesToThePolicyDecisionAndNowhereElse) {
+    server.page("/", R"(<body style="margin:0"><a href="next.html" style="display:block;
+        height:100px; font-size:40px">Next</a></body>)");
+    server.page("/next.html", "<p>Next page</p>");
+    load("/");
+    ASSERT_EQ(delegate->calls, (Calls{"decide", "start", "finish"}));
+    EXPECT_EQ(delegate->actions[0].navigationType, tk::NavigationType::Other);
+
+    delegate->policy = tk::NavigationActionPolicy::Cancel;
+    tap(30, 30);
+    settle();
+    ASSERT_EQ(delegate->actions.size(), 2u);
+    EXPECT_EQ(delegate->actions[1].navigationType, tk::NavigationType::LinkActivated);
+    EXPECT_EQ(delegate->actions[1].request.url.absoluteString(), server.url("/next.html"));
+    EXPECT_EQ(requestedPaths(), (std::vector<std::string>{"/"}));
+    EXPECT_EQ(webView->url()->path(), "/");
+
+    // A tap beside the link is no navigation at all.
+    tap(30, 400);
+    settle();
+    EXPECT_EQ(delegate->actions.size(), 2u);
+
+    delegate->policy = tk::NavigationActionPolicy::Allow;
+    tap(30, 30);
+    settle();
+    EXPECT_EQ(delegate->calls.back(), "finish");
+    EXPECT_EQ(requestedPaths(), (std::vector<std::string>{"/", "/next.html"}));
+    EXPECT_EQ(webView->url()->path(), "/next.html");
+}
+
+TEST_F(WebViewTest, FailuresBeforeThePageArrivesReportAProvisionalFailure) {
+    server.redirect("/to-custom", "zimble-test://elsewhere");
+    server.route("/huge", {200,
+                           {{"Content-Type", "text/html"}},
+                           std::string(tk::URLSession::kMaxResponseBytes + 10, 'x')});
+    server.route("/pdf", {200, {{"Content-Type", "application/pdf"}}, "%PDF-1.4"});
+    struct Case {
+        const char* path;
+        URLErrorCode code;
+    };
+    for (const Case& c : {Case{"/to-custom", URLErrorCode::UnsupportedURL},
+                          Case{"/huge", URLErrorCode::ResponseTooLarge},
+                          Case{"/pdf", URLErrorCode::CannotDecodeContent}}) {
+        delegate->calls.clear();
+        delegate->errors.clear();
+        load(c.path);
+        EXPECT_EQ(delegate->calls, (Calls{"decide", "start", "fail"})) << c.path;
+        EXPECT_EQ(delegate->errors, std::vector<URLErrorCode>{c.code}) << c.path;
+        EXPECT_FALSE(webView->isLoading());
+    }
+}
+
+TEST_F(WebViewTest, AServerErrorPageIsShownAsAPage) {
+    server.route("/gone", {404, {{"Content-Type", "text/html"}}, "<h1>Not here</h1>"});
+    load("/gone");
+    EXPECT_EQ(delegate->calls, (Calls{"decide", "start", "finish"}));
+}
+
+TEST_F(WebViewTest, ASilentServerTimesOutAtTheRequestsTimeout) {
+    server.silent("/silent");
+    webView->load(tk::URLRequest(*tk::URL::make(server.url("/silent")),
+                                 tk::URLRequestCachePolicy::UseProtocolCachePolicy, 10));
+    frame();
+    EXPECT_EQ(delegate->calls, (Calls{"decide", "start"}));
+    EXPECT_TRUE(webView->isLoading());
+    advance(10.1);
+    EXPECT_EQ(delegate->calls, (Calls{"decide", "start", "fail"}));
+    EXPECT_EQ(delegate->errors, std::vector<URLErrorCode>{URLErrorCode::TimedOut});
+}
+
+TEST_F(WebViewTest, OnlyWebAddressesAreLoadedWhateverThePolicy) {
+    webView->load(tk::URLRequest(*tk::URL::make("file:///etc/passwd")));
+    settle();
+    EXPECT_EQ(delegate->calls, (Calls{"decide"}));
+    EXPECT_FALSE(webView->isLoading());
+}
+
+TEST_F(WebViewTest, AMetaRefreshNeverNavigatesByItself) {
+    server.page("/refresh", R"(<html><head><meta http-equiv="refresh" content="0; url=/elsewhere">
+        </head><body>Wait</body></html>)");
+    load("/refresh");
+    advance(10);
+    settle();
+    EXPECT_EQ(delegate->calls, (Calls{"decide", "start", "finish"}));
+    EXPECT_EQ(requestedPaths(), (std::vector<std::string>{"/refresh"}));
+}
+
+TEST_F(WebViewTest, ALoadStopsWhenTheViewGoes) {
+    server.slow("/slow", 0.2, "<p>late</p>");
+    webView->load(tk::URLRequest(*tk::URL::make(server.url("/slow"))));
+    frame();
+    EXPECT_EQ(delegate->calls, (Calls{"decide", "start"}));
+    webView->removeFromSuperview();
+    webView.reset();
+    tk::URLSession::shared().waitForTransfers(5);
+    advance(70);
+    EXPECT_EQ(delegate->calls, (Calls{"decide", "start"}));
+}
+
+TEST_F(WebViewTest, TheScrollViewScrollsLongPagesUnlessThePageForbidsIt) {
+    std::string longBody;
+    for (int i = 0; i < 80; ++i)
+        longBody += "<p>Line " + std::to_string(i) + " of the policy.</p>";
+    server.page("/long", "<body>" + longBody + "</body>");
+    server.page("/fixed", "<body style=\"overflow:hidden\">" + longBody + "</body>");
+    load("/long");
+    EXPECT_GT(webView->scrollView()->contentSize().height, 2000);
+    EXPECT_TRUE(webView->scrollView()->isScrollEnabled());
+    load("/fixed");
+    EXPECT_FALSE(webView->scrollView()->isScrollEnabled());
+    load("/long");
+    EXPECT_TRUE(webView->scrollView()->isScrollEnabled());
+}

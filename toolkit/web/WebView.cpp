@@ -1,0 +1,245 @@
+#include "toolkit/web/WebView.h"
+
+#include "toolkit/foundation/RunLoop.h"
+#include "toolkit/lists/ScrollView.h"
+#include "toolkit/web/WebContentView.h"
+#include "toolkit/web/WebDocument.h"
+
+namespace tk {
+
+namespace {
+
+std::string escapeHTML(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+WebView::WebView() : WebView(Rect()) {}
+
+WebView::WebView(const Rect& frame) : View(frame) {
+    setBackgroundColor(Color::white());
+    scrollView_ = std::make_shared<ScrollView>(Rect(Point(), frame.size));
+    contentView_ = std::make_shared<WebContentView>();
+    scrollView_->addSubview(contentView_);
+    addSubview(scrollView_);
+}
+
+WebView::~WebView() {
+    if (task_)
+        task_->cancel();
+}
+
+void WebView::load(const URLRequest& request) {
+    navigate(request, NavigationType::Other);
+}
+
+void WebView::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) {
+    URL base = baseURL ? *baseURL : *URL::make("about:blank");
+    navigate(URLRequest(base), NavigationType::Other, html);
+}
+
+void WebView::stopLoading() {
+    ++navigation_;
+    if (task_)
+        task_->cancel();
+    task_.reset();
+    loading_ = false;
+    finishPending_ = false;
+}
+
+void WebView::reload() {
+    if (lastRequest_)
+        navigate(*lastRequest_, NavigationType::Other);
+}
+
+void WebView::navigate(URLRequest request, NavigationType type, std::optional<std::string> html) {
+    stopLoading();
+    uint64_t navigation = navigation_;
+    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
+    // The delegate is asked on a later pass, never inside the call that started it.
+    RunLoop::main().async([weak, navigation, request, type, html] {
+        auto self = weak.lock();
+        if (!self || self->navigation_ != navigation)
+            return;
+        auto decided = std::make_shared<bool>(false);
+        auto handler = [weak, navigation, request, html, decided](NavigationActionPolicy policy) {
+            if (*decided)
+                return;
+            *decided = true;
+            auto self = weak.lock();
+            if (!self || self->navigation_ != navigation || policy != NavigationActionPolicy::Allow)
+                return;
+            if (html) {
+                self->lastRequest_.reset();
+                self->url_ = request.url;
+                self->loading_ = true;
+                if (auto delegate = self->navigationDelegate())
+                    delegate->didStartProvisionalNavigation(*self);
+                if (self->navigation_ == navigation)
+                    self->showDocument(*html, request.url);
+                return;
+            }
+            // Anything but the web (mailto:, a custom scheme) is the delegate's to handle.
+            if (request.url.isWeb())
+                self->startFetch(request);
+        };
+        if (auto delegate = self->navigationDelegate())
+            delegate->decidePolicyForNavigationAction(*self, NavigationAction{request, type},
+                                                      handler);
+        else
+            handler(NavigationActionPolicy::Allow);
+    });
+}
+
+void WebView::startFetch(const URLRequest& request) {
+    uint64_t navigation = navigation_;
+    lastRequest_ = request;
+    url_ = request.url;
+    loading_ = true;
+    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
+    if (auto delegate = navigationDelegate())
+        delegate->didStartProvisionalNavigation(*this);
+    if (navigation_ != navigation)
+        return;
+    task_ = URLSession::shared().dataTask(request, [weak, request](const URLSessionResult& r) {
+        if (auto self = weak.lock())
+            self->didReceive(request, r);
+    });
+    task_->setOwner(weak);
+    task_->resume();
+}
+
+void WebView::didReceive(const URLRequest& request, const URLSessionResult& result) {
+    task_.reset();
+    std::optional<URLError> error = result.error;
+    std::string html;
+    URL base = result.response && result.response->url ? *result.response->url : request.url;
+    if (!error) {
+        std::string type = result.response->mimeType();
+        if (type.empty() || type == "text/html" || type == "application/xhtml+xml")
+            html = result.data;
+        else if (type == "text/plain")
+            html = "<pre>" + escapeHTML(result.data) + "</pre>";
+        else if (type.rfind("image/", 0) == 0)
+            html = "<body style=\"margin:0\"><img src=\"" + escapeHTML(base.absoluteString()) +
+                   "\"></body>";
+        else
+            error = URLError{URLErrorCode::CannotDecodeContent, "cannot show " + type};
+    }
+    if (error) {
+        loading_ = false;
+        if (auto delegate = navigationDelegate())
+            delegate->didFailProvisionalNavigation(*this, *error);
+        return;
+    }
+    url_ = base;
+    showDocument(html, base);
+}
+
+void WebView::showDocument(const std::string& html, const URL& base) {
+    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
+    WebDocument::Callbacks callbacks;
+    callbacks.changed = [weak] {
+        if (auto self = weak.lock())
+            self->documentChanged();
+    };
+    callbacks.linkActivated = [weak](const std::string& href) {
+        if (auto self = weak.lock())
+            self->linkActivated(href);
+    };
+    document_ = std::make_shared<WebDocument>(html, base, std::move(callbacks));
+    title_ = document_->title();
+    contentView_->setDocument(document_);
+    scrollView_->setContentOffset(Point());
+    laidOutWidth_ = -1;
+    relayout();
+    finishPending_ = true;
+    document_->startLoads();
+    finishIfComplete();
+}
+
+void WebView::documentChanged() {
+    relayout();
+    finishIfComplete();
+}
+
+void WebView::finishIfComplete() {
+    if (!finishPending_ || !document_ || !document_->isComplete())
+        return;
+    finishPending_ = false;
+    loading_ = false;
+    if (auto delegate = navigationDelegate())
+        delegate->didFinishNavigation(*this);
+}
+
+void WebView::linkActivated(const std::string& href) {
+    if (!document_)
+        return;
+    auto target = URL::resolve(document_->baseURL(), href);
+    if (!target)
+        return;
+    URLRequest request(*target, URLRequestCachePolicy::UseProtocolCachePolicy,
+                       lastRequest_ ? lastRequest_->timeoutInterval : 60);
+    navigate(request, NavigationType::LinkActivated);
+}
+
+void WebView::relayout() {
+    Rect bounds = this->bounds();
+    scrollView_->setFrame(Rect(Point(), bounds.size));
+    if (!document_) {
+        contentView_->setFrame(Rect(Point(), bounds.size));
+        scrollView_->setContentSize(bounds.size);
+        return;
+    }
+    Size content = document_->layout(bounds.size);
+    title_ = document_->title();
+    laidOutWidth_ = bounds.width();
+    contentView_->setFrame(Rect(0, 0, content.width, std::max(content.height, bounds.height())));
+    contentView_->setNeedsDisplay();
+    scrollView_->setContentSize(content);
+    bool lock = document_->disablesScrolling();
+    if (lock != pageLocksScrolling_) {
+        if (lock) {
+            scrollWasEnabled_ = scrollView_->isScrollEnabled();
+            scrollView_->setScrollEnabled(false);
+        } else {
+            scrollView_->setScrollEnabled(scrollWasEnabled_);
+        }
+        pageLocksScrolling_ = lock;
+    }
+}
+
+void WebView::layoutSubviews() {
+    View::layoutSubviews();
+    if (bounds().width() != laidOutWidth_ || scrollView_->frame().size != bounds().size)
+        relayout();
+}
+
+std::optional<std::string> WebView::displayedText() const {
+    if (title_.empty())
+        return std::nullopt;
+    return title_;
+}
+
+}  // namespace tk
