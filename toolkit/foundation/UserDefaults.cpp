@@ -1,6 +1,7 @@
 #include "toolkit/foundation/UserDefaults.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -230,75 +231,142 @@ UserDefaults::~UserDefaults() {
         synchronize();
 }
 
+namespace {
+
+// Far above what any real settings file holds; a larger one is damaged.
+constexpr off_t kMaxFileSize = 4 << 20;
+
+// Reads the whole settings file into `text`. Only a regular file is read (a
+// FIFO would block the start, a device would never end), and only up to the
+// size cap. Empty on success, otherwise what is wrong with it.
+std::string readSettingsFile(const std::string& path, std::string& text) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::string("it cannot be read: ") + std::strerror(errno);
+    std::string problem;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        problem = std::string("it cannot be read: ") + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = "it is not a regular file";
+    else if (st.st_size > kMaxFileSize)
+        problem = "it is larger than " + std::to_string(kMaxFileSize >> 20) + " MB";
+    // The file may grow while it is read: the cap holds for what is read too.
+    char buffer[65536];
+    while (problem.empty()) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            problem = std::string("it cannot be read: ") + std::strerror(errno);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > static_cast<size_t>(kMaxFileSize))
+            problem = "it is larger than " + std::to_string(kMaxFileSize >> 20) + " MB";
+    }
+    ::close(fd);
+    return problem;
+}
+
+// The store's value type (the same variant the class keeps).
+using StoredValue = std::variant<bool, int64_t, float, std::string>;
+
+// One stored entry, or nothing when it is not of its stated type.
+std::optional<StoredValue> entryValue(const nlohmann::json& entry) {
+    if (!entry.is_object() || !entry.contains("type") || !entry.contains("value"))
+        return std::nullopt;
+    const auto& type = entry["type"];
+    const auto& value = entry["value"];
+    if (!type.is_string())
+        return std::nullopt;
+    const auto& name = type.get_ref<const std::string&>();
+    if (name == "bool" && value.is_boolean())
+        return value.get<bool>();
+    // Integers past 64 bits arrive as unsigned or floating numbers.
+    if (name == "int" && value.is_number_integer() &&
+        (!value.is_number_unsigned() ||
+         value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())))
+        return value.get<int64_t>();
+    if (name == "float")
+        if (auto f = floatFromJson(value))
+            return *f;
+    if (name == "string" && value.is_string())
+        return value.get<std::string>();
+    return std::nullopt;
+}
+
+// The keys of damaged entries for a log line: the first few, each cut short.
+std::string namesForLog(const std::vector<std::string>& keys) {
+    constexpr size_t kShown = 10, kLength = 64;
+    std::string out;
+    for (size_t i = 0; i < keys.size() && i < kShown; ++i) {
+        if (i > 0)
+            out += ", ";
+        out += '"';
+        out.append(keys[i], 0, kLength);
+        if (keys[i].size() > kLength)
+            out += "…";
+        out += '"';
+    }
+    if (keys.size() > kShown)
+        out += " and " + std::to_string(keys.size() - kShown) + " more";
+    return out;
+}
+
+}  // namespace
+
 void UserDefaults::load() {
     std::error_code ec;
     // A temporary file left by a write that was cut short holds nothing the
     // settings file does not: either it was never renamed, or it was.
     fs::remove(path_ + ".tmp", ec);
-    if (!fs::exists(path_, ec) && !ec)
+    if (fs::symlink_status(path_, ec).type() == fs::file_type::not_found)
         return;
 
-    std::string problem;
+    std::string text;
+    std::string problem = readSettingsFile(path_, text);
     nlohmann::json json;
-    {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream text;
-        if (in)
-            text << in.rdbuf();
-        if (!in || in.bad()) {
-            problem = std::string("it cannot be read: ") + std::strerror(errno);
-        } else {
-            json = nlohmann::json::parse(text.str(), nullptr, false);
-            if (json.is_discarded() || !json.is_object())
-                problem = "it is not a settings file";
-        }
+    if (problem.empty()) {
+        json = nlohmann::json::parse(text, nullptr, false);
+        if (json.is_discarded() || !json.is_object())
+            problem = "it is not a settings file";
     }
-    std::map<std::string, Value, std::less<>> loaded;
+    // Entries that read correctly are kept; only the damaged ones are lost.
+    std::vector<std::string> damaged;
     if (problem.empty()) {
         for (auto& [key, entry] : json.items()) {
-            const nlohmann::json* type =
-                entry.is_object() && entry.contains("type") ? &entry["type"] : nullptr;
-            const nlohmann::json* value =
-                entry.is_object() && entry.contains("value") ? &entry["value"] : nullptr;
-            if (!type || !value || !type->is_string()) {
-                problem = "the entry \"" + key + "\" is damaged";
-                break;
-            }
-            const auto& name = type->get_ref<const std::string&>();
-            if (name == "bool" && value->is_boolean()) {
-                loaded[key] = value->get<bool>();
-            } else if (name == "int" && value->is_number_integer()) {
-                loaded[key] = value->get<int64_t>();
-            } else if (name == "float" && floatFromJson(*value)) {
-                loaded[key] = *floatFromJson(*value);
-            } else if (name == "string" && value->is_string()) {
-                loaded[key] = value->get<std::string>();
-            } else {
-                problem = "the entry \"" + key + "\" is damaged";
-                break;
-            }
+            if (auto value = entryValue(entry))
+                values_[key] = std::move(*value);
+            else
+                damaged.push_back(key);
         }
-    }
-    if (problem.empty()) {
-        values_ = std::move(loaded);
-        return;
+        if (damaged.empty())
+            return;
     }
 
-    // Kept for whoever wants to recover it; the app starts afresh.
+    // The original is kept for whoever wants to recover it.
     std::string aside = path_ + ".damaged-" + timestampForFileName();
-    for (int n = 2; fs::exists(aside, ec); ++n)
+    for (int n = 2; fs::symlink_status(aside, ec).type() != fs::file_type::not_found; ++n)
         aside = path_ + ".damaged-" + timestampForFileName() + "-" + std::to_string(n);
     fs::rename(path_, aside, ec);
+    std::string what = problem.empty() ? "has damaged entries " + namesForLog(damaged)
+                                       : "is unusable (" + problem + ")";
     if (ec) {
         memoryOnly_ = true;
         blocked_ = true;
-        log("Settings file " + path_ + " is unusable (" + problem +
-            ") and could not be moved aside (" + ec.message() +
-            "); settings are kept in memory only");
+        log("Settings file " + path_ + " " + what + " and could not be moved aside (" +
+            ec.message() + "); settings are kept in memory only");
         return;
     }
-    log("Settings file " + path_ + " is unusable (" + problem + "); moved it to " + aside +
-        " and started with empty settings");
+    if (!problem.empty()) {
+        log("Settings file " + path_ + " " + what + "; moved it to " + aside +
+            " and started with empty settings");
+        return;
+    }
+    log("Settings file " + path_ + " " + what + "; dropped them, kept the rest and moved the " +
+        "original to " + aside);
+    changed();
 }
 
 const UserDefaults::Value* UserDefaults::find(const std::string& key) const {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -214,6 +215,76 @@ TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_EQ(names[0], "settings.json");
         EXPECT_EQ(names[1].rfind("settings.json.damaged-", 0), 0u) << names[1];
         EXPECT_EQ(data.read(names[1]), c.content);
+        EXPECT_EQ(UserDefaults(data.path()).floatForKey("dotSize"), 120);
+    }
+}
+
+TEST_F(UserDefaultsTest, DamagedEntriesAreDroppedAndTheRestKept) {
+    const std::string content = R"({
+  "speed": {"type": "float", "value": 2.5},
+  "song": {"type": "string", "value": "two-wooden-buttons.mp3"},
+  "maxLevel": {"type": "int", "value": 7},
+  "sound": {"type": "bool", "value": true},
+  "boolAsNumber": {"type": "bool", "value": 1},
+  "intAsString": {"type": "int", "value": "7"},
+  "floatAsBool": {"type": "float", "value": false},
+  "stringAsNumber": {"type": "string", "value": 3},
+  "intPast63Bits": {"type": "int", "value": 9223372036854775808},
+  "intPast64Bits": {"type": "int", "value": 18446744073709551616},
+  "notAnEntry": 12
+})";
+    dir.write("settings.json", content);
+    {
+        UserDefaults d(dir.path());
+        EXPECT_EQ(d.floatForKey("speed"), 2.5f);
+        EXPECT_EQ(d.stringForKey("song"), "two-wooden-buttons.mp3");
+        EXPECT_EQ(d.integerForKey("maxLevel"), 7);
+        EXPECT_TRUE(d.boolForKey("sound"));
+        for (const char* bad : {"boolAsNumber", "intAsString", "floatAsBool", "stringAsNumber",
+                                "intPast63Bits", "intPast64Bits", "notAnEntry"}) {
+            EXPECT_FALSE(d.hasKey(bad)) << bad;
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_NE(logged[0].find(std::string("\"") + bad + "\""), std::string::npos)
+                << logged[0];
+        }
+        EXPECT_FALSE(d.isMemoryOnly());
+    }
+    auto names = filesIn(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(dir.read(names[1]), content);
+    // The kept entries were written back without the damaged ones.
+    auto written = nlohmann::json::parse(dir.read("settings.json"));
+    EXPECT_EQ(written.size(), 4u);
+    EXPECT_EQ(UserDefaults(dir.path()).integerForKey("maxLevel"), 7);
+    EXPECT_EQ(logged.size(), 1u);
+}
+
+TEST_F(UserDefaultsTest, OnlyARegularFileOfBoundedSizeIsRead) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"oversized",
+         [](const std::string& p) { std::ofstream(p) << "{" << std::string(5 << 20, ' ') << "}"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory data;
+        c.make(data.file("settings.json"));
+        logged.clear();
+        {
+            UserDefaults d(data.path());
+            EXPECT_FALSE(d.isMemoryOnly());
+            d.setFloat(120, "dotSize");
+        }
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("unusable"), std::string::npos) << logged[0];
+        auto names = filesIn(data.path());
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(names[1].rfind("settings.json.damaged-", 0), 0u) << names[1];
         EXPECT_EQ(UserDefaults(data.path()).floatForKey("dotSize"), 120);
     }
 }
