@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -36,6 +37,11 @@ int ApplicationMain(int argc, char** argv, const char* /*principalClassName*/,
     platform::HeadlessRunner runner(*options, delegate, std::cout, std::cerr);
     if (options->script.empty() || options->script == "-")
         return runner.run(std::cin);
+    std::error_code ec;
+    if (std::filesystem::is_directory(options->script, ec)) {
+        std::cerr << program << ": the script " << options->script << " is a folder\n";
+        return 2;
+    }
     std::ifstream script(options->script);
     if (!script) {
         std::cerr << program << ": cannot read the script " << options->script << "\n";

@@ -40,6 +40,19 @@ constexpr double kSwipeLength = 200;
 constexpr double kExtraFingerSpacing = 40;
 // A shake is the latest reading for one accelerometer interval.
 constexpr double kShakeHold = 0.1;
+// How much of a script's own text an error quotes.
+constexpr size_t kQuotedLength = 200;
+
+// At most kQuotedLength bytes of `text`, cut before a character, with a
+// mark when something was left out.
+std::string clipped(const std::string& text) {
+    if (text.size() <= kQuotedLength)
+        return text;
+    size_t end = kQuotedLength;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end) + "…";
+}
 
 }  // namespace
 
@@ -147,8 +160,8 @@ int HeadlessRunner::run(std::istream& in) {
         if (parsed.isBlank())
             continue;
         if (!parsed.command) {
-            std::string message =
-                "line " + std::to_string(number) + ": " + parsed.error + ": " + line;
+            std::string message = "line " + std::to_string(number) + ": " + clipped(parsed.error) +
+                                  ": " + clipped(line);
             err_ << "zimble: " << message << "\n";
             emit("error", {{"message", message}});
             stop();
@@ -158,7 +171,8 @@ int HeadlessRunner::run(std::istream& in) {
         if (execute(*parsed.command, problem))
             emit("ok", nlohmann::json::object());
         else
-            emit("error", {{"message", "line " + std::to_string(number) + ": " + problem}});
+            emit("error",
+                 {{"message", "line " + std::to_string(number) + ": " + clipped(problem)}});
         if (parsed.command->kind == ScriptCommand::Kind::Quit)
             break;
     }
@@ -211,7 +225,7 @@ bool HeadlessRunner::execute(const ScriptCommand& c, std::string& problem) {
 
     switch (c.kind) {
         case Kind::Wait:
-            advance(c.seconds);
+            RunLoop::main().advanceSkippingIdleFrames(c.seconds);
             return true;
         case Kind::Tap: {
             int id = freeFinger(kFirstSyntheticFinger);

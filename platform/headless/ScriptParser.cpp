@@ -47,6 +47,10 @@ ParsedLine fail(std::string message) {
     return {std::nullopt, std::move(message)};
 }
 
+std::string tooLong(const char* verb, double most) {
+    return std::string(verb) + ": at most " + std::to_string(static_cast<int>(most)) + " seconds";
+}
+
 // One raw touch ("down 1 100 200", "up 1"); empty error when it parses.
 std::string parseTouch(const std::vector<std::string>& w, ScriptCommand::Touch& touch) {
     using Phase = TouchInput::Phase;
@@ -107,6 +111,8 @@ ParsedLine parseScriptLine(const std::string& raw) {
         c.kind = Kind::Wait;
         if (args != 1 || !number(w[1], c.seconds) || c.seconds < 0)
             return usage("wait SECONDS");
+        if (c.seconds > kMaxWaitSeconds)
+            return fail(tooLong("wait", kMaxWaitSeconds));
     } else if (verb == "advance-wall-clock") {
         c.kind = Kind::AdvanceWallClock;
         if (args != 1 || !number(w[1], c.seconds) || c.seconds < 0)
@@ -128,6 +134,8 @@ ParsedLine parseScriptLine(const std::string& raw) {
             c.seconds < 0 ||
             (args == 6 && (!whole(w[6], c.fingers) || c.fingers < 1 || c.fingers > 10)))
             return usage("drag X1 Y1 X2 Y2 SECONDS [FINGERS]");
+        if (c.seconds > kMaxDragSeconds)
+            return fail(tooLong("drag", kMaxDragSeconds));
     } else if (verb == "swipe") {
         c.kind = Kind::Swipe;
         if (args < 1 || args > 2 ||

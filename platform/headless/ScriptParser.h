@@ -49,6 +49,11 @@ struct ScriptCommand {
     std::string name;              // screenshot
 };
 
+// The longest `wait` and `drag`: a wait on a moving screen and a drag both
+// step frame by frame, so longer ones would hold the runner for minutes.
+constexpr double kMaxWaitSeconds = 3600;
+constexpr double kMaxDragSeconds = 60;
+
 // A line is a command, nothing (blank or a # comment), or an error.
 struct ParsedLine {
     std::optional<ScriptCommand> command;

@@ -186,6 +186,19 @@ TEST_F(HeadlessRunnerTest, AMalformedLineStopsTheRunNamingTheLine) {
     EXPECT_TRUE(r.ofType("tick").empty()) << "nothing after the bad line runs";
 }
 
+TEST_F(HeadlessRunnerTest, ErrorsQuoteOnlyTheStartOfAHugeLine) {
+    const std::string huge(1 << 20, 'x');
+    for (const std::string& line : {"tap " + huge, "set key float " + huge}) {
+        RunOutput r = run(line + "\n");
+        auto errors = r.ofType("error");
+        ASSERT_EQ(errors.size(), 1u);
+        std::string message = errors[0]["message"];
+        EXPECT_EQ(message.rfind("line 1: ", 0), 0u) << message;
+        EXPECT_LT(message.size(), 600u);
+        EXPECT_LT(r.errors.size(), 600u);
+    }
+}
+
 TEST_F(HeadlessRunnerTest, AnUnknownDelegateFailsToStart) {
     RunOutput r = run("wait 1\n", "NoSuchDelegate");
     EXPECT_NE(r.status, 0);

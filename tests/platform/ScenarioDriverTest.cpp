@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "support/Scenario.h"
@@ -40,4 +43,20 @@ TEST(ScenarioDriver, ReportsABadScriptLine) {
     auto result = scenario.device("tablet").run("wait 0.1\nfly away\n");
     EXPECT_NE(result.exitCode, 0);
     EXPECT_NE(result.errorOutput.find("line 2"), std::string::npos) << result.errorOutput;
+}
+
+TEST(ScenarioDriver, AFolderAsTheScriptIsRefused) {
+    if (!haveBinary())
+        GTEST_SKIP() << "build the zimble target first";
+    std::string command = Scenario::binary() + " --headless --script " +
+                          std::filesystem::temp_directory_path().string() + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    EXPECT_NE(output.find("is a folder"), std::string::npos) << output;
 }

@@ -91,6 +91,11 @@ TEST(ScriptParser, RejectsMalformedLinesWithAReason) {
              "wait soon",
              "wait 1 2",
              "wait nan",
+             "wait inf",
+             "wait 1e300",
+             "wait 3600.5",
+             "drag 1 2 3 4 1e300",
+             "drag 1 2 3 4 60.5",
              "tap 10",
              "tap 10 20 30",
              "tap x 20",
@@ -127,6 +132,9 @@ TEST(ScriptParser, RejectsMalformedLinesWithAReason) {
         EXPECT_FALSE(p.error.empty()) << line;
     }
     EXPECT_NE(parseScriptLine("jump 1 2").error.find("jump"), std::string::npos);
+    EXPECT_NE(parseScriptLine("wait 1e6").error.find("at most 3600"), std::string::npos);
+    EXPECT_TRUE(parseScriptLine("wait 3600").command);
+    EXPECT_TRUE(parseScriptLine("drag 1 2 3 4 60").command);
 }
 
 TEST(Options, ParsesTheCommandLine) {

@@ -164,11 +164,11 @@ std::shared_ptr<DisplayLink> RunLoop::addDisplayLink(std::function<void(DisplayL
     return link;
 }
 
-int RunLoop::addFrameObserver(int order, FrameObserver observer) {
+int RunLoop::addFrameObserver(int order, FrameObserver observer, std::function<bool()> hasWork) {
     int id = nextObserverId_++;
     auto at = std::upper_bound(observers_.begin(), observers_.end(), order,
                                [](int o, const Observer& obs) { return o < obs.order; });
-    observers_.insert(at, Observer{id, order, std::move(observer)});
+    observers_.insert(at, Observer{id, order, std::move(observer), std::move(hasWork)});
     return id;
 }
 
@@ -246,20 +246,49 @@ void RunLoop::runFrame(double duration) {
 }
 
 void RunLoop::advance(double seconds) {
+    advanceBy(seconds, false);
+}
+
+void RunLoop::advanceSkippingIdleFrames(double seconds) {
+    advanceBy(seconds, true);
+}
+
+bool RunLoop::needsFrames() const {
+    for (const auto& link : displayLinks_)
+        if (link->valid_ && !link->paused_)
+            return true;
+    return std::any_of(observers_.begin(), observers_.end(),
+                       [](const Observer& o) { return o.hasWork && o.hasWork(); });
+}
+
+void RunLoop::advanceBy(double seconds, bool skipIdleFrames) {
     if (!virtual_ || !(seconds > 0)) {
         runDue();
         return;
     }
     const double target = virtualNow_ + seconds;
-    // Frames fall on the 60 Hz grid counted from time 0.
+    bool ranFrame = false;
     for (;;) {
         double frameIndex = std::floor(virtualNow_ / kFrameInterval + 1e-6) + 1;
         double nextFrame = frameIndex * kFrameInterval;
         if (nextFrame > target + 1e-9)
             break;
+        // Checked once a frame ran, so what the last change set up (layout,
+        // an animation just added) has had its frame.
+        if (skipIdleFrames && ranFrame && !needsFrames()) {
+            // Up to the last frame before the next due item; from there on
+            // the frames run as in advance(), and that item at its time.
+            double due = std::min(nextDueTime(), target);
+            double lastIdle = (std::ceil(due / kFrameInterval - 1e-6) - 1) * kFrameInterval;
+            if (lastIdle > nextFrame) {
+                virtualNow_ = lastIdle;
+                continue;
+            }
+        }
         runPassesUntil(nextFrame);
         virtualNow_ = std::max(virtualNow_, nextFrame);
         runFrame(kFrameInterval);
+        ranFrame = true;
     }
     runPassesUntil(target);
     virtualNow_ = std::max(virtualNow_, target);

@@ -119,7 +119,10 @@ class RunLoop {
     std::shared_ptr<DisplayLink> addDisplayLink(std::function<void(DisplayLink&)> callback);
 
     using FrameObserver = std::function<void(double timestamp, double duration)>;
-    int addFrameObserver(int order, FrameObserver observer);
+    // `hasWork`, when given, tells whether the next frame would change
+    // anything for this observer (an animation under way); without it the
+    // observer only acts on what a timer or a call changed.
+    int addFrameObserver(int order, FrameObserver observer, std::function<bool()> hasWork = {});
     void removeFrameObserver(int id);
 
     // Runs passes until nothing due at the current time remains.
@@ -129,6 +132,12 @@ class RunLoop {
     // Virtual clock: moves time on frame by frame at 60 Hz, running each
     // timer and delayed call at its own due time on the way.
     void advance(double seconds);
+    // The same, but while no frame has work (no running display link, no
+    // observer with work) the clock jumps over the frames to the next due
+    // item, so a long wait on a still screen costs only what is due in it.
+    void advanceSkippingIdleFrames(double seconds);
+    // A display link runs or a frame observer has work.
+    bool needsFrames() const;
     // The earliest due time of anything scheduled, or infinity.
     double nextDueTime() const;
 
@@ -163,6 +172,7 @@ class RunLoop {
     // One pass over what is due by `limit`; false when nothing ran.
     bool runPass(double limit);
     void runPassesUntil(double limit);
+    void advanceBy(double seconds, bool skipIdleFrames);
     void setNow(double t);
 
     bool virtual_ = false;
@@ -176,6 +186,7 @@ class RunLoop {
         int id;
         int order;
         FrameObserver fn;
+        std::function<bool()> hasWork;
     };
     std::vector<Observer> observers_;
     int nextObserverId_ = 1;

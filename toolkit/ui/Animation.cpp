@@ -229,8 +229,9 @@ Animator& Animator::shared() {
 }
 
 Animator::Animator() {
-    RunLoop::main().addFrameObserver(RunLoop::kAnimationPhase,
-                                     [this](double timestamp, double) { tick(timestamp); });
+    RunLoop::main().addFrameObserver(
+        RunLoop::kAnimationPhase, [this](double timestamp, double) { tick(timestamp); },
+        [this] { return !layers_.empty(); });
 }
 
 Animator::Context* Animator::currentContext() {

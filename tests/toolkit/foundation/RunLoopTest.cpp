@@ -150,6 +150,35 @@ TEST_F(RunLoopTest, AdvanceStepsDisplayFramesAt60Hz) {
     EXPECT_EQ(stamps.size(), 31u);
 }
 
+TEST_F(RunLoopTest, AnIdleWaitJumpsOverFramesToWhatIsDue) {
+    int frames = 0;
+    bool animating = false;
+    int observer = loop.addFrameObserver(
+        RunLoop::kAnimationPhase, [&](double, double) { ++frames; }, [&] { return animating; });
+    std::vector<double> fired;
+    loop.perform(owner, 100.005, [&] {
+        fired.push_back(loop.now());
+        animating = true;  // an animation starts: every frame runs again
+        loop.perform(owner, 1, [&] { animating = false; });
+    });
+    loop.advanceSkippingIdleFrames(1000);
+    EXPECT_NEAR(loop.now(), 1000, 1e-9);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_NEAR(fired[0], 100.005, 1e-9);
+    // The first frame, one before and the one after the call, the second of
+    // animation, and the last before the end.
+    EXPECT_GE(frames, 60);
+    EXPECT_LE(frames, 70);
+
+    // A running display link keeps every frame.
+    frames = 0;
+    auto link = loop.addDisplayLink([](tk::DisplayLink&) {});
+    loop.advanceSkippingIdleFrames(10);
+    EXPECT_EQ(frames, 600);
+    link->invalidate();
+    loop.removeFrameObserver(observer);
+}
+
 TEST_F(RunLoopTest, DisplayLinksAddedOrInvalidatedInAFrame) {
     std::shared_ptr<tk::DisplayLink> second, added;
     auto first = loop.addDisplayLink([&](tk::DisplayLink& self) {
