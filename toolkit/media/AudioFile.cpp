@@ -6,6 +6,11 @@
 #include <cstring>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tk {
 
 namespace {
@@ -311,10 +316,31 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
 }
 
 std::optional<AudioFileInfo> probeAudioFile(const std::string& path) {
-    auto bytes = readWholeFile(path);
-    if (!bytes)
+    // Probing walks every frame of a song, on the main thread: the file is
+    // mapped rather than copied, which spares a fresh allocation of its
+    // whole size (page faults and zeroing, a millisecond for a song).
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    return probeAudioData(*bytes);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    auto size = static_cast<size_t>(st.st_size);
+    if (size == 0) {
+        ::close(fd);
+        return probeAudioData({});
+    }
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) {
+        auto bytes = readWholeFile(path);
+        return bytes ? probeAudioData(*bytes) : std::nullopt;
+    }
+    auto info = probeAudioData({static_cast<const uint8_t*>(mapped), size});
+    ::munmap(mapped, size);
+    return info;
 }
 
 std::optional<PcmAudio> decodeCaf(std::span<const uint8_t> data) {

@@ -87,12 +87,22 @@ void AudioPlayer::setCurrentTime(double seconds) {
     stopOutput();
     startOffset_ = t;
     startedAt_ = RunLoop::main().now();
-    if (!startOutput(t)) {
-        // The output is gone, so this is the play's end: whoever waits for
-        // it (a sound holding itself) must hear of it.
-        emitSoundEvent("stop", volume_);
-        finishedNaturally(false);
-    }
+    if (!startOutput(t))
+        outputLost();
+}
+
+void AudioPlayer::outputLost() {
+    if (!playing_)
+        return;
+    // This is the play's end: whoever waits for it (a sound holding itself)
+    // must hear of it.
+    emitSoundEvent("stop", volume_);
+    finishedNaturally(false);
+}
+
+void AudioPlayer::restartClock(double fromSeconds) {
+    startOffset_ = fromSeconds;
+    startedAt_ = RunLoop::main().now();
 }
 
 void AudioPlayer::reportFade(float targetVolume) {

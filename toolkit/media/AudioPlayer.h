@@ -75,6 +75,11 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
 
     // For the back end, on the main run loop.
     void finishedNaturally(bool successfully);
+    // For the back end: the output went away while playing (it could not
+    // start or restart), which ends the play unsuccessfully.
+    void outputLost();
+    // For the back end: the output really began at `fromSeconds` just now.
+    void restartClock(double fromSeconds);
 
   private:
     void emitSoundEvent(const char* action, float volume) const;

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -21,8 +25,51 @@ constexpr int kRequestedRate = 44100;
 // 512 frames (11.6 ms at 44.1 kHz) keeps a pop close to the finger.
 constexpr int kRequestedBuffer = 512;
 constexpr int kInitialChannels = 16;
+// Files longer than this (songs) are decoded, and let go, away from the main
+// thread: a 100-second song takes a quarter of a second to decode. Effects
+// are decoded in place, so a pop is heard the moment it is asked for.
+constexpr double kBackgroundDecodeSeconds = 5;
 
 class MixerAudioPlayer;
+
+// One thread that runs jobs in the order given, started on first use and
+// kept for the life of the process.
+class Worker {
+  public:
+    void start() {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+    }
+
+    void submit(std::function<void()> job) {
+        start();
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        ready_.notify_one();
+    }
+
+  private:
+    void run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return !jobs_.empty(); });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+    std::thread thread_;
+};
 
 // Channels are handed out here, on the main thread, so that the channel a
 // player starts on is known before the mixer could finish it. The finished
@@ -42,6 +89,8 @@ struct Device {
     std::vector<bool> busy;
     std::unordered_map<uint64_t, std::weak_ptr<MixerAudioPlayer>> live;
     uint64_t nextSession = 1;
+
+    Worker decoder;
 };
 
 Device& device() {
@@ -108,6 +157,20 @@ void release(int channel, uint64_t session) {
     d.busy[size_t(channel)] = false;
 }
 
+// The whole file as a chunk in the output's format, or null. Safe on any
+// thread once the output is open: it touches no state of the mixer's.
+Mix_Chunk* decodeChunk(const std::string& path, AudioFileInfo::Format format) {
+    if (format == AudioFileInfo::Format::Caf) {
+        auto bytes = readWholeFile(path);
+        auto pcm = bytes ? decodeCaf(*bytes) : std::nullopt;
+        if (!pcm)
+            return nullptr;
+        auto wav = makeWavImage(*pcm);
+        return Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
+    }
+    return Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+}
+
 class MixerAudioPlayer final : public AudioPlayer {
   public:
     MixerAudioPlayer(std::string path, const AudioFileInfo& info)
@@ -117,7 +180,12 @@ class MixerAudioPlayer final : public AudioPlayer {
         if (channel_ >= 0)
             release(channel_, session_);
         freePartial();
-        if (chunk_)
+        if (!chunk_)
+            return;
+        // Handing back a song's many megabytes takes a while too.
+        if (decodesInBackground())
+            device().decoder.submit([chunk = chunk_] { Mix_FreeChunk(chunk); });
+        else
             Mix_FreeChunk(chunk_);
     }
 
@@ -131,11 +199,34 @@ class MixerAudioPlayer final : public AudioPlayer {
     }
 
   protected:
-    bool prepareOutput() override { return ensureOpen() && decode(); }
+    bool prepareOutput() override {
+        if (!ensureOpen())
+            return false;
+        if (chunk_ || decoding_)
+            return true;
+        if (decodeFailed_)
+            return false;
+        if (decodesInBackground()) {
+            decodeInBackground();
+            return true;
+        }
+        chunk_ = decodeChunk(path(), format_);
+        return decoded();
+    }
 
     bool startOutput(double fromSeconds) override {
         if (!prepareOutput())
             return false;
+        if (!chunk_) {
+            // Starts when the decode lands; the play is already under way.
+            pendingStart_ = true;
+            pendingFrom_ = fromSeconds;
+            return true;
+        }
+        return startChannel(fromSeconds);
+    }
+
+    bool startChannel(double fromSeconds) {
         Mix_Chunk* chunk = chunk_;
         if (fromSeconds > 0) {
             Device& d = device();
@@ -164,6 +255,7 @@ class MixerAudioPlayer final : public AudioPlayer {
     }
 
     void stopOutput() override {
+        pendingStart_ = false;
         if (channel_ < 0)
             return;
         release(channel_, session_);
@@ -186,26 +278,50 @@ class MixerAudioPlayer final : public AudioPlayer {
     }
 
   private:
-    bool decode() {
+    bool decodesInBackground() const { return duration() > kBackgroundDecodeSeconds; }
+
+    // After a decode: false, logged, when it gave nothing.
+    bool decoded() {
         if (chunk_)
             return true;
-        if (decodeFailed_)
-            return false;
-        if (format_ == AudioFileInfo::Format::Caf) {
-            auto bytes = readWholeFile(path());
-            auto pcm = bytes ? decodeCaf(*bytes) : std::nullopt;
-            if (pcm) {
-                auto wav = makeWavImage(*pcm);
-                chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
-            }
-        } else {
-            chunk_ = Mix_LoadWAV_RW(SDL_RWFromFile(path().c_str(), "rb"), 1);
-        }
-        if (!chunk_) {
+        // An output that closed meanwhile is no fault of the file's: the
+        // next device tries again.
+        if (isOpen()) {
             decodeFailed_ = true;
             log("audio: could not decode " + fileName());
         }
-        return chunk_ != nullptr;
+        return false;
+    }
+
+    void decodeInBackground() {
+        decoding_ = true;
+        std::weak_ptr<MixerAudioPlayer> weak =
+            std::static_pointer_cast<MixerAudioPlayer>(shared_from_this());
+        device().decoder.submit([weak, path = path(), format = format_] {
+            Mix_Chunk* chunk = decodeChunk(path, format);
+            RunLoop::main().post([weak, chunk] {
+                if (auto player = weak.lock())
+                    player->backgroundDecodeDone(chunk);
+                else if (chunk)
+                    device().decoder.submit([chunk] { Mix_FreeChunk(chunk); });
+            });
+        });
+    }
+
+    void backgroundDecodeDone(Mix_Chunk* chunk) {
+        decoding_ = false;
+        chunk_ = chunk;
+        bool ok = decoded();
+        if (!pendingStart_)
+            return;
+        pendingStart_ = false;
+        // The song is heard from its start, a moment after it was asked for;
+        // the position follows what is heard.
+        if (!ok || !startChannel(pendingFrom_)) {
+            outputLost();
+            return;
+        }
+        restartClock(pendingFrom_);
     }
 
     void freePartial() {
@@ -218,6 +334,9 @@ class MixerAudioPlayer final : public AudioPlayer {
     Mix_Chunk* chunk_ = nullptr;
     Mix_Chunk* partial_ = nullptr;
     bool decodeFailed_ = false;
+    bool decoding_ = false;
+    bool pendingStart_ = false;
+    double pendingFrom_ = 0;
     int channel_ = -1;
     uint64_t session_ = 0;
 };
@@ -245,6 +364,11 @@ bool ensureOpen() {
         log(std::string("audio: no output: ") + SDL_GetError());
         return false;
     }
+    // The MP3 decoder is loaded here, on the main thread, so that decodes
+    // on the worker and in place never race to load it.
+    Mix_Init(MIX_INIT_MP3);
+    // Started with the output, so no song's first play waits for a thread.
+    d.decoder.start();
     Uint16 format = 0;
     Mix_QuerySpec(&d.rate, &format, &d.channels);
     d.bytesPerFrame = int(SDL_AUDIO_BITSIZE(format) / 8) * d.channels;

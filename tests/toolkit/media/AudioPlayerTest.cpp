@@ -1,3 +1,4 @@
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -223,6 +224,56 @@ TEST(MixerPlayer, AStoppedPlayerReportsNoEnd) {
     // The channel is free again and the player can start over.
     EXPECT_TRUE(player->play());
     player->stop();
+}
+
+}  // namespace
+
+namespace {
+
+// Pumps the main run loop until `done`, for at most ten seconds of real
+// time: the decode runs on a worker thread.
+template <class F>
+bool pumpUntil(F&& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        tk::RunLoop::main().runDue();
+        std::this_thread::yield();
+    }
+    return done();
+}
+
+// A song decodes away from the main thread: play returns at once, and the
+// channel starts when the decode lands. One stopped before that never starts.
+TEST(MixerPlayer, LongFilesDecodeOffTheMainThread) {
+    tk::RunLoop::main().useVirtualClock(0);
+    tk::RunLoop::main().reset();
+    auto dir = fixtures::freshFolder("mixer-long");
+    fixtures::write(dir / "first.wav", fixtures::wav(8));
+    fixtures::write(dir / "second.wav", fixtures::wav(8));
+    tk::AudioSystem::useMixerBackend();
+    tk::AudioSystem::prime();
+    ASSERT_TRUE(tk::AudioSystem::isOutputOpen()) << "SDL_AUDIODRIVER=dummy expected";
+    auto stopped = tk::AudioPlayer::open((dir / "first.wav").string());
+    auto song = tk::AudioPlayer::open((dir / "second.wav").string());
+    tk::AudioSystem::useRecordingBackend();
+    int stoppedEnds = 0;
+    stopped->setFinishHandler([&](bool) { ++stoppedEnds; });
+    song->setNumberOfLoops(-1);
+
+    ASSERT_TRUE(stopped->play());
+    stopped->stop();
+    ASSERT_TRUE(song->play());
+    EXPECT_TRUE(song->isPlaying()) << "under way at once";
+    EXPECT_EQ(Mix_Playing(-1), 0) << "not decoded in the call";
+    // Decodes land in order, so the stopped one has landed when the song
+    // is heard.
+    EXPECT_TRUE(pumpUntil([] { return Mix_Playing(-1) > 0; }));
+    tk::RunLoop::main().runDue();
+    EXPECT_EQ(Mix_Playing(-1), 1) << "only the song";
+    EXPECT_EQ(stoppedEnds, 0);
+    EXPECT_FALSE(stopped->isPlaying());
+    song->stop();
+    EXPECT_EQ(Mix_Playing(-1), 0);
 }
 
 }  // namespace
