@@ -37,6 +37,7 @@ class GamesTest : public AppTest {
     template <class T>
     std::shared_ptr<T> show() {
         nav = std::make_shared<tk::NavigationController>(std::make_shared<tk::ViewController>());
+        nav->setNavigationBarHidden(true, false);
         window->setRootViewController(nav);
         auto screen = std::make_shared<T>();
         nav->pushViewController(screen, false);
