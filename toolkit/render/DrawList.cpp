@@ -44,6 +44,12 @@ int segmentsForRadius(double pixels) {
     return std::clamp(int(std::ceil(n)), 8, 1024);
 }
 
+// A shadow's radius is the extent of its blur; the Gaussian's standard
+// deviation is half of it.
+double shadowSigma(double blurRadius) {
+    return std::isfinite(blurRadius) ? std::max(blurRadius, 0.0) / 2 : 0.0;
+}
+
 // How many pixels one point becomes under t, for choosing curve segments.
 double linearScale(const AffineTransform& t) {
     double sx = std::hypot(t.a, t.b), sy = std::hypot(t.c, t.d);
@@ -402,29 +408,61 @@ class Tessellator {
         }
     }
 
-    // A soft edge between two outlines of equal length: inner at `c`, outer
-    // transparent.
-    void feather(const std::vector<P>& inner, const std::vector<P>& outer, RGBA c,
-                 bool convex = true) {
-        size_t n = inner.size();
-        if (n < 3 || outer.size() != n)
-            return;
+    // A Gaussian-blurred fill, as rings of the shape's outline offset by
+    // distances across the blur, each coloured with the blurred coverage at
+    // that distance; between rings the coverage is linear, within a few
+    // levels of the Gaussian. `ring(d)` gives the outline moved d pixels
+    // outwards, always with the same number of points. `inset` is how far
+    // in the outline may move before it turns inside out; `halfThickness`
+    // dims the peak of a shape thinner than the blur.
+    template <class Ring>
+    void blurredFill(Ring ring, double sigma, double inset, double halfThickness, RGBA c,
+                     bool convex) {
+        constexpr double kReach = 3, kStep = 0.5;
+        const double innermost = std::min(kReach * sigma, inset);
+        const double k = 1 / (sigma * std::numbers::sqrt2);
+        auto coverage = [&](double d) {
+            return 0.5 * (std::erf((d + 2 * halfThickness) * k) - std::erf(d * k));
+        };
         int base = int(verts_.size());
-        for (const P& p : inner)
-            vertex(p, c);
-        for (const P& p : outer)
-            vertex(p, {c.r, c.g, c.b, 0});
+        size_t n = 0, rings = 0;
+        std::vector<P> pts;
+        auto addRing = [&](double d, float alpha) {
+            pts = ring(d);
+            if (rings == 0)
+                n = pts.size();
+            if (pts.size() != n || n < 3)
+                return false;
+            for (const P& p : pts)
+                vertex(p, {c.r, c.g, c.b, c.a * alpha});
+            ++rings;
+            return true;
+        };
+        bool ok = addRing(kReach * sigma, 0);
+        for (double d = (kReach - kStep) * sigma; ok && d > -innermost + kStep * sigma / 4;
+             d -= kStep * sigma)
+            ok = addRing(d, float(coverage(d)));
+        if (ok)
+            ok = addRing(-innermost, float(coverage(-innermost)));
+        if (!ok) {
+            verts_.resize(size_t(base));
+            return;
+        }
+        for (size_t r = 0; r + 1 < rings; ++r) {
+            int outer = base + int(r * n), inner = outer + int(n);
+            for (size_t i = 0; i < n; ++i) {
+                int j = int((i + 1) % n);
+                tri(inner + int(i), outer + int(i), outer + j);
+                tri(inner + int(i), outer + j, inner + j);
+            }
+        }
+        int last = base + int((rings - 1) * n);
         if (convex) {
             for (size_t i = 1; i + 1 < n; ++i)
-                tri(base, base + int(i), base + int(i) + 1);
+                tri(last, last + int(i), last + int(i) + 1);
         } else {
-            for (int i : triangulate(inner))
-                idx_.push_back(base + i);
-        }
-        for (size_t i = 0; i < n; ++i) {
-            int j = int((i + 1) % n);
-            tri(base + int(i), base + int(n) + int(i), base + int(n) + j);
-            tri(base + int(i), base + int(n) + j, base + j);
+            for (int i : triangulate(pts))
+                idx_.push_back(last + i);
         }
     }
 
@@ -919,37 +957,37 @@ void DrawList::drawShadow(const Rect& r0, double radius, unsigned corners, bool 
     if (!t.visible() || !finite(r0) || r0.isEmpty() || !color.hasRGB() || color.alpha() <= 0)
         return;
     Rect r = standardized(r0).offsetBy(offset.x, offset.y);
-    double blur = std::isfinite(blurRadius) ? std::max(blurRadius, 0.0) : 0.0;
-    if (blur * t.pixelScale() < 1) {
+    const double sigma = shadowSigma(blurRadius);
+    const double scale = t.pixelScale();
+    if (sigma * scale < 0.25) {
         if (ellipse)
             fillEllipse(r, color);
         else
             fillRoundedRect(r, radius, corners, color);
         return;
     }
-    // The shadow fades across `blur`, centred on the shape's edge; a shape
-    // thinner than that is fainter as well as smaller.
-    double half = blur / 2;
-    double innerInset = std::min(half, std::min(r.width(), r.height()) / 2 * 0.999);
-    double peak = innerInset / half;
-    RGBA c = t.rgba(color, peak);
+    const double half = std::min(r.width(), r.height()) / 2;
     if (ellipse) {
         double rx = r.width() / 2, ry = r.height() / 2;
-        int n = segmentsForRadius((std::max(rx, ry) + half) * t.pixelScale());
-        t.feather(t.toPixels(ellipseOutline(r.center(), rx - innerInset, ry - innerInset, n)),
-                  t.toPixels(ellipseOutline(r.center(), rx + half, ry + half, n)), c);
+        int n = segmentsForRadius((std::max(rx, ry) + 3 * sigma) * scale);
+        auto ring = [&](double d) {
+            d /= scale;
+            return t.toPixels(ellipseOutline(r.center(), rx + d, ry + d, n));
+        };
+        t.blurredFill(ring, sigma * scale, half * 0.999 * scale, half * scale, t.rgba(color), true);
     } else {
         double radii[4];
         cornerRadii(r, radius, corners, radii);
-        double inner[4], outer[4];
-        for (int i = 0; i < 4; ++i) {
-            inner[i] = std::max(radii[i] - innerInset, 0.0);
-            outer[i] = radii[i] + half;
-        }
-        double maxR = *std::max_element(outer, outer + 4);
-        int k = std::max(2, (segmentsForRadius(maxR * t.pixelScale()) + 3) / 4);
-        t.feather(t.toPixels(roundedRectOutline(r.insetBy(innerInset, innerInset), inner, k)),
-                  t.toPixels(roundedRectOutline(r.insetBy(-half, -half), outer, k)), c);
+        double maxR = *std::max_element(radii, radii + 4) + 3 * sigma;
+        int k = std::max(2, (segmentsForRadius(maxR * scale) + 3) / 4);
+        auto ring = [&](double d) {
+            d /= scale;
+            double moved[4];
+            for (int i = 0; i < 4; ++i)
+                moved[i] = std::max(radii[i] + d, 0.0);
+            return t.toPixels(roundedRectOutline(r.insetBy(-d, -d), moved, k));
+        };
+        t.blurredFill(ring, sigma * scale, half * 0.999 * scale, half * scale, t.rgba(color), true);
     }
     t.commit();
 }
@@ -962,13 +1000,13 @@ void DrawList::drawShadow(const Path& p, const Color& color, Point offset, doubl
     Tessellator t(*this);
     if (!t.visible() || !color.hasRGB() || color.alpha() <= 0)
         return;
-    double blur = std::isfinite(blurRadius) ? std::max(blurRadius, 0.0) : 0.0;
+    const double sigma = shadowSigma(blurRadius);
     Path moved = p.applying(AffineTransform::makeTranslation(offset.x, offset.y));
-    if (blur * t.pixelScale() < 1) {
+    if (sigma * t.pixelScale() < 0.25) {
         fillPath(moved, color);
         return;
     }
-    double halfPx = blur / 2 * t.pixelScale();
+    const double sigmaPx = sigma * t.pixelScale();
     for (const auto& sub : moved.subPaths()) {
         auto pts = dedupe(t.toPixels(sub.points), true);
         if (pts.size() < 3)
@@ -977,16 +1015,16 @@ void DrawList::drawShadow(const Path& p, const Color& color, Point offset, doubl
         if (std::abs(area) < 1e-9)
             continue;
         auto normals = miterNormals(pts, true, area > 0 ? 1 : -1);
-        // Insetting a thin shape by the whole half-blur would turn it inside
-        // out; such shapes fade less far in.
+        // Offsetting a thin or concave outline far inwards would turn it
+        // inside out; a square of the same area tells how thick it is.
         double thickness = std::sqrt(std::abs(area));
-        double inset = std::min(halfPx, thickness / 4);
-        std::vector<P> inner, outer;
-        for (size_t i = 0; i < pts.size(); ++i) {
-            inner.push_back(pts[i] - normals[i] * inset);
-            outer.push_back(pts[i] + normals[i] * halfPx);
-        }
-        t.feather(inner, outer, t.rgba(color, inset / halfPx), isConvex(pts));
+        auto ring = [&](double d) {
+            std::vector<P> out(pts.size());
+            for (size_t i = 0; i < pts.size(); ++i)
+                out[i] = pts[i] + normals[i] * d;
+            return out;
+        };
+        t.blurredFill(ring, sigmaPx, thickness / 4, thickness / 2, t.rgba(color), isConvex(pts));
     }
     t.commit();
 }

@@ -127,19 +127,36 @@ TEST(DrawListPixels, HorizontalGradientOfTwoColours) {
     EXPECT_NEAR(canvas.red(32, 4), 128, 6);
 }
 
-TEST(DrawListPixels, ShadowSpreadsOverItsBlurRadiusAroundTheOffsetShape) {
+TEST(DrawListPixels, ShadowIsAGaussianBlurOfTheOffsetShape) {
+    // A big square's edge blurred with sigma = radius / 2 = 5: its coverage
+    // across the edge is the Gaussian's tail, 0.5 * erfc(d / (sigma * sqrt 2)).
+    Canvas canvas(200, 200, kWhite);
+    DrawList list;
+    list.drawShadow({20, 20, 150, 150}, 0, 0, false, Color::black(), {0, 10}, 10);
+    canvas.render(list);
+    const double sigma = 5, bottom = 180;  // the offset shape's lower edge
+    for (int row = 168; row < 194; row += 2) {
+        double d = row + 0.5 - bottom;  // the pixel centre's distance outside
+        double coverage = 0.5 * std::erfc(d / (sigma * std::numbers::sqrt2));
+        SCOPED_TRACE(row);
+        EXPECT_NEAR(canvas.red(95, row), 255 * (1 - coverage), 4);
+    }
+    EXPECT_EQ(canvas.red(95, 196), 255);  // past three sigmas: nothing
+    EXPECT_LT(canvas.red(95, 100), 1);    // inside: the full shadow
+    EXPECT_LT(canvas.red(95, 32), 128);   // the top edge moved down too
+    EXPECT_GT(canvas.red(95, 28), 128);
+}
+
+TEST(DrawListPixels, ShadowOfAShapeThinnerThanItsBlurIsFainter) {
     Canvas canvas(100, 100, kWhite);
     DrawList list;
-    // The shape (30..70) moved 5 down; the blur fades over 20 points centred on its edge.
-    list.drawShadow({30, 30, 40, 40}, 0, 0, false, Color::black(), {0, 5}, 20);
+    // A 4-point bar blurred with sigma 5: its peak is erf(2 / (5 sqrt 2)) = 0.31.
+    list.drawShadow({10, 48, 80, 4}, 0, 0, false, Color::black(), {0, 0}, 10);
+    list.drawShadow(Rect{40, 10, 20, 20}, 0, 0, true, Color::black(), {0, 0}, 0.1);
     canvas.render(list);
-    EXPECT_LT(canvas.red(50, 55), 5);          // middle: full shadow
-    EXPECT_NEAR(canvas.red(50, 75), 128, 25);  // on the offset edge: half
-    EXPECT_NEAR(canvas.red(50, 80), 191, 20);  // a quarter of the way in: faint
-    EXPECT_EQ(canvas.red(50, 90), 255);        // beyond half the blur: nothing
-    EXPECT_LT(canvas.red(50, 47), 5);          // the shadow's top sits 5 lower
-    EXPECT_NEAR(canvas.red(50, 35), 128, 25);
-    EXPECT_EQ(canvas.red(50, 24), 255);
+    EXPECT_NEAR(canvas.red(50, 50), 255 * (1 - std::erf(2 / (5 * std::numbers::sqrt2))), 8);
+    EXPECT_EQ(canvas.red(50, 20), 0);  // a blur under a quarter pixel is the shape
+    EXPECT_EQ(canvas.red(50, 8), 255);
 }
 
 TEST(DrawListPixels, StrokeIsCentredOnTheEllipse) {
