@@ -148,7 +148,7 @@ void Label::drawTextShadow(GraphicsContext& context, const Rect& rect) const {
     if (l.shadowOpacity() <= 0 || !clearBackground || !l.shadowColor().hasRGB())
         return;
     // Without a background the layer casts no shadow of its own: the text
-    // casts it, softened by faint copies spread over the shadow's radius.
+    // casts it.
     TextLayout layout = currentLayout();
     Rect r = rect;
     if (layout.size().height > rect.height())
@@ -156,15 +156,7 @@ void Label::drawTextShadow(GraphicsContext& context, const Rect& rect) const {
                  layout.size().height);
     r = r.offsetBy(l.shadowOffset().width, l.shadowOffset().height);
     const double target = l.shadowColor().alpha() * std::min(l.shadowOpacity(), 1.0);
-    const double spread = l.shadowRadius() / 2;
-    if (spread < 0.25) {
-        layout.draw(context, r, l.shadowColor().withAlpha(target));
-        return;
-    }
-    const Point offsets[] = {{0, 0}, {-spread, 0}, {spread, 0}, {0, -spread}, {0, spread}};
-    const double each = 1 - std::pow(1 - target, 1.0 / std::size(offsets));
-    for (Point o : offsets)
-        layout.draw(context, r.offsetBy(o.x, o.y), l.shadowColor().withAlpha(each));
+    layout.drawShadow(context, r, l.shadowColor().withAlpha(target), l.shadowRadius());
 }
 
 void Label::drawRect(GraphicsContext& context, const Rect& rect) {

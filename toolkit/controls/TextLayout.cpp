@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "toolkit/render/Blur.h"
+#include "toolkit/render/Renderer.h"
 #include "toolkit/render/Text.h"
 
 namespace tk {
@@ -389,6 +391,51 @@ void TextLayout::draw(GraphicsContext& context, const Rect& rect, std::optional<
             }
         }
     }
+}
+
+void TextLayout::drawShadow(GraphicsContext& context, const Rect& rect, const Color& color,
+                            double blurRadius) const {
+    const double scale = context.scale();
+    const double sigma = std::isfinite(blurRadius) ? std::max(blurRadius, 0.0) / 2 * scale : 0;
+    if (sigma < 0.25) {
+        draw(context, rect, color);
+        return;
+    }
+    // The text's coverage, drawn into pixels of its own with room for the blur.
+    DisplayList ink;
+    GraphicsContext inkContext(ink, context.bounds(), scale);
+    draw(inkContext, rect, Color::white());
+    std::optional<Rect> box;
+    for (const auto& command : ink.commands()) {
+        const Rect* r = nullptr;
+        if (auto* b = std::get_if<DisplayList::DrawBitmap>(&command))
+            r = &b->rect;
+        else if (auto* f = std::get_if<DisplayList::FillRect>(&command))
+            r = &f->rect;
+        if (r)
+            box = box ? box->united(*r) : *r;
+    }
+    if (!box)
+        return;
+    const double pad = std::ceil(3 * sigma);
+    const double x0 = std::floor(box->minX() * scale) - pad,
+                 y0 = std::floor(box->minY() * scale) - pad;
+    const int width = int(std::ceil(box->maxX() * scale) + pad - x0);
+    const int height = int(std::ceil(box->maxY() * scale) + pad - y0);
+    // Past this a shadow is a mistake, not text.
+    constexpr int kMaximumPixels = 4096;
+    if (width <= 0 || height <= 0 || width > kMaximumPixels || height > kMaximumPixels)
+        return;
+    render::DrawList list;
+    list.setScale(scale);
+    list.pushTransform(AffineTransform::makeTranslation(-x0 / scale, -y0 / scale));
+    ink.replay(list);
+    auto renderer = render::Renderer::makeSoftware(width, height);
+    renderer->clear(Color::clear());
+    renderer->draw(list);
+    auto shadow = renderer->readPixels();
+    render::blurAlphaToWhite(*shadow, sigma);
+    context.drawBitmap(shadow, Rect(x0 / scale, y0 / scale, width / scale, height / scale), color);
 }
 
 double fittingFontScale(const AttributedText& text, TextLayoutOptions options, double width,

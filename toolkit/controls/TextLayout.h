@@ -67,6 +67,11 @@ class TextLayout {
     }
     // The same, every glyph, outline and underline in one colour (a shadow).
     void draw(GraphicsContext& context, const Rect& rect, std::optional<Color> color) const;
+    // The shadow of what draw would draw: its coverage blurred by a
+    // Gaussian over `blurRadius` points (standard deviation half of it),
+    // in `color`, as one bitmap.
+    void drawShadow(GraphicsContext& context, const Rect& rect, const Color& color,
+                    double blurRadius) const;
     // The same text as the simpler form (lines joined with line breaks).
     std::string text() const;
 

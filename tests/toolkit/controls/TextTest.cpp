@@ -220,6 +220,29 @@ TEST_F(ControlsTest, AClearLabelsShadowFollowsItsText) {
     EXPECT_DOUBLE_EQ(drawn[0].rect.x() - drawn[1].rect.x(), 2);
     EXPECT_EQ(drawn[1].tint, Color::white());
 
+    // A blurred shadow is one bitmap reaching three sigmas past the ink,
+    // whose coverage falls smoothly, as a Gaussian's does.
+    label->layer().setShadowRadius(8);
+    label->layer().setShadowOffset({0, 0});
+    drawn = bitmaps(record(*label));
+    ASSERT_EQ(drawn.size(), 2u);
+    const auto& shadow = *drawn[0].bitmap;
+    EXPECT_NEAR(drawn[1].rect.x() - drawn[0].rect.x(), 12, 1.01);
+    // Along the middle row, from nothing up to the first letter's stem.
+    const int row = shadow.height / 2;
+    int first = -1, levels = 0, last = 0, x = 0;
+    for (; x < shadow.width; ++x) {
+        int a = shadow.rgba[(size_t(row) * shadow.width + x) * 4 + 3];
+        if (a < last)
+            break;
+        if (a > 0 && first < 0)
+            first = x;
+        levels += a != last;
+        last = a;
+    }
+    EXPECT_GE(x - first, 8);  // two sigmas at least: no hard copies
+    EXPECT_GT(levels, 8);
+
     // With a background the layer casts the shadow itself.
     label->setBackgroundColor(Color(0, 0, 1));
     EXPECT_EQ(bitmaps(record(*label)).size(), 1u);
