@@ -15,7 +15,8 @@ constexpr double kActionHeight = 44;
 constexpr double kPadding = 16;
 constexpr double kTopPadding = 20;
 constexpr double kCornerRadius = 14;
-constexpr Color kCardColor{0.96, 0.96, 0.97, 0.98};
+// Opaque: text behind a see-through panel competes with the alert's own.
+constexpr Color kCardColor{0.96, 0.96, 0.97};
 constexpr Color kSeparator{0.24, 0.24, 0.26, 0.22};
 constexpr Color kPressed{0.82, 0.82, 0.85};
 constexpr Color kDestructive{1.0, 0.231, 0.188};

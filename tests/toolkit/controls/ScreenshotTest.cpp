@@ -275,6 +275,20 @@ TEST_F(Screenshot, AnAlertOverTheScreen) {
     EXPECT_LT(dimmed[0], 0xF2 - 20);
     tk::Point card = centreOf(*alert->cardView());
     EXPECT_GT(at(card.x - 120, card.y)[0], 230);
+
+    // Nothing behind the panel shows through it: black under its left half
+    // and white under its right half leave it the same colour.
+    Rect panel = alert->cardView()->convertRectToView(alert->cardView()->bounds(), nullptr);
+    auto half = [&](double x, Color color) {
+        auto v = std::make_shared<tk::View>(Rect(x, panel.y(), panel.width() / 2, panel.height()));
+        v->setBackgroundColor(color);
+        screen->view()->addSubview(v);
+    };
+    half(panel.x(), Color::black());
+    half(panel.midX(), Color::white());
+    advance(0.1);
+    shoot("alert-over-black-and-white");
+    EXPECT_EQ(at(panel.x() + 20, panel.y() + 8), at(panel.maxX() - 20, panel.y() + 8));
 }
 
 TEST_F(Screenshot, TheShareSheet) {
