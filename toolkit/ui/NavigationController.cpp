@@ -9,6 +9,11 @@ namespace tk {
 namespace {
 // How far the screen underneath moves while the top one slides over it.
 constexpr double kParallax = 0.3;
+// How dark the screen underneath gets, and the soft shadow of the sliding
+// screen's edge over it.
+constexpr double kDimAlpha = 0.1;
+constexpr double kEdgeShadowOpacity = 0.25;
+constexpr double kEdgeShadowRadius = 10;
 }  // namespace
 
 NavigationController::NavigationController() = default;
@@ -184,7 +189,11 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
     else
         container.insertSubviewBelow(toView, from->view().get());
 
-    running_ = std::make_unique<Transition>(Transition{from, to, push, animated});
+    running_ = std::make_unique<Transition>();
+    running_->from = from;
+    running_->to = to;
+    running_->push = push;
+    running_->animated = animated;
     if (!animated || !from) {
         finishTransition();
         return;
@@ -199,12 +208,31 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
             toView->setCenter({c.x - w * kParallax, c.y});
     });
     Transition* mine = running_.get();
+    View& top = push ? *toView : *fromView;
+    View& under = push ? *fromView : *toView;
+    Layer& edge = top.layer();
+    mine->shadowColor = edge.shadowColor();
+    mine->shadowOpacity = edge.shadowOpacity();
+    mine->shadowRadius = edge.shadowRadius();
+    mine->shadowOffset = edge.shadowOffset();
+    mine->dim = std::make_shared<Layer>();
+    View::performWithoutAnimation([&] {
+        edge.setShadowColor(Color::black());
+        edge.setShadowOpacity(kEdgeShadowOpacity);
+        edge.setShadowRadius(kEdgeShadowRadius);
+        edge.setShadowOffset({0, 0});
+        mine->dim->setFrame(b);
+        mine->dim->setBackgroundColor(Color::black());
+        mine->dim->setOpacity(push ? 0 : kDimAlpha);
+    });
+    container.layer().insertSublayerAbove(mine->dim, &under.layer());
     std::weak_ptr<ViewController> self = weak_from_this();
     View::animate(
         kTransitionDuration, 0, kAnimationOptionCurveEaseInOut,
         [&] {
             toView->setCenter(c);
             fromView->setCenter(push ? Point{c.x - w * kParallax, c.y} : Point{c.x + w, c.y});
+            mine->dim->setOpacity(push ? kDimAlpha : 0);
         },
         [self, mine](bool) {
             auto me = std::static_pointer_cast<NavigationController>(self.lock());
@@ -220,6 +248,17 @@ void NavigationController::finishTransition() {
     running_.reset();
     const bool visible = isVisible();
     Rect b = view_->bounds();
+    if (t->dim) {
+        t->dim->removeFromSuperlayer();
+        View& top = t->push ? *t->to->view() : *t->from->view();
+        Layer& edge = top.layer();
+        View::performWithoutAnimation([&] {
+            edge.setShadowColor(t->shadowColor);
+            edge.setShadowOpacity(t->shadowOpacity);
+            edge.setShadowRadius(t->shadowRadius);
+            edge.setShadowOffset(t->shadowOffset);
+        });
+    }
     if (t->from && t->from->isViewLoaded()) {
         auto fromView = t->from->view();
         fromView->layer().removeAllAnimations();

@@ -4,6 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "toolkit/foundation/Color.h"
+#include "toolkit/foundation/Geometry.h"
+#include "toolkit/ui/Layer.h"
 #include "toolkit/ui/ViewController.h"
 
 namespace tk {
@@ -53,6 +56,12 @@ class NavigationController : public ViewController {
         std::shared_ptr<ViewController> to;
         bool push = true;
         bool animated = false;
+        // While sliding: the shade over the screen underneath, and the
+        // shadow the top screen had before it cast its edge's.
+        std::shared_ptr<Layer> dim;
+        Color shadowColor;
+        double shadowOpacity = 0, shadowRadius = 0;
+        Size shadowOffset;
     };
     void transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to,
                     bool push, bool animated);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "UiFixture.h"
+#include "toolkit/render/Canvas.h"
+#include "toolkit/ui/Compositor.h"
 #include "toolkit/ui/NavigationBar.h"
 #include "toolkit/ui/NavigationController.h"
 #include "toolkit/ui/ViewController.h"
@@ -101,6 +103,40 @@ TEST_F(Navigation, PushSlidesInWithAppearanceCallsInOrder) {
     EXPECT_EQ(home->view()->superview(), nullptr);
     EXPECT_EQ(picker->view()->frame(), tk::Rect(0, 0, 390, 844));
     EXPECT_EQ(picker->navigationController(), nav.get());
+}
+
+// Mid-slide the screen underneath is shaded and the sliding screen's edge
+// casts a soft shadow over it, both gone once the slide is over; a pop is
+// the mirror.
+TEST_F(Navigation, ASlideDimsTheScreenUnderneathAndShadowsTheTopScreensEdge) {
+    const tk::Color white = tk::Color::white();
+    home->view()->setBackgroundColor(white);
+    auto picker = std::make_shared<PickerScreen>();
+    picker->view()->setBackgroundColor(white);
+    auto redOf = [&](int x) {
+        tk::render::DrawList list;
+        tk::Compositor::compose(window->layer(), list);
+        Canvas canvas(390, 844, white);
+        canvas.render(list);
+        return canvas.red(x, 400);
+    };
+    auto edge = [&] { return int(picker->view()->layer().presentation().position.x - 195); };
+    for (bool push : {true, false}) {
+        SCOPED_TRACE(push);
+        if (push)
+            nav->pushViewController(picker, true);
+        else
+            nav->popViewControllerAnimated(true);
+        advance(NavigationController::kTransitionDuration / 2);
+        int x = edge();
+        ASSERT_GT(x, 60);
+        EXPECT_LT(redOf(x / 3), 250);                 // shaded underneath
+        EXPECT_LT(redOf(x - 3), redOf(x - 40) - 10);  // darker next to the edge
+        EXPECT_EQ(redOf(x + 20), 255);                // the top screen itself is untouched
+        advance(NavigationController::kTransitionDuration);
+        EXPECT_EQ(redOf(100), 255);
+        EXPECT_EQ(picker->view()->layer().shadowOpacity(), 0);
+    }
 }
 
 TEST_F(Navigation, PopToRootSkipsTheScreensBetweenAndReleasesThem) {
