@@ -420,12 +420,13 @@ void TextLayout::drawShadow(GraphicsContext& context, const Rect& rect, const Co
     const double pad = std::ceil(3 * sigma);
     const double x0 = std::floor(box->minX() * scale) - pad,
                  y0 = std::floor(box->minY() * scale) - pad;
-    const int width = int(std::ceil(box->maxX() * scale) + pad - x0);
-    const int height = int(std::ceil(box->maxY() * scale) + pad - y0);
+    const double w = std::ceil(box->maxX() * scale) + pad - x0;
+    const double h = std::ceil(box->maxY() * scale) + pad - y0;
     // Past this a shadow is a mistake, not text.
-    constexpr int kMaximumPixels = 4096;
-    if (width <= 0 || height <= 0 || width > kMaximumPixels || height > kMaximumPixels)
+    constexpr double kMaximumPixels = 4096;
+    if (!(w > 0 && h > 0 && w <= kMaximumPixels && h <= kMaximumPixels))
         return;
+    const int width = int(w), height = int(h);
     render::DrawList list;
     list.setScale(scale);
     list.pushTransform(AffineTransform::makeTranslation(-x0 / scale, -y0 / scale));

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "toolkit/foundation/Numeric.h"
+
 namespace tk::render {
 
 void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
@@ -14,7 +16,7 @@ void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
     for (size_t i = 0; i < alpha.size(); ++i)
         alpha[i] = bitmap.rgba[i * 4 + 3];
     if (std::isfinite(sigma) && sigma > 0) {
-        const int reach = std::clamp(int(std::ceil(3 * sigma)), 1, 512);
+        const int reach = clampedInt(std::ceil(3 * sigma), 1, 512);
         std::vector<float> kernel(size_t(2 * reach + 1));
         float sum = 0;
         for (int i = -reach; i <= reach; ++i)

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "toolkit/foundation/Numeric.h"
+
 namespace tk::render {
 
 namespace {
@@ -41,7 +43,7 @@ int segmentsForRadius(double pixels) {
     if (!(pixels > kCurveTolerance))
         return 8;
     double n = std::numbers::pi / std::acos(1 - kCurveTolerance / pixels);
-    return std::clamp(int(std::ceil(n)), 8, 1024);
+    return clampedInt(std::ceil(n), 8, 1024);
 }
 
 // A shadow's radius is the extent of its blur; the Gaussian's standard
@@ -331,6 +333,8 @@ class Tessellator {
         }
         if (splits.empty()) {
             if (isConvex(pts)) {
+                if (fanInsideViewport(base, n))
+                    return;
                 // The fan triangulate would build, without its own list.
                 for (size_t i = 1; i + 1 < n; ++i)
                     tri(base, base + int(i), base + int(i) + 1);
@@ -501,6 +505,35 @@ class Tessellator {
     }
 
   private:
+    // A convex interior far larger than the viewport (a dot grown huge)
+    // would be a fan of slivers each crossing the whole output: only its
+    // part inside the viewport is filled. False when it fits.
+    bool fanInsideViewport(int base, size_t n) {
+        if (!list_.viewport_)
+            return false;
+        const Rect& v = *list_.viewport_;
+        double x0 = v.minX(), y0 = v.minY(), x1 = v.maxX(), y1 = v.maxY();
+        bool inside = true;
+        for (size_t i = 0; i < n && inside; ++i) {
+            const Vertex& p = verts_[size_t(base) + i];
+            inside = p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
+        }
+        if (inside)
+            return false;
+        std::vector<Vertex> poly(verts_.begin() + base, verts_.begin() + base + long(n));
+        clipPolygon(poly, -1, 0, -x0);
+        clipPolygon(poly, 1, 0, x1);
+        clipPolygon(poly, 0, -1, -y0);
+        clipPolygon(poly, 0, 1, y1);
+        if (poly.size() < 3)
+            return true;
+        int first = int(verts_.size());
+        verts_.insert(verts_.end(), poly.begin(), poly.end());
+        for (size_t i = 1; i + 1 < poly.size(); ++i)
+            tri(first, first + int(i), first + int(i) + 1);
+        return true;
+    }
+
     static double side(P p, const std::array<double, 3>& line) {
         return line[0] * p.x + line[1] * p.y - line[2];
     }
@@ -743,6 +776,14 @@ void DrawList::endGroup() {
     newBatch(BatchKind::EndGroup);
 }
 
+void DrawList::setViewport(const Rect& pixels) {
+    // A little outside it, so no fringe of the output's edge is cut.
+    if (finite(pixels) && !pixels.isEmpty())
+        viewport_ = standardized(pixels).insetBy(-2, -2);
+    else
+        viewport_.reset();
+}
+
 void DrawList::setScale(double pixelsPerPoint) {
     if (pixelsPerPoint > 0 && std::isfinite(pixelsPerPoint))
         scale_ = pixelsPerPoint;
@@ -860,6 +901,11 @@ void DrawList::strokeEllipse(const Rect& r0, double lineWidth, const Color& c) {
         c.alpha() <= 0)
         return;
     Rect r = standardized(r0);
+    if (lineWidth / 2 >= std::min(r.width(), r.height()) / 2) {
+        // A ring wider than its ellipse has no hole: it is the disc it covers.
+        fillEllipse(r.insetBy(-lineWidth / 2, -lineWidth / 2), c);
+        return;
+    }
     double rpx = (std::max(r.width(), r.height()) + lineWidth) / 2 * t.pixelScale();
     t.strokeOutline(t.toPixels(ellipseOutline(r.center(), r.width() / 2, r.height() / 2,
                                               segmentsForRadius(rpx))),

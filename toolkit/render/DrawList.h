@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "toolkit/foundation/Color.h"
@@ -60,6 +61,9 @@ class DrawList {
     void clear();
     void setScale(double pixelsPerPoint);
     double scale() const { return scale_; }
+    // The part of the output, in pixels, that is shown; shapes reaching far
+    // past it are cut to it. None by default.
+    void setViewport(const Rect& pixels);
 
     void pushTransform(const AffineTransform& t);  // concatenated with the current one
     void popTransform();
@@ -113,6 +117,7 @@ class DrawList {
         unsigned corners;
     };
     double scale_ = 1;
+    std::optional<Rect> viewport_;
     // Sized rather than listed: GCC 12 takes a braced list's backing array
     // for uninitialised here and warns at every construction.
     std::vector<AffineTransform> transforms_ = std::vector<AffineTransform>(1);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "toolkit/foundation/Numeric.h"
+
 namespace tk::render {
 
 namespace {
@@ -16,7 +18,7 @@ int circleSegments(double radius, double tolerance) {
     if (!(radius > tolerance))
         return 8;
     double n = std::numbers::pi / std::acos(1 - tolerance / radius);
-    return std::clamp(int(std::ceil(n)), 8, 1024);
+    return clampedInt(std::ceil(n), 8, 1024);
 }
 
 }  // namespace
@@ -109,7 +111,7 @@ void Path::curveTo(Point c1, Point c2, Point end) {
     Point p0 = subPaths_.back().points.back();
     // The control polygon bounds the curve's deviation from its chord.
     double hull = (c1 - p0).length() + (c2 - c1).length() + (end - c2).length();
-    int n = std::clamp(int(std::ceil(std::sqrt(hull / gFlatness))), 1, 256);
+    int n = clampedInt(std::ceil(std::sqrt(hull / gFlatness)), 1, 256);
     for (int i = 1; i <= n; ++i) {
         double t = double(i) / n, u = 1 - t;
         Point p =
@@ -130,16 +132,25 @@ void Path::addArc(Point center, double radius, double startAngle, double endAngl
     // towards larger angles.
     double sweep = endAngle - startAngle;
     const double full = 2 * std::numbers::pi;
+    if (!std::isfinite(sweep))
+        sweep = 0;
+    // Turning the other way round is the rest of a turn; more than a turn
+    // is one.
     if (clockwise) {
-        while (sweep < 0)
+        if (sweep < 0)
+            sweep = std::fmod(sweep, full);
+        if (sweep < 0)
             sweep += full;
         sweep = std::min(sweep, full);
     } else {
-        while (sweep > 0)
+        if (sweep > 0)
+            sweep = std::fmod(sweep, full);
+        if (sweep > 0)
             sweep -= full;
         sweep = std::max(sweep, -full);
     }
-    int n = std::max(1, int(std::ceil(circleSegments(radius, gFlatness) * std::abs(sweep) / full)));
+    int n =
+        clampedInt(std::ceil(circleSegments(radius, gFlatness) * std::abs(sweep) / full), 1, 1024);
     Point first{center.x + radius * std::cos(startAngle), center.y + radius * std::sin(startAngle)};
     if (subPaths_.empty() || subPaths_.back().closed)
         moveTo(first);

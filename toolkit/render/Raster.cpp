@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/foundation/Numeric.h"
+
 namespace tk::render {
 
 namespace {
@@ -40,8 +42,8 @@ Sample sampleBilinear(const Bitmap& t, float u, float v) {
     float fx = u * float(t.width) - 0.5f, fy = v * float(t.height) - 0.5f;
     float x0f = std::floor(fx), y0f = std::floor(fy);
     float wx = fx - x0f, wy = fy - y0f;
-    auto clampX = [&](float x) { return std::clamp(int(x), 0, t.width - 1); };
-    auto clampY = [&](float y) { return std::clamp(int(y), 0, t.height - 1); };
+    auto clampX = [&](float x) { return clampedInt(x, 0, t.width - 1); };
+    auto clampY = [&](float y) { return clampedInt(y, 0, t.height - 1); };
     int x0 = clampX(x0f), x1 = clampX(x0f + 1), y0 = clampY(y0f), y1 = clampY(y0f + 1);
     const uint8_t* p00 = &t.rgba[(size_t(y0) * t.width + x0) * 4];
     const uint8_t* p10 = &t.rgba[(size_t(y0) * t.width + x1) * 4];
@@ -124,8 +126,8 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
     double minX = std::min({px[0], px[1], px[2]}), maxX = std::max({px[0], px[1], px[2]});
     double minY = std::min({py[0], py[1], py[2]}), maxY = std::max({py[0], py[1], py[2]});
     // Pixels whose centres can be inside.
-    int x0 = std::max(0, int(std::ceil(minX - 0.5))), x1 = std::min(width_ - 1, int(maxX));
-    int y0 = std::max(0, int(std::ceil(minY - 0.5))), y1 = std::min(height_ - 1, int(maxY));
+    int x0 = clampedInt(std::ceil(minX - 0.5), 0, width_), x1 = clampedInt(maxX, -1, width_ - 1);
+    int y0 = clampedInt(std::ceil(minY - 0.5), 0, height_), y1 = clampedInt(maxY, -1, height_ - 1);
     if (x0 > x1 || y0 > y1)
         return;
 
@@ -151,8 +153,8 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
         }
         if (empty || hi < lo - 1)
             continue;
-        int sx0 = std::max(x0, int(std::floor(lo - 0.5)) - 1);
-        int sx1 = std::min(x1, int(std::ceil(hi - 0.5)) + 1);
+        int sx0 = std::max(x0, clampedInt(std::floor(lo - 0.5), x0 - 1, x1 + 2) - 1);
+        int sx1 = std::min(x1, clampedInt(std::ceil(hi - 0.5), x0 - 2, x1) + 1);
         uint8_t* row = rgba_.data() + (size_t(y) * width_) * 4;
         for (int x = sx0; x <= sx1; ++x) {
             double cx = x + 0.5;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/Numeric.h"
 #include "toolkit/render/Raster.h"
 
 namespace tk::render {
@@ -134,9 +135,9 @@ std::vector<GroupExtent> groupExtents(const std::vector<Batch>& batches, int wid
         open.pop_back();
         PixelBox box;
         if (g.x1 > g.x0) {
-            box = {std::max(0, int(std::floor(g.x0))), std::max(0, int(std::floor(g.y0))),
-                   std::min(width, int(std::ceil(g.x1)) + 1),
-                   std::min(height, int(std::ceil(g.y1)) + 1)};
+            box = {clampedInt(std::floor(g.x0), 0, width), clampedInt(std::floor(g.y0), 0, height),
+                   clampedInt(std::ceil(g.x1) + 1, 0, width),
+                   clampedInt(std::ceil(g.y1) + 1, 0, height)};
         }
         out[g.index] = {end, box};
         if (!open.empty()) {

@@ -13,6 +13,7 @@
 
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/Numeric.h"
 
 namespace tk::render {
 
@@ -59,6 +60,11 @@ std::string resolveFontPath(const std::string& path) {
             return named;
     }
     return "";
+}
+
+// Sizes in pixels, rounded; past a few thousand pixels text is a mistake.
+int pixelSize(double pixels) {
+    return clampedInt(std::round(pixels), 0, 4096);
 }
 
 }  // namespace
@@ -166,7 +172,7 @@ std::shared_ptr<FontFace> TextRasterizer::font(const std::string& path, double p
     }
     if (file.empty())
         file = defaultFontPath(bold);
-    auto* metrics = impl().face(file, int(std::lround(pointSize * kMetricsScale)), synthesize, 0);
+    auto* metrics = impl().face(file, pixelSize(pointSize * kMetricsScale), synthesize, 0);
     return std::make_shared<Face>(file, synthesize, pointSize, metrics);
 }
 
@@ -177,7 +183,7 @@ Size TextRasterizer::measure(const FontFace& font, const std::string& utf8) {
     Size size{0, face->lineHeight()};
     if (utf8.empty())
         return size;
-    auto* f = impl().face(face->file(), int(std::lround(face->pointSize() * kMetricsScale)),
+    auto* f = impl().face(face->file(), pixelSize(face->pointSize() * kMetricsScale),
                           face->synthesizeBold(), 0);
     int w = 0, h = 0;
     if (f && TTF_SizeUTF8(f, utf8.c_str(), &w, &h) == 0)
@@ -191,8 +197,8 @@ BitmapRef TextRasterizer::rasterize(const FontFace& font, const std::string& utf
     if (!face || !(scale > 0))
         return Bitmap::make(0, 0);
     auto& im = impl();
-    int pixels = int(std::lround(face->pointSize() * scale));
-    int outline = outlineWidth > 0 ? std::max(1, int(std::lround(outlineWidth * scale))) : 0;
+    int pixels = pixelSize(face->pointSize() * scale);
+    int outline = outlineWidth > 0 ? std::max(1, pixelSize(outlineWidth * scale)) : 0;
     Impl::LineKey key{face->file(), pixels, face->synthesizeBold(), outline, utf8};
     if (auto it = im.lineIndex.find(key); it != im.lineIndex.end()) {
         im.lines.splice(im.lines.begin(), im.lines, it->second);
@@ -215,7 +221,7 @@ BitmapRef TextRasterizer::rasterize(const FontFace& font, const std::string& utf
         SDL_UnlockSurface(rgba);
     } else {
         // Nothing to draw, but the line keeps its height.
-        int h = f ? TTF_FontHeight(f) : int(std::lround(face->lineHeight() * scale));
+        int h = f ? TTF_FontHeight(f) : pixelSize(face->lineHeight() * scale);
         bitmap = Bitmap::make(0, h);
     }
     if (rgba)

@@ -128,6 +128,8 @@ void Application::handleTouches(const std::vector<TouchInput>& changes) {
 void Application::compose(render::DrawList& out) {
     out.clear();
     out.setScale(screenScale_);
+    out.setViewport(
+        Rect(0, 0, screenSize_.width * screenScale_, screenSize_.height * screenScale_));
     if (auto window = keyWindow())
         Compositor::compose(window->layer(), out);
 }

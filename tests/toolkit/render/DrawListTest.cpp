@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "Canvas.h"
@@ -435,4 +436,66 @@ TEST(DrawListGroups, EmptyAndTransparentGroupsEmitNothing) {
     list.fillRect({0, 0, 64, 64}, kWhite);
     canvas.render(list);
     EXPECT_NEAR(canvas.red(32, 32), 128, 2);
+}
+
+// A dot's border stored far wider than the dot (1e4 to 1e6 points) covers
+// the screen: it is drawn as what shows there, not as a ring the size of a
+// city cut into thousands of screen-crossing slivers.
+TEST(DrawListPixels, AStrokeWiderThanItsShapeDrawsWhatShowsAtBoundedCost) {
+    for (double width : {1e4, 1e6}) {
+        SCOPED_TRACE(width);
+        Canvas canvas;
+        DrawList list;
+        list.setViewport({0, 0, 64, 64});
+        list.strokeEllipse({22, 22, 20, 20}, width, kWhite);
+        canvas.render(list);
+        // Triangles off the output cost the rasteriser next to nothing.
+        size_t landing = 0;
+        for (const auto& b : list.batches()) {
+            for (size_t i = 0; i + 2 < b.indices.size(); i += 3) {
+                const Vertex* v[3] = {&b.vertices[b.indices[i]], &b.vertices[b.indices[i + 1]],
+                                      &b.vertices[b.indices[i + 2]]};
+                float x0 = std::min({v[0]->x, v[1]->x, v[2]->x}),
+                      x1 = std::max({v[0]->x, v[1]->x, v[2]->x});
+                float y0 = std::min({v[0]->y, v[1]->y, v[2]->y}),
+                      y1 = std::max({v[0]->y, v[1]->y, v[2]->y});
+                landing += x1 > 0 && x0 < 64 && y1 > 0 && y0 < 64;
+            }
+        }
+        EXPECT_LT(landing, 50u);
+        for (auto [x, y] : {std::pair{32, 32}, {0, 0}, {63, 63}, {5, 50}})
+            EXPECT_EQ(canvas.at(x, y), (std::array<int, 4>{255, 255, 255, 255}));
+    }
+}
+
+// Stored sizes, widths and angles at NaN, infinities or the largest float
+// reach every shape without an undefined conversion, a hang or a flood of
+// vertices (the sanitizer preset checks the conversions).
+TEST(DrawListPixels, ExtremeValuesDrawNothingOrSomethingBounded) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double v : {std::nan(""), inf, -inf, 3.4e38, -3.4e38, 1e300}) {
+        SCOPED_TRACE(v);
+        Path path;
+        path.addEllipseInRect({10, 10, v, v});
+        path.addRoundedRect({0, 0, v, 20}, v);
+        path.moveTo({0, 0});
+        path.curveTo({v, 0}, {0, v}, {10, 10});
+        path.addArc({32, 32}, v, 0, v, true);
+        path.addArc({32, 32}, 10, v, 0, false);
+        DrawList list;
+        list.setViewport({0, 0, 64, 64});
+        list.fillPath(path, kRed);
+        list.strokePath(path, v, kRed);
+        list.strokePath(path, 2, kRed);
+        list.drawShadow(path, kRed, {v, 0}, v);
+        list.fillEllipse({0, 0, v, v}, kRed);
+        list.strokeEllipse({0, 0, 10, 10}, v, kRed);
+        list.fillRoundedRect({0, 0, v, v}, v, kAllCorners, kRed);
+        list.strokeRoundedRectInside({0, 0, v, 30}, 4, kAllCorners, v, kRed);
+        list.drawShadow({0, 0, v, 10}, v, kAllCorners, false, kRed, {0, 0}, v);
+        list.drawShadow({0, 0, 10, 10}, 0, 0, true, kRed, {v, v}, 4);
+        Canvas canvas;
+        canvas.render(list);
+        EXPECT_LT(list.vertexCount(), 100000u);
+    }
 }
