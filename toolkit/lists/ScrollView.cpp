@@ -1,5 +1,7 @@
 #include "toolkit/lists/ScrollView.h"
 
+#include "toolkit/ui/ViewController.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -164,7 +166,19 @@ bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
         return false;
     Point t = pan_->translationInView(superview());
     bool horizontal = std::fabs(t.x) > std::fabs(t.y);
+    // Pulled down from its top, a list in a sheet hands the pull to the
+    // sheet, which follows the finger and closes.
+    if (!horizontal && t.y > 0 && contentOffset().y <= minimumContentOffset().y && isInSheet())
+        return false;
     return horizontal ? canScrollHorizontally() : canScrollVertically();
+}
+
+bool ScrollView::isInSheet() const {
+    for (const View* v = this; v; v = v->superview())
+        if (ViewController* controller = v->viewController())
+            if (controller->isPresentedAsSheet())
+                return true;
+    return false;
 }
 
 bool ScrollView::touchLanded() {

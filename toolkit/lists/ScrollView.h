@@ -108,6 +108,7 @@ class ScrollView : public View {
     virtual void didScroll() {}
 
   private:
+    bool isInSheet() const;
     class PanDelegate;
     class Pan;
     void handlePan(PanGestureRecognizer& pan);

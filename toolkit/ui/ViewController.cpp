@@ -235,7 +235,10 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     View::performWithoutAnimation([&] { view->setFrame(target); });
     if (sheet) {
         view->layer().setCornerRadius(kSheetCornerRadius);
-        view->layer().setMaskedCorners(render::kTopLeft | render::kTopRight);
+        // A tablet's sheet floats clear of the bottom edge.
+        view->layer().setMaskedCorners(Application::shared().idiom() == UserInterfaceIdiom::Pad
+                                           ? render::kAllCorners
+                                           : render::kTopLeft | render::kTopRight);
         view->setClipsToBounds(true);
         auto dim = std::make_shared<View>(screen);
         dim->setBackgroundColor(Color::black());

@@ -120,6 +120,8 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     ViewController* presentedViewController() const;
     ViewController* presentingViewController() const;
     ModalPresentationStyle modalPresentationStyle = ModalPresentationStyle::Automatic;
+    // Whether the screen is shown now as a sheet that a pull down closes.
+    bool isPresentedAsSheet() const { return sheetPan_ != nullptr; }
     ModalTransitionStyle modalTransitionStyle = ModalTransitionStyle::CoverVertical;
 
     Responder* nextResponder() const override;

@@ -3,6 +3,7 @@
 #include "toolkit/controls/Control.h"
 #include "toolkit/lists/ListsFixture.h"
 #include "toolkit/lists/TableView.h"
+#include "toolkit/ui/ViewController.h"
 
 using namespace tk;
 using lists_test::ListsTest;
@@ -274,3 +275,48 @@ TEST_F(TableViewTest, AccessoriesSitAtTheRightOfTheRow) {
 }
 
 }  // namespace
+
+namespace {
+// A screen whose view is one long table, to present as a sheet.
+class ListScreen : public tk::ViewController {
+  public:
+    void loadView() override {
+        table = std::make_shared<TableView>(Rect{0, 0, 390, 790});
+        table->registerClass<RecordingCell>("Row");
+        table->setRowHeight(120);
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        setView(table);
+    }
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+};
+}  // namespace
+
+TEST_F(TableViewTest, AListInASheetPulledDownFromItsTopClosesTheSheet) {
+    auto root = std::make_shared<tk::ViewController>();
+    window->setRootViewController(root);
+    frame();
+    auto sheet = std::make_shared<ListScreen>();
+    root->presentViewController(sheet, false);
+    frame();
+    ASSERT_TRUE(sheet->isPresentedAsSheet());
+
+    // Scrolled away from its top, a pull down scrolls the list back.
+    drag({195, 600}, {195, 200}, 0.5);
+    advance(3);
+    ASSERT_GT(sheet->table->contentOffset().y, 100);
+    drag({195, 300}, {195, 500}, 0.15);
+    advance(1);
+    EXPECT_EQ(root->presentedViewController(), sheet.get()) << "the list scrolled instead";
+
+    sheet->table->setContentOffset(sheet->table->minimumContentOffset());
+    // A pull up at the top still scrolls.
+    drag({195, 600}, {195, 450}, 0.3);
+    advance(1);
+    EXPECT_EQ(root->presentedViewController(), sheet.get());
+    sheet->table->setContentOffset(sheet->table->minimumContentOffset());
+    drag({195, 300}, {195, 500}, 0.15);
+    advance(1);
+    EXPECT_EQ(root->presentedViewController(), nullptr) << "the pull closed the sheet";
+}
