@@ -17,11 +17,12 @@ void TableViewController::loadView() {
 
 void TableViewController::viewDidLayoutSubviews() {
     tk::ViewController::viewDidLayoutSubviews();
-    if (!tableView_ || !tableView_->window() ||
+    if (!tableView_ || !view()->window() ||
         tableView_->contentInsetAdjustmentBehavior() ==
             tk::ScrollViewContentInsetAdjustmentBehavior::Never)
         return;
-    const tk::Rect table = tableView_->convertRectToView(tableView_->bounds(), nullptr);
+    // The table is pinned to the view, whose frame is already settled here.
+    const tk::Rect table = view()->convertRectToView(view()->bounds(), nullptr);
     double top = 0;
     auto* nav = navigationController();
     if (nav && !nav->isNavigationBarHidden()) {
