@@ -1,9 +1,14 @@
 #include "app/QGAppDelegate.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "Shared/AnalyticsManager.h"
 #include "app/QGAppSetup.h"
 #include "app/QGHomeViewController.h"
 #include "audio/QGSoundEngine.h"
+#include "toolkit/foundation/Bundle.h"
+#include "toolkit/services/RatingPrompt.h"
 #include "toolkit/ui/NavigationController.h"
 #include "toolkit/ui/View.h"
 #include "toolkit/ui/Window.h"
@@ -28,7 +33,10 @@ bool QGAppDelegate::didFinishLaunchingWithOptions(tk::Application& application) 
     window->setRootViewController(rootNav);
     window->makeKeyAndVisible();
 
-    // The rating prompt gets the store id here, formatted with "%d" from the
-    // numeric "appStoreId" of the build-time configuration.
+    // The store id is numeric in the configuration; the prompt takes it as
+    // decimal text.
+    long long storeId =
+        std::atoll(tk::Bundle::main().configurationValue("appStoreId").value_or("0").c_str());
+    tk::RatingPrompt::shared().setAppID(std::to_string(storeId));
     return true;
 }

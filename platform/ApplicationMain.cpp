@@ -28,6 +28,10 @@ int ApplicationMain(int argc, char** argv, const char* /*principalClassName*/,
         std::cout << "zimble " << ZIMBLE_VERSION << "\n";
         return 0;
     }
+    if (!options->applyConfiguration(error)) {
+        std::cerr << program << ": " << error << "\n";
+        return 2;
+    }
     std::string delegate = delegateClassName ? delegateClassName : "";
     if (!options->headless) {
         platform::DesktopWindow window(*options);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "toolkit/foundation/Bundle.h"
+
 namespace tk::platform {
 
 std::optional<Device> Device::named(const std::string& name) {
@@ -40,6 +42,18 @@ std::optional<Options> Options::parse(int argc, char** argv, std::string& error)
         } else if (arg == "--script") {
             if (!value(o.script))
                 return std::nullopt;
+        } else if (arg == "--config") {
+            if (!value(o.configFile))
+                return std::nullopt;
+        } else if (arg == "--config-value") {
+            if (!value(v))
+                return std::nullopt;
+            auto equals = v.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                error = "--config-value needs KEY=VALUE, not " + v;
+                return std::nullopt;
+            }
+            o.configValues.emplace_back(v.substr(0, equals), v.substr(equals + 1));
         } else if (arg == "--data-dir") {
             if (!value(o.dataDir))
                 return std::nullopt;
@@ -76,6 +90,20 @@ std::optional<Options> Options::parse(int argc, char** argv, std::string& error)
     return o;
 }
 
+bool Options::applyConfiguration(std::string& error) const {
+    auto& bundle = Bundle::main();
+    if (headless) {
+        // Tests and scripts reach only the servers they name.
+        bundle.setConfigurationValue("analyticsEndpoint", "");
+        bundle.setConfigurationValue("promotionHost", "");
+    }
+    if (!configFile.empty() && !bundle.loadConfigurationOverrides(configFile, error))
+        return false;
+    for (const auto& [key, value] : configValues)
+        bundle.setConfigurationValue(key, value);
+    return true;
+}
+
 std::string Options::helpText(const std::string& program) {
     return "Usage: " + program + R"( [options]
 
@@ -90,6 +118,17 @@ Options:
   --seed N               seeds the random source, for repeatable runs
   --fullscreen           starts full screen, with the keys locked
   --kiosk                locks the keys in a window too
+  --config FILE          a JSON object of configuration values that replace
+                         those of resources/Configuration.json for this run
+                         (e.g. {"promotionHost": "http://127.0.0.1:8080",
+                         "analyticsEndpoint": "http://127.0.0.1:8080/v1"})
+  --config-value KEY=VALUE
+                         replaces one configuration value (after --config;
+                         may be given more than once). The promotion host is
+                         a host name (https) or an address with its scheme;
+                         an empty analyticsEndpoint sends no signals.
+                         Headless runs start offline: both are empty unless
+                         given here.
   --frame-stats          logs the measured frame time every few seconds
   --headless             no window: a virtual clock, commands in, events out
   --script FILE          headless commands from FILE (default: standard input)

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "toolkit/foundation/Geometry.h"
 #include "toolkit/ui/Application.h"
@@ -33,10 +35,17 @@ struct Options {
     Device device = *Device::named("phone");
     std::optional<uint64_t> seed;
     bool frameStats = false;
+    // --config FILE and --config-value KEY=VALUE, in the order given.
+    std::string configFile;
+    std::vector<std::pair<std::string, std::string>> configValues;
 
     // Parses argv; on a bad option returns nothing and sets `error`.
     static std::optional<Options> parse(int argc, char** argv, std::string& error);
     static std::string helpText(const std::string& program);
+    // Sets the run's configuration: headless runs start offline (no
+    // analytics endpoint, no promotion host), then --config and
+    // --config-value replace values. False, with `error`, on a bad file.
+    bool applyConfiguration(std::string& error) const;
 };
 
 }  // namespace tk::platform

@@ -169,6 +169,8 @@ std::optional<std::string> Bundle::infoValue(const std::string& key) const {
 }
 
 std::optional<std::string> Bundle::configurationValue(const std::string& key) const {
+    if (auto it = configurationOverrides_.find(key); it != configurationOverrides_.end())
+        return it->second;
     return jsonValue("Configuration.json", key);
 }
 
@@ -181,6 +183,32 @@ std::vector<Bundle::Record> Bundle::configurationList(const std::string& key) co
         if (entry.is_object())
             records.push_back(textFields(entry));
     return records;
+}
+
+void Bundle::setConfigurationValue(const std::string& key, const std::string& value) {
+    configurationOverrides_[key] = value;
+}
+
+bool Bundle::loadConfigurationOverrides(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read the configuration file " + path;
+        return false;
+    }
+    auto json = nlohmann::json::parse(in, nullptr, false);
+    if (!json.is_object()) {
+        error = "the configuration file " + path + " is not a JSON object";
+        return false;
+    }
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        if (!it.value().is_string()) {
+            error = "the configuration value " + it.key() + " in " + path + " is not a text";
+            return false;
+        }
+    }
+    for (auto it = json.begin(); it != json.end(); ++it)
+        configurationOverrides_[it.key()] = it.value().get<std::string>();
+    return true;
 }
 
 const std::map<std::string, std::string>& Bundle::table(const std::string& name) const {

@@ -29,12 +29,18 @@ class Bundle {
 
     // A value of the info table (resources/Info.json): CFBundleShortVersionString, ...
     std::optional<std::string> infoValue(const std::string& key) const;
-    // A value of the build-time configuration (resources/Configuration.json).
+    // A value of the build-time configuration (resources/Configuration.json),
+    // unless a run set its own.
     std::optional<std::string> configurationValue(const std::string& key) const;
     // A list of records of the configuration (an array of objects), each
     // record's text and number fields as text; empty when there is none.
     using Record = std::map<std::string, std::string>;
     std::vector<Record> configurationList(const std::string& key) const;
+    // Replaces a configuration value for this run (the --config options).
+    void setConfigurationValue(const std::string& key, const std::string& value);
+    // Replaces the values of a JSON object of texts; false, with the reason in
+    // `error` and nothing replaced, when the file is not one.
+    bool loadConfigurationOverrides(const std::string& path, std::string& error);
 
     // The translation of `key` in `table` ("Localizable" when empty) for the
     // current language; else `value` when not empty; else the key itself.
@@ -52,6 +58,7 @@ class Bundle {
     std::string language_ = "en";
     mutable std::map<std::string, std::map<std::string, std::string>> tables_;
     mutable std::map<std::string, std::map<std::string, std::string>> jsonFiles_;
+    std::map<std::string, std::string> configurationOverrides_;
 };
 
 }  // namespace tk

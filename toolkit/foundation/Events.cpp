@@ -22,6 +22,10 @@ void emitEvent(const std::string& type, const nlohmann::json& fields) {
         entry.sink(type, fields);
 }
 
+bool hasEventSinks() {
+    return !sinks().empty();
+}
+
 int addEventSink(EventSink sink) {
     static int nextId = 1;
     sinks().push_back({nextId, std::move(sink)});

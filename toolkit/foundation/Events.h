@@ -13,6 +13,8 @@ namespace tk {
 using EventSink = std::function<void(const std::string& type, const nlohmann::json& fields)>;
 
 void emitEvent(const std::string& type, const nlohmann::json& fields = nlohmann::json::object());
+// Whether anybody listens: a caller on a hot path builds its fields only then.
+bool hasEventSinks();
 // Sinks are called in the order they were added; the returned id removes one.
 int addEventSink(EventSink sink);
 void removeEventSink(int id);

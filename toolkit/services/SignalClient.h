@@ -1,10 +1,17 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace tk {
+
+class HTTPTransferThread;
 
 // What a reporting client is set up with. Made from the app's analytics
 // identifier alone; the endpoint defaults to the build-time configuration's
@@ -16,25 +23,80 @@ struct SignalClientConfiguration {
     std::string endpoint;
 };
 
-// The usage-signal reporting client: the app hands it named signals with
-// text parameters and never waits for them. Each signal is also reported as
-// a "signal" event.
+// The usage-signal reporting client. The app hands it named signals with
+// text parameters and never waits: send() only queues (and, headless,
+// reports a "signal" event). One worker thread keeps the queue in the data
+// folder ("signals.json", at most kMaxQueuedSignals, the oldest dropped
+// first), posts it in JSON batches and, while the service cannot be
+// reached, tries again after a growing pause. A signal carries its name,
+// its parameters, the app's version and its time: nothing that identifies
+// the person or the device.
 class SignalClient {
   public:
     using Parameters = std::map<std::string, std::string>;
+    static constexpr size_t kMaxQueuedSignals = 1000;
+    static constexpr size_t kMaxBatch = 100;
+    static constexpr double kFirstRetryDelay = 1;
+    static constexpr double kMaxRetryDelay = 300;
+    // Real seconds a batch may take before it counts as failed.
+    static constexpr double kTransferTimeout = 20;
+    // Real seconds the app's end waits for the queue to go out.
+    static constexpr double kShutdownGrace = 2;
 
     static SignalClient& shared();
 
+    // Starts the worker on the current data folder; a second call starts
+    // over with the new configuration.
     void initialize(const SignalClientConfiguration& configuration);
-    bool isInitialized() const { return initialized_; }
+    bool isInitialized() const { return worker_.joinable(); }
     // Fire and forget; cheap enough for the main thread.
     void send(const std::string& name, const Parameters& parameters = {});
+    // Sends what is queued (for a bounded real time when the service is
+    // up), keeps the rest in the file and stops the worker. Runs when the
+    // app ends.
+    void shutdown();
+
+    // For tests, each bounded by `seconds` of real time: until the worker
+    // has nothing to do now (the queue is out, or it waits to try again),
+    // and until the queue is out.
+    bool waitUntilIdle(double seconds);
+    bool waitUntilDelivered(double seconds);
+    size_t queuedCount();
 
   private:
+    struct Signal {
+        uint64_t sequence;
+        std::string name;
+        Parameters parameters;
+        double time;  // wall seconds since the reference date
+    };
+
     SignalClient() = default;
-    bool initialized_ = false;
+    void run();
+    void load();
+    void save();
+    // Posts one batch; true when the service took it (or refused it for
+    // good), false to try again later.
+    bool post(const std::deque<Signal>& batch);
+
     std::string appID_;
     std::string endpoint_;
+    std::string appVersion_;
+    std::string path_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Signal> queue_;
+    uint64_t nextSequence_ = 1;
+    bool dirty_ = false;
+    bool stopping_ = false;
+    bool waitingToRetry_ = false;
+    bool busy_ = false;
+    double retryDelay_ = kFirstRetryDelay;
+    std::unique_ptr<HTTPTransferThread> transfers_;
+    std::thread worker_;
+    bool observing_ = false;
 };
 
 }  // namespace tk

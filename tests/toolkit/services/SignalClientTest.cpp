@@ -1,0 +1,144 @@
+#include "toolkit/services/SignalClient.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/LocalHTTPServer.h"
+#include "toolkit/foundation/RunLoop.h"
+#include "toolkit/foundation/TempDirectory.h"
+#include "toolkit/foundation/UserDefaults.h"
+
+using nlohmann::json;
+using zimble::testing::LocalHTTPServer;
+
+namespace {
+
+constexpr double kWait = 10;  // real seconds, an upper bound only
+
+std::string name(size_t i) {
+    std::string text = std::to_string(i);
+    text.insert(text.begin(), 'S');
+    return text;
+}
+
+class SignalClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tk::RunLoop::main().reset();
+        tk::RunLoop::main().useVirtualClock(757382400);
+        tk::UserDefaults::setDataDirectory(dir.path());
+    }
+    void TearDown() override {
+        client().shutdown();
+        tk::UserDefaults::resetStandard();
+    }
+    static tk::SignalClient& client() { return tk::SignalClient::shared(); }
+    void start(const std::string& endpoint) {
+        tk::SignalClientConfiguration configuration("7C3E9A41-2B6D-4F80-9E15-A4D2C8B06F37");
+        configuration.endpoint = endpoint;
+        client().initialize(configuration);
+    }
+    void answer(int status) { server.route("/v1/signals", {status, {}, "", 0, false}); }
+    // The signals the server took, in order, as "name:screen".
+    std::vector<std::string> received() const {
+        std::vector<std::string> out;
+        for (const auto& r : accepted()) {
+            json body = json::parse(r.body);
+            for (const auto& s : body["signals"])
+                out.push_back(s.value("name", "") + ":" + s["parameters"].value("screen", ""));
+        }
+        return out;
+    }
+    std::vector<LocalHTTPServer::Request> accepted() const {
+        // The server answers every request with the route's status at the
+        // time; the test knows which requests came while it answered 200.
+        std::vector<LocalHTTPServer::Request> out;
+        auto all = server.requests();
+        for (size_t i = failures_; i < all.size(); ++i)
+            out.push_back(all[i]);
+        return out;
+    }
+    void screen(const std::string& name) { client().send("ScreenViewed", {{"screen", name}}); }
+
+    TempDirectory dir;
+    LocalHTTPServer server;
+    size_t failures_ = 0;
+};
+
+TEST_F(SignalClientTest, SendsBatchesInOrderWithNothingThatIdentifiesTheDevice) {
+    answer(200);
+    start(server.url("/v1/signals"));
+    screen("Menu Screen");
+    screen("Settings Screen");
+    client().send("Custom", {});
+    ASSERT_TRUE(client().waitUntilDelivered(kWait));
+    EXPECT_EQ(received(), (std::vector<std::string>{"ScreenViewed:Menu Screen",
+                                                    "ScreenViewed:Settings Screen", "Custom:"}));
+    auto request = server.requests().front();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+    auto body = json::parse(request.body);
+    EXPECT_EQ(body["appID"], "7C3E9A41-2B6D-4F80-9E15-A4D2C8B06F37");
+    auto first = body["signals"][0];
+    EXPECT_EQ(first, (json{{"name", "ScreenViewed"},
+                           {"parameters", {{"screen", "Menu Screen"}}},
+                           {"appVersion", "7.1.4"},
+                           {"time", "2025-01-01T00:00:00Z"}}));
+    EXPECT_EQ(body.size(), 2u);
+}
+
+TEST_F(SignalClientTest, AnEmptyEndpointSendsAndKeepsNothing) {
+    start("");
+    screen("Menu Screen");
+    client().shutdown();
+    EXPECT_EQ(client().queuedCount(), 0u);
+    EXPECT_TRUE(dir.read("signals.json").empty());
+}
+
+TEST_F(SignalClientTest, WhatTheServiceCouldNotTakeArrivesWhenItIsBack) {
+    answer(503);
+    start(server.url("/v1/signals"));
+    screen("Game Picker Screen");
+    ASSERT_TRUE(client().waitUntilIdle(kWait));
+    failures_ = server.requests().size();
+    ASSERT_GE(failures_, 1u);
+    EXPECT_EQ(client().queuedCount(), 1u);
+    answer(200);
+    screen("Classic Game Screen");  // queued behind, waits for the retry
+    ASSERT_TRUE(client().waitUntilDelivered(kWait));
+    failures_ = server.requests().size() - 1;
+    EXPECT_EQ(received(), (std::vector<std::string>{"ScreenViewed:Game Picker Screen",
+                                                    "ScreenViewed:Classic Game Screen"}));
+}
+
+TEST_F(SignalClientTest, TheQueueSurvivesARestartAndStaysBounded) {
+    answer(503);
+    start(server.url("/v1/signals"));
+    const size_t extra = 7;
+    for (size_t i = 0; i < tk::SignalClient::kMaxQueuedSignals + extra; ++i)
+        screen(name(i));
+    EXPECT_EQ(client().queuedCount(), tk::SignalClient::kMaxQueuedSignals);
+    client().shutdown();
+    auto kept = json::parse(dir.read("signals.json"));
+    ASSERT_EQ(kept.size(), tk::SignalClient::kMaxQueuedSignals);
+    EXPECT_EQ(kept[0]["parameters"]["screen"], name(extra));
+
+    // The next start sends what was kept, oldest first, before anything new;
+    // the queue still holds no more than its bound.
+    failures_ = server.requests().size();
+    answer(200);
+    start(server.url("/v1/signals"));
+    screen("New");
+    ASSERT_TRUE(client().waitUntilDelivered(kWait));
+    auto got = received();
+    ASSERT_EQ(got.size(), tk::SignalClient::kMaxQueuedSignals);
+    EXPECT_EQ(got.front(), "ScreenViewed:" + name(extra + 1));
+    EXPECT_EQ(got.back(), "ScreenViewed:New");
+    client().shutdown();
+    EXPECT_EQ(json::parse(dir.read("signals.json")).size(), 0u);
+}
+
+}  // namespace
