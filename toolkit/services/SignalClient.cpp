@@ -38,6 +38,11 @@ std::string isoTime(double wall) {
     return buffer;
 }
 
+// The log's sinks live on the main thread.
+void logFromWorker(std::string text) {
+    RunLoop::main().post([text = std::move(text)] { log(text); });
+}
+
 }  // namespace
 
 SignalClientConfiguration::SignalClientConfiguration(std::string id)
@@ -55,22 +60,23 @@ void SignalClient::initialize(const SignalClientConfiguration& configuration) {
     endpoint_ = configuration.endpoint;
     appVersion_ = Bundle::main().infoValue("CFBundleShortVersionString").value_or("");
     path_ = (std::filesystem::path(UserDefaults::dataDirectory()) / kFileName).string();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.clear();
-        stopping_ = false;
-        waitingToRetry_ = false;
-        retryDelay_ = kFirstRetryDelay;
-        dirty_ = false;
-    }
+    inbox_.clear();
+    queue_.clear();
+    queued_ = 0;
+    stopping_ = false;
+    waitingToRetry_ = false;
+    busy_ = true;  // until the kept queue is loaded
+    retryDelay_ = kFirstRetryDelay;
     if (!observing_) {
         observing_ = true;
         NotificationCenter::defaultCenter().addObserver(kApplicationWillTerminateNotification,
                                                         nullptr, [this](auto&) { shutdown(); });
     }
     // Without an endpoint nothing is ever sent, so nothing is kept either.
-    if (endpoint_.empty())
+    if (endpoint_.empty()) {
+        busy_ = false;
         return;
+    }
     transfers_ = std::make_unique<HTTPTransferThread>(URLSession::kMaxResponseBytes);
     worker_ = std::thread([this] { run(); });
 }
@@ -80,13 +86,13 @@ void SignalClient::send(const std::string& name, const Parameters& parameters) {
         emitEvent("signal", {{"name", name}, {"params", parameters}});
     if (!worker_.joinable())
         return;
-    double time = RunLoop::main().wallTime();
+    Signal signal{name, parameters, RunLoop::main().wallTime()};
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back({nextSequence_++, name, parameters, time});
-        if (queue_.size() > kMaxQueuedSignals)
-            queue_.pop_front();
-        dirty_ = true;
+        inbox_.push_back(std::move(signal));
+        // Bounded even while the worker is stuck in a slow transfer.
+        if (inbox_.size() > kMaxQueuedSignals)
+            inbox_.pop_front();
     }
     wake_.notify_one();
 }
@@ -97,9 +103,15 @@ void SignalClient::shutdown() {
     {
         // Lets a reachable service take what is queued, for a moment.
         std::unique_lock<std::mutex> lock(mutex_);
-        idle_.wait_for(lock, seconds(kShutdownGrace),
-                       [this] { return waitingToRetry_ || (queue_.empty() && !busy_); });
+        idle_.wait_for(lock, seconds(kShutdownGrace), [this] {
+            return !busy_ && inbox_.empty() && (queued_ == 0 || waitingToRetry_);
+        });
         stopping_ = true;
+        // A slow service must not hold the app's end.
+        if (inFlight_) {
+            inFlight_->cancelled = true;
+            transfers_->wake();
+        }
     }
     wake_.notify_all();
     worker_.join();
@@ -108,79 +120,103 @@ void SignalClient::shutdown() {
 
 bool SignalClient::waitUntilIdle(double s) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return idle_.wait_for(lock, seconds(s),
-                          [this] { return waitingToRetry_ || (queue_.empty() && !busy_); });
+    return idle_.wait_for(lock, seconds(s), [this] {
+        return !busy_ && inbox_.empty() && (queued_ == 0 || waitingToRetry_);
+    });
 }
 
 bool SignalClient::waitUntilDelivered(double s) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return idle_.wait_for(lock, seconds(s), [this] { return queue_.empty() && !busy_; });
+    return idle_.wait_for(lock, seconds(s),
+                          [this] { return !busy_ && inbox_.empty() && queued_ == 0; });
 }
 
 size_t SignalClient::queuedCount() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return queue_.size();
+    return std::min(queued_ + inbox_.size(), kMaxQueuedSignals);
+}
+
+bool SignalClient::takeInbox(std::unique_lock<std::mutex>& lock) {
+    if (inbox_.empty())
+        return false;
+    std::deque<Signal> incoming;
+    incoming.swap(inbox_);
+    busy_ = true;
+    lock.unlock();
+    for (auto& signal : incoming)
+        queue_.push_back(std::move(signal));
+    while (queue_.size() > kMaxQueuedSignals)
+        queue_.pop_front();
+    lock.lock();
+    return true;
+}
+
+void SignalClient::publish() {
+    queued_ = queue_.size();
+    busy_ = false;
+    idle_.notify_all();
 }
 
 void SignalClient::run() {
     load();
     std::unique_lock<std::mutex> lock(mutex_);
+    bool dirty = takeInbox(lock);
     auto retryAt = Clock::now();
     for (;;) {
-        if (dirty_) {
+        if (dirty) {
             lock.unlock();
             save();
             lock.lock();
+            dirty = false;
         }
+        publish();
         if (stopping_)
             break;
         if (queue_.empty() || Clock::now() < retryAt) {
-            idle_.notify_all();
+            auto woken = [this] { return stopping_ || !inbox_.empty(); };
             if (queue_.empty())
-                wake_.wait(lock, [this] { return stopping_ || dirty_; });
+                wake_.wait(lock, woken);
             else
-                wake_.wait_until(lock, retryAt, [this] { return stopping_ || dirty_; });
-            if (!stopping_ && Clock::now() >= retryAt)
+                wake_.wait_until(lock, retryAt, woken);
+            if (Clock::now() >= retryAt)
                 waitingToRetry_ = false;
+            dirty = takeInbox(lock);
             continue;
         }
-        std::deque<Signal> batch(queue_.begin(),
-                                 queue_.begin() + long(std::min(queue_.size(), kMaxBatch)));
+        size_t count = std::min(queue_.size(), kMaxBatch);
         busy_ = true;
         lock.unlock();
-        bool done = post(batch);
-        lock.lock();
-        busy_ = false;
+        bool done = post(count);
         if (done) {
-            // The queue may have dropped some of the batch meanwhile.
-            uint64_t last = batch.back().sequence;
-            while (!queue_.empty() && queue_.front().sequence <= last)
-                queue_.pop_front();
-            dirty_ = true;
+            queue_.erase(queue_.begin(), queue_.begin() + long(count));
             retryDelay_ = kFirstRetryDelay;
+            dirty = true;
         } else {
             retryAt =
                 Clock::now() + std::chrono::duration_cast<Clock::duration>(seconds(retryDelay_));
             retryDelay_ = std::min(retryDelay_ * 2, kMaxRetryDelay);
-            waitingToRetry_ = true;
-            idle_.notify_all();
         }
+        lock.lock();
+        waitingToRetry_ = !done;
+        dirty = takeInbox(lock) || dirty;
     }
-    idle_.notify_all();
 }
 
-bool SignalClient::post(const std::deque<Signal>& batch) {
+bool SignalClient::post(size_t count) {
     auto url = URL::make(endpoint_);
     if (!url) {
-        log("Analytics endpoint " + endpoint_ + " is not an address; signals are dropped");
+        logFromWorker("Analytics endpoint " + endpoint_ +
+                      " is not an address; signals are dropped");
         return true;
     }
     nlohmann::json signals = nlohmann::json::array();
-    for (const auto& s : batch)
+    for (size_t i = 0; i < count; ++i) {
+        const Signal& s = queue_[i];
         signals.push_back({{"name", s.name},
                            {"parameters", s.parameters},
                            {"appVersion", appVersion_},
                            {"time", isoTime(s.time)}});
+    }
     URLRequest request(*url, URLRequestCachePolicy::ReloadIgnoringLocalCacheData, kTransferTimeout);
     request.httpMethod = "POST";
     request.setValue("application/json", "Content-Type");
@@ -191,17 +227,28 @@ bool SignalClient::post(const std::deque<Signal>& batch) {
     std::condition_variable cv;
     std::optional<URLSessionResult> result;
     auto control = std::make_shared<TransferControl>();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_)
+            return false;
+        inFlight_ = control;
+    }
     transfers_->start(request, control, [&](URLSessionResult r) {
         std::lock_guard<std::mutex> guard(m);
         result = std::move(r);
         cv.notify_all();
     });
-    std::unique_lock<std::mutex> wait(m);
-    if (!cv.wait_for(wait, seconds(kTransferTimeout), [&] { return result.has_value(); })) {
-        control->cancelled = true;
-        transfers_->wake();
-        cv.wait(wait, [&] { return result.has_value(); });
-        return false;
+    {
+        std::unique_lock<std::mutex> wait(m);
+        if (!cv.wait_for(wait, seconds(kTransferTimeout), [&] { return result.has_value(); })) {
+            control->cancelled = true;
+            transfers_->wake();
+            cv.wait(wait, [&] { return result.has_value(); });
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        inFlight_.reset();
     }
     if (result->error || !result->response)
         return false;
@@ -210,8 +257,8 @@ bool SignalClient::post(const std::deque<Signal>& batch) {
         return true;
     // A batch the service refuses for good would block the queue for ever.
     if (status >= 400 && status < 500 && status != 408 && status != 429) {
-        log("Analytics service refused " + std::to_string(batch.size()) + " signals (" +
-            std::to_string(status) + ")");
+        logFromWorker("Analytics service refused " + std::to_string(count) + " signals (" +
+                      std::to_string(status) + ")");
         return true;
     }
     return false;
@@ -223,44 +270,30 @@ void SignalClient::load() {
         return;
     auto json = nlohmann::json::parse(*text, nullptr, false);
     if (!json.is_array()) {
-        log("Analytics queue " + path_ + " is damaged; starting a new one");
+        logFromWorker("Analytics queue " + path_ + " is damaged; starting a new one");
         return;
     }
-    std::deque<Signal> kept;
     for (const auto& item : json) {
         if (!item.is_object() || !item.value("name", nlohmann::json()).is_string())
             continue;
-        Signal s{0, item["name"], {}, item.value("time", 0.0)};
+        Signal s{item["name"], {}, item.value("time", 0.0)};
         if (auto p = item.find("parameters"); p != item.end() && p->is_object())
             for (auto it = p->begin(); it != p->end(); ++it)
                 if (it.value().is_string())
                     s.parameters[it.key()] = it.value();
-        kept.push_back(std::move(s));
+        queue_.push_back(std::move(s));
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    // What was kept is older than anything sent since the start.
-    while (!kept.empty() && kept.size() + queue_.size() > kMaxQueuedSignals)
-        kept.pop_front();
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        queue_.push_front(std::move(*it));
-    uint64_t sequence = 1;
-    for (auto& s : queue_)
-        s.sequence = sequence++;
-    nextSequence_ = sequence;
-    dirty_ = true;
+    while (queue_.size() > kMaxQueuedSignals)
+        queue_.pop_front();
 }
 
 void SignalClient::save() {
     nlohmann::json json = nlohmann::json::array();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        dirty_ = false;
-        for (const auto& s : queue_)
-            json.push_back({{"name", s.name}, {"parameters", s.parameters}, {"time", s.time}});
-    }
+    for (const auto& s : queue_)
+        json.push_back({{"name", s.name}, {"parameters", s.parameters}, {"time", s.time}});
     std::string failure;
     if (!writeFileAtomically(path_, json.dump() + "\n", failure))
-        log("Analytics queue " + path_ + " cannot be written (" + failure + ")");
+        logFromWorker("Analytics queue " + path_ + " cannot be written (" + failure + ")");
 }
 
 }  // namespace tk

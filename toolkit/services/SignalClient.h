@@ -12,6 +12,7 @@
 namespace tk {
 
 class HTTPTransferThread;
+struct TransferControl;
 
 // What a reporting client is set up with. Made from the app's analytics
 // identifier alone; the endpoint defaults to the build-time configuration's
@@ -65,7 +66,6 @@ class SignalClient {
 
   private:
     struct Signal {
-        uint64_t sequence;
         std::string name;
         Parameters parameters;
         double time;  // wall seconds since the reference date
@@ -75,26 +75,36 @@ class SignalClient {
     void run();
     void load();
     void save();
+    // Moves what send() handed over into the queue; false when nothing came.
+    bool takeInbox(std::unique_lock<std::mutex>& lock);
+    void publish();
     // Posts one batch; true when the service took it (or refused it for
     // good), false to try again later.
-    bool post(const std::deque<Signal>& batch);
+    bool post(size_t count);
 
     std::string appID_;
     std::string endpoint_;
     std::string appVersion_;
     std::string path_;
 
+    // Shared with the caller's thread, under mutex_: held only to hand a
+    // signal over or to read the worker's state, so send() never waits on
+    // a transfer or the file.
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<Signal> queue_;
-    uint64_t nextSequence_ = 1;
-    bool dirty_ = false;
+    std::deque<Signal> inbox_;
+    size_t queued_ = 0;  // the worker's queue, as last published
     bool stopping_ = false;
     bool waitingToRetry_ = false;
     bool busy_ = false;
+    std::shared_ptr<TransferControl> inFlight_;
+
+    // The worker's own.
+    std::deque<Signal> queue_;
     double retryDelay_ = kFirstRetryDelay;
     std::unique_ptr<HTTPTransferThread> transfers_;
+
     std::thread worker_;
     bool observing_ = false;
 };
