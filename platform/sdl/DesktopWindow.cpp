@@ -1,12 +1,14 @@
 #include "platform/sdl/DesktopWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "platform/sdl/DesktopSystemServices.h"
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/Numeric.h"
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -15,6 +17,7 @@
 #include "toolkit/render/Renderer.h"
 #include "toolkit/services/DesktopNotifications.h"
 #include "toolkit/services/UserNotificationCenter.h"
+#include "toolkit/ui/Layer.h"
 
 namespace tk::platform {
 
@@ -26,6 +29,8 @@ constexpr double kSecondFingerOffset = 40;  // points to the right
 constexpr double kShakeG = 3;
 constexpr double kShakeHold = 0.1;
 constexpr double kStatsInterval = 5;
+// A still screen wakes at least this often, in case a wake-up was missed.
+constexpr double kLongestSleep = 1;
 
 }  // namespace
 
@@ -216,6 +221,10 @@ void DesktopWindow::handle(const SDL_Event& e) {
             quit_ = true;
             break;
         case SDL_WINDOWEVENT:
+            // Whatever uncovers or resizes the window needs its picture again.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                e.window.event == SDL_WINDOWEVENT_SHOWN)
+                Layer::noteChange();
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 updateScreen();
             else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
@@ -262,8 +271,14 @@ void DesktopWindow::handle(const SDL_Event& e) {
     }
 }
 
-void DesktopWindow::frame(double duration) {
-    RunLoop::main().runFrame(duration);
+bool DesktopWindow::frame(double duration) {
+    auto& loop = RunLoop::main();
+    // A frame that ends an animation shows its last step too.
+    const bool moving = loop.needsFrames();
+    loop.runFrame(duration);
+    // Taken after layout, which ran in the frame, so its changes count.
+    if (!Layer::takeChange() && !moving && !loop.needsFrames())
+        return false;
     list_.clear();
     list_.setScale(fit_.scale);
     list_.pushTransform(
@@ -273,6 +288,7 @@ void DesktopWindow::frame(double duration) {
     renderer_->clear(Color::black());
     renderer_->draw(list_);
     renderer_->present();
+    return true;
 }
 
 int DesktopWindow::run(const std::string& delegateClassName) {
@@ -306,6 +322,7 @@ int DesktopWindow::run(const std::string& delegateClassName) {
     }
 
     double last = loop.now();
+    bool presented = true;
     statsStart_ = last;
     while (!quit_) {
         SDL_Event e;
@@ -314,9 +331,11 @@ int DesktopWindow::run(const std::string& delegateClassName) {
         if (quit_)
             break;
         double now = loop.now();
-        double duration = std::max(now - last, 0.0);
+        // After a still spell the first frame is one refresh long, so
+        // nothing started by it jumps by the time spent asleep.
+        double duration = presented ? std::max(now - last, 0.0) : refreshInterval();
         last = now;
-        frame(duration);
+        presented = frame(duration);
 
         if (options_.frameStats) {
             ++statsFrames_;
@@ -331,12 +350,16 @@ int DesktopWindow::run(const std::string& delegateClassName) {
             }
         }
         // With vsync the present above waited for the display; without it,
-        // sleep until the next frame is due or something wakes the loop.
+        // sleep until the next frame is due or something wakes the loop. A
+        // still screen sleeps until an event (a post from another thread
+        // sends one) or the next due timer.
         double next = last + refreshInterval();
+        if (!presented && !loop.needsFrames())
+            next = std::max(next, std::min(loop.nextDueTime(), loop.now() + kLongestSleep));
         double wait = next - loop.now();
         if (wait > 0.001) {
             SDL_Event pending;
-            if (SDL_WaitEventTimeout(&pending, int(wait * 1000)))
+            if (SDL_WaitEventTimeout(&pending, clampedInt(std::ceil(wait * 1000), 1, 1000000)))
                 handle(pending);
         }
     }

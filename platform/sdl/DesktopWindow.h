@@ -39,8 +39,9 @@ class DesktopWindow {
 
     // --- one step at a time, for run() and for tests on a virtual clock ---
     void handle(const SDL_Event& event);
-    // Runs the app's frame and draws it.
-    void frame(double duration);
+    // Runs the app's frame; composes and presents only when something changed or
+    // moves. True when it presented.
+    bool frame(double duration);
     bool quitRequested() const { return quit_; }
 
     bool isFullscreen() const;

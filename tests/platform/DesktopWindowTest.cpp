@@ -278,4 +278,48 @@ TEST(ScreenFit, ChoosesTheLayoutByShapeAndSizeAndLetterboxes) {
     }
 }
 
+// A still screen costs nothing: a frame composes and presents only after a
+// change, while something moves (an animation, a display link), and for the
+// last step of what moved.
+TEST_F(DesktopWindowTest, AStillScreenIsNeitherComposedNorPresented) {
+    start();
+    auto frame = [&] {
+        RunLoop::main().advance(RunLoop::kFrameInterval);
+        return window->frame(RunLoop::kFrameInterval);
+    };
+    frame();
+    EXPECT_FALSE(frame());
+    EXPECT_FALSE(frame());
+
+    View& view = *delegate->recorder;
+    view.setBackgroundColor(Color(0, 0, 1));
+    EXPECT_TRUE(frame());
+    EXPECT_FALSE(frame());
+
+    // A timer that changes nothing wakes nothing; one that changes a view does.
+    RunLoop::main().scheduleTimer(0.05, false, [](Timer&) {});
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(frame());
+    RunLoop::main().scheduleTimer(0.05, false, [&](Timer&) { view.setAlpha(0.5); });
+    int presented = 0;
+    for (int i = 0; i < 6; ++i)
+        presented += frame();
+    EXPECT_EQ(presented, 1);
+
+    View::animate(0.2, [&] { view.setAlpha(1); });
+    presented = 0;
+    for (int i = 0; i < 30; ++i)
+        presented += frame();
+    EXPECT_GE(presented, 11);
+    EXPECT_LE(presented, 14);
+    EXPECT_FALSE(frame());
+
+    auto link = RunLoop::main().addDisplayLink([](DisplayLink&) {});
+    EXPECT_TRUE(frame());
+    EXPECT_TRUE(frame());
+    link->invalidate();
+    frame();
+    EXPECT_FALSE(frame());
+}
+
 }  // namespace

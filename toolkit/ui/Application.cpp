@@ -13,6 +13,7 @@
 #include "toolkit/render/DrawList.h"
 #include "toolkit/render/Path.h"
 #include "toolkit/ui/Compositor.h"
+#include "toolkit/ui/Layer.h"
 #include "toolkit/ui/TouchDispatcher.h"
 #include "toolkit/ui/View.h"
 #include "toolkit/ui/Window.h"
@@ -68,6 +69,7 @@ void Application::registerDelegateClass(const std::string& name, DelegateFactory
 void Application::setScreen(Size pointSize, double scale, UserInterfaceIdiom idiom) {
     screenSize_ = pointSize;
     screenScale_ = scale > 0 ? scale : 1;
+    Layer::noteChange();
     idiom_ = idiom;
     safeArea_ =
         idiom == UserInterfaceIdiom::Pad ? EdgeInsets{24, 0, 20, 0} : EdgeInsets{47, 0, 34, 0};
@@ -119,6 +121,7 @@ void Application::terminate() {
 
 void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
     keyWindow_ = window;
+    Layer::noteChange();
 }
 
 void Application::handleTouches(const std::vector<TouchInput>& changes) {

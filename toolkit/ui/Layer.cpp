@@ -124,6 +124,7 @@ void Layer::change(LayerProperty property, const AnimatableValue& value) {
     }
     model_.set(property, value);
     presentationDirty_ = true;
+    noteChange();
 }
 
 void Layer::setModelValue(LayerProperty property, const AnimatableValue& value) {
@@ -170,6 +171,7 @@ void Layer::setShadowOffset(Size offset) {
 void Layer::setAnchorPoint(Point anchor) {
     anchorPoint_ = anchor;
     presentationDirty_ = true;
+    noteChange();
 }
 
 Rect Layer::frame() const {
@@ -205,6 +207,7 @@ void Layer::removeSublayer(Layer* layer) {
     if (it != sublayers_.end()) {
         (*it)->superlayer_ = nullptr;
         sublayers_.erase(it);
+        noteChange();
     }
 }
 
@@ -221,6 +224,7 @@ void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
         layer->superlayer_->removeSublayer(layer.get());
     index = std::min(index, sublayers_.size());
     layer->superlayer_ = this;
+    noteChange();
     sublayers_.insert(sublayers_.begin() + static_cast<long>(index), std::move(layer));
 }
 
@@ -294,6 +298,7 @@ void Layer::registerAnimation(std::string key, std::shared_ptr<Animation> animat
     }
     animations_.emplace_back(std::move(key), std::move(animation));
     presentationDirty_ = true;
+    noteChange();
     Animator::shared().add(this);
 }
 
@@ -311,6 +316,7 @@ void Layer::removeAnimationForKey(const std::string& key) {
             animations_.erase(it);
             Animator::finish(*old, false);
             presentationDirty_ = true;
+            noteChange();
             break;
         }
     }
@@ -322,6 +328,7 @@ void Layer::removeAllAnimations() {
     for (auto& [key, a] : old)
         Animator::finish(*a, false);
     presentationDirty_ = true;
+    noteChange();
     Animator::shared().remove(this);
 }
 
@@ -351,6 +358,7 @@ bool Layer::advance(double time) {
         }
     }
     presentationDirty_ = true;
+    noteChange();
     return !animations_.empty();
 }
 

@@ -71,14 +71,14 @@ class Layer : public std::enable_shared_from_this<Layer> {
     double opacity() const { return model_.opacity; }
     void setOpacity(double opacity);
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; }
+    void setHidden(bool hidden) { hidden_ = hidden, noteChange(); }
     Color backgroundColor() const { return model_.backgroundColor; }
     void setBackgroundColor(const Color& c);
     double cornerRadius() const { return model_.cornerRadius; }
     void setCornerRadius(double r);
     // Which corners cornerRadius rounds (render::Corner bits).
     unsigned maskedCorners() const { return maskedCorners_; }
-    void setMaskedCorners(unsigned corners) { maskedCorners_ = corners; }
+    void setMaskedCorners(unsigned corners) { maskedCorners_ = corners, noteChange(); }
     double borderWidth() const { return model_.borderWidth; }
     void setBorderWidth(double w);
     Color borderColor() const { return model_.borderColor; }
@@ -92,13 +92,13 @@ class Layer : public std::enable_shared_from_this<Layer> {
     Size shadowOffset() const { return model_.shadowOffset; }
     void setShadowOffset(Size offset);
     bool masksToBounds() const { return masksToBounds_; }
-    void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
+    void setMasksToBounds(bool masks) { masksToBounds_ = masks, noteChange(); }
     // Accepted for compatibility: every frame is composed afresh anyway.
     bool shouldRasterize() const { return shouldRasterize_; }
     void setShouldRasterize(bool on) { shouldRasterize_ = on; }
     // A bitmap stretched over the bounds, under the sublayers.
     const render::BitmapRef& contents() const { return contents_; }
-    void setContents(render::BitmapRef bitmap) { contents_ = std::move(bitmap); }
+    void setContents(render::BitmapRef bitmap) { contents_ = std::move(bitmap), noteChange(); }
 
     // Generic access by property, as animations use it.
     AnimatableValue modelValue(LayerProperty property) const { return model_.get(property); }
@@ -139,7 +139,15 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
     // Custom drawing (a view's drawRect) is recorded once and replayed each
     // frame until this is called.
-    void setNeedsDisplay() { needsDisplay_ = true; }
+    void setNeedsDisplay() { needsDisplay_ = true, noteChange(); }
+
+    // Whether anything that shows may have changed since the last call:
+    // every setter, tree change, animation added or ended and redisplay
+    // notes one, so a still screen is neither composed nor presented.
+    // What changes the picture without a layer (a new key window or screen
+    // size) notes it too.
+    static void noteChange() { changed_ = true; }
+    static bool takeChange() { return std::exchange(changed_, false); }
     bool needsDisplay() const { return needsDisplay_; }
 
   protected:
@@ -175,6 +183,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
     std::vector<std::shared_ptr<Layer>> sublayers_;
     std::vector<std::pair<std::string, std::shared_ptr<Animation>>> animations_;
     DisplayList content_;
+    static inline bool changed_ = true;
 };
 
 // A path filled and stroked; the stroke is centred on the path.
@@ -183,13 +192,13 @@ class ShapeLayer : public Layer {
     ShapeLayer() : Layer(Kind::Shape) {}
 
     const render::Path& path() const { return path_; }
-    void setPath(render::Path path) { path_ = std::move(path); }
+    void setPath(render::Path path) { path_ = std::move(path), noteChange(); }
     Color fillColor() const { return fillColor_; }
-    void setFillColor(const Color& c) { fillColor_ = c; }
+    void setFillColor(const Color& c) { fillColor_ = c, noteChange(); }
     Color strokeColor() const { return strokeColor_; }
-    void setStrokeColor(const Color& c) { strokeColor_ = c; }
+    void setStrokeColor(const Color& c) { strokeColor_ = c, noteChange(); }
     double lineWidth() const { return lineWidth_; }
-    void setLineWidth(double w) { lineWidth_ = w; }
+    void setLineWidth(double w) { lineWidth_ = w, noteChange(); }
 
   private:
     render::Path path_;
@@ -205,13 +214,15 @@ class GradientLayer : public Layer {
     GradientLayer() : Layer(Kind::Gradient) {}
 
     const std::vector<Color>& colors() const { return colors_; }
-    void setColors(std::vector<Color> colors) { colors_ = std::move(colors); }
+    void setColors(std::vector<Color> colors) { colors_ = std::move(colors), noteChange(); }
     const std::vector<double>& locations() const { return locations_; }
-    void setLocations(std::vector<double> locations) { locations_ = std::move(locations); }
+    void setLocations(std::vector<double> locations) {
+        locations_ = std::move(locations), noteChange();
+    }
     Point startPoint() const { return startPoint_; }
-    void setStartPoint(Point p) { startPoint_ = p; }
+    void setStartPoint(Point p) { startPoint_ = p, noteChange(); }
     Point endPoint() const { return endPoint_; }
-    void setEndPoint(Point p) { endPoint_ = p; }
+    void setEndPoint(Point p) { endPoint_ = p, noteChange(); }
 
     // The stops the compositor draws: one per colour, locations filled in.
     std::vector<render::GradientStop> stops() const;
