@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "toolkit/foundation/AtomicFile.h"
+#include "toolkit/foundation/FloatChars.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/RunLoop.h"
 
@@ -99,7 +100,7 @@ float floatFromString(std::string_view s) {
         s.remove_prefix(1);
     }
     float value = 0;
-    auto result = std::from_chars(s.data(), s.data() + s.size(), value);
+    auto result = floatFromChars(s.data(), s.data() + s.size(), value);
     if (result.ec == std::errc::result_out_of_range)
         value = std::numeric_limits<float>::infinity();
     else if (result.ec != std::errc())
@@ -119,7 +120,7 @@ int64_t truncateToInteger(double v) {
 
 std::string floatText(float f) {
     char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, f);
+    auto result = floatToChars(buffer, buffer + sizeof buffer, f);
     return std::string(buffer, result.ptr);
 }
 
@@ -128,7 +129,7 @@ std::string floatText(float f) {
 double floatAsDecimal(float f) {
     std::string text = floatText(f);
     double d = f;
-    std::from_chars(text.data(), text.data() + text.size(), d);
+    floatFromChars(text.data(), text.data() + text.size(), d);
     return d;
 }
 
@@ -564,7 +565,7 @@ bool UserDefaults::setValueFromText(const std::string& key, Type type, const std
         case Type::Float: {
             float v = 0;
             const char* begin = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
-            auto r = std::from_chars(begin, text.data() + text.size(), v);
+            auto r = floatFromChars(begin, text.data() + text.size(), v);
             if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
                 return false;
             setFloat(v, key);

@@ -1,7 +1,6 @@
 #include "toolkit/media/AudioFile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -14,6 +13,15 @@
 namespace tk {
 
 namespace {
+
+// std::bit_cast, which the browser build's C++ library lacks.
+template <typename To, typename From>
+To bitsAs(From from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 
 // Bounds-checked reads: every offset and size comes from the file.
 struct Reader {
@@ -230,7 +238,7 @@ std::optional<CafLayout> parseCaf(const Reader& r) {
                 return std::nullopt;
             uint64_t rateBits = r.be64(body);
             CafLayout l;
-            l.sampleRate = std::bit_cast<double>(rateBits);
+            l.sampleRate = bitsAs<double>(rateBits);
             if (!r.tag(body + 8, "lpcm"))
                 return std::nullopt;  // compressed CAF is not supported
             uint32_t flags = r.be32(body + 12);
@@ -269,7 +277,7 @@ int16_t sampleAt(const Reader& r, const CafLayout& l, size_t at) {
         v = v << 8 | r.data[at + byte];
     }
     if (l.isFloat) {
-        double x = n == 4 ? double(std::bit_cast<float>(uint32_t(v))) : std::bit_cast<double>(v);
+        double x = n == 4 ? double(bitsAs<float>(uint32_t(v))) : bitsAs<double>(v);
         if (!std::isfinite(x))
             x = 0;
         return int16_t(std::lround(std::clamp(x, -1.0, 1.0) * 32767.0));

@@ -133,7 +133,7 @@ int acquireChannel() {
     return channel;
 }
 
-uint64_t bind(int channel, const std::shared_ptr<MixerAudioPlayer>& player) {
+uint64_t bindChannel(int channel, const std::shared_ptr<MixerAudioPlayer>& player) {
     Device& d = device();
     uint64_t session = d.nextSession++;
     {
@@ -240,7 +240,7 @@ class MixerAudioPlayer final : public AudioPlayer {
         }
         int channel = acquireChannel();
         auto self = std::static_pointer_cast<MixerAudioPlayer>(shared_from_this());
-        uint64_t session = bind(channel, self);
+        uint64_t session = bindChannel(channel, self);
         channel_ = channel;
         session_ = session;
         applyVolume();
