@@ -291,10 +291,47 @@ int16_t sampleAt(const Reader& r, const CafLayout& l, size_t at) {
 
 }  // namespace
 
+// --- Ogg Vorbis ---
+
+// The rate and channels come from the identification header, the first
+// packet of the first page; the length from the last page's granule
+// position, the number of samples decoded by its end.
+std::optional<AudioFileInfo> probeOggVorbis(const Reader& r) {
+    constexpr size_t kPageHeader = 27;
+    if (!r.has(0, kPageHeader))
+        return std::nullopt;
+    size_t packet = kPageHeader + r.data[26];
+    if (!r.has(packet, 16) || r.data[packet] != 1 || !r.tag(packet + 1, "vorbis"))
+        return std::nullopt;
+    uint32_t channels = r.data[packet + 11];
+    uint32_t rate = r.le32(packet + 12);
+    if (rate == 0 || !plausibleFormat(rate, channels))
+        return std::nullopt;
+    for (size_t at = r.data.size() - kPageHeader + 1; at-- > packet;) {
+        if (!r.tag(at, "OggS"))
+            continue;
+        uint64_t granule = uint64_t(r.le32(at + 6)) | uint64_t(r.le32(at + 10)) << 32;
+        // A page that ends no packet has no position (all ones).
+        if (granule == ~uint64_t(0))
+            continue;
+        if (granule == 0)
+            return std::nullopt;
+        AudioFileInfo info;
+        info.format = AudioFileInfo::Format::OggVorbis;
+        info.sampleRate = int(rate);
+        info.channels = int(channels);
+        info.duration = double(granule) / rate;
+        return info;
+    }
+    return std::nullopt;
+}
+
 std::optional<AudioFileInfo> probeAudioData(std::span<const uint8_t> data) {
     Reader r{data};
     if (r.tag(0, "RIFF"))
         return probeWav(r);
+    if (r.tag(0, "OggS"))
+        return probeOggVorbis(r);
     if (r.tag(0, "caff")) {
         auto l = parseCaf(r);
         if (!l || l->frames == 0)

@@ -13,7 +13,7 @@ namespace tk {
 // come from the resources or from a path, so every field read from them is
 // checked: a damaged or truncated file has no info at all.
 struct AudioFileInfo {
-    enum class Format { Wav, Mp3, Caf };
+    enum class Format { Wav, Mp3, Caf, OggVorbis };
     Format format = Format::Wav;
     int sampleRate = 0;
     int channels = 0;

@@ -26,6 +26,8 @@ TEST(AudioFile, ProbesTheLengthOfEachFormat) {
          10 * 1152 / 44100.0},
         {"mp3 bare", fixtures::mp3Frames(7, false, false), AudioFileInfo::Format::Mp3,
          7 * 1152 / 44100.0},
+        // The last page's position counts; a page that ends no packet does not.
+        {"ogg vorbis", fixtures::oggVorbis(0.75, 16000), AudioFileInfo::Format::OggVorbis, 0.75},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +66,7 @@ TEST(AudioFile, RejectsDamagedAndTruncatedFiles) {
     auto wav = fixtures::wav(0.2);
     auto caf = fixtures::caf(0.2);
     auto mp3 = fixtures::mp3Frames(8);
+    auto ogg = fixtures::oggVorbis(0.5);
     auto cut = [](fixtures::Bytes b, size_t keep) {
         b.resize(std::min(keep, b.size()));
         return b;
@@ -85,6 +88,10 @@ TEST(AudioFile, RejectsDamagedAndTruncatedFiles) {
         {"mp3 cut in a frame", cut(mp3, mp3.size() - 100)},
         {"mp3 cut at a frame boundary", cut(mp3, mp3.size() - 417 * 2)},
         {"mp3 bad bitrate", poke(mp3, 30 + 417 * 3 + 2, 0xF0)},
+        {"ogg of another codec", poke(ogg, 28, 'x')},
+        {"ogg of no channels", poke(ogg, 28 + 11, 0)},
+        {"ogg cut in its header", cut(ogg, 40)},
+        {"ogg with no position", cut(ogg, ogg.size() - 127)},
     };
     for (const auto& [name, bytes] : damaged) {
         SCOPED_TRACE(name);

@@ -137,6 +137,35 @@ inline Bytes mp3Frames(int frames, bool infoFrame = true, bool id3 = true) {
 inline Bytes mp3(double seconds) {
     return mp3Frames(int(std::ceil(seconds * 44100 / 1152)));
 }
+// The frame of an Ogg Vorbis file that a probe reads: a first page with the
+// identification header, a page of (unreal) audio packets and a last page
+// whose granule position says how many samples were decoded by then.
+inline Bytes oggVorbis(double seconds, int rate = 22050, int channels = 1) {
+    Bytes b;
+    auto page = [&b](uint64_t granule, const Bytes& body) {
+        putTag(b, "OggS");
+        b.push_back(0);  // version
+        b.push_back(0);  // header type
+        putLE(b, granule, 8);
+        putLE(b, 0x5a494d42, 4);  // stream serial
+        putLE(b, 0, 4);           // page sequence (not checked)
+        putLE(b, 0, 4);           // checksum (not checked)
+        b.push_back(1);
+        b.push_back(uint8_t(body.size()));
+        b.insert(b.end(), body.begin(), body.end());
+    };
+    Bytes id{1};
+    putTag(id, "vorbis");
+    putLE(id, 0, 4);
+    id.push_back(uint8_t(channels));
+    putLE(id, uint64_t(rate), 4);
+    id.resize(30, 0);
+    page(0, id);
+    page(~uint64_t(0), Bytes(200, 0x55));
+    page(uint64_t(std::lround(seconds * rate)), Bytes(100, 0x33));
+    return b;
+}
+
 inline double mp3Duration(double seconds) {
     return std::ceil(seconds * 44100 / 1152) * 1152 / 44100;
 }
