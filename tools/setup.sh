@@ -14,6 +14,7 @@ packages=(
   abcmidi fluidsynth timgm6mb-soundfont mpg123
   fonts-dejavu-core
   desktop-file-utils appstream
+  emscripten dpkg-dev woff2 chromium
 )
 
 missing=()
@@ -29,6 +30,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The browser test's driver (playwright-core drives the Chromium above).
+if [ ! -d tests/web/node_modules/playwright-core ]; then
+  (cd tests/web && npm install --no-audit --no-fund --silent) ||
+    echo "setup: playwright-core not installed; the browser test cannot run" >&2
 fi
 
 bash tools/fetch-fonts.sh

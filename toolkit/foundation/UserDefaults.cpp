@@ -37,6 +37,11 @@ std::string& configuredDirectory() {
     return dir;
 }
 
+std::function<void()>& writeObserver() {
+    static std::function<void()> observer;
+    return observer;
+}
+
 UserDefaults*& standardInstance() {
     // Never destroyed: the exit hook flushes it, and static destruction order
     // would otherwise race with that hook.
@@ -466,6 +471,10 @@ void UserDefaults::removeObjectForKey(const std::string& key) {
         changed();
 }
 
+void UserDefaults::setWriteObserver(std::function<void()> observer) {
+    writeObserver() = std::move(observer);
+}
+
 void UserDefaults::changed() {
     dirty_ = true;
     if (!pendingWrite_.expired())
@@ -520,6 +529,8 @@ bool UserDefaults::write() {
         return false;
     }
     memoryOnly_ = false;
+    if (writeObserver())
+        writeObserver()();
     return true;
 }
 

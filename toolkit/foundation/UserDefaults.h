@@ -40,6 +40,9 @@ class UserDefaults {
     // Flushes the standard store and drops it; the next standard() reads the
     // file again, as a relaunch does.
     static void resetStandard();
+    // Runs after every write that reached a store's file: a platform whose
+    // files are a copy of other storage (the browser's) persists them there.
+    static void setWriteObserver(std::function<void()> observer);
 
     // A store of its own on the file "settings.json" in `directory`.
     explicit UserDefaults(const std::string& directory);

@@ -31,6 +31,7 @@ class UserDefaultsTest : public ::testing::Test {
         tk::setLogSink([this](const std::string& line) { logged.push_back(line); });
     }
     void TearDown() override {
+        UserDefaults::setWriteObserver(nullptr);
         tk::setLogSink(nullptr);
         tk::setLogToStandardError(true);
         tk::RunLoop::main().reset();
@@ -166,6 +167,26 @@ TEST_F(UserDefaultsTest, ABurstOfWritesCostsOneFileWriteSoonAfter) {
     tk::RunLoop::main().advance(0.6);
     EXPECT_NE(inodeOf(file), first);
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"settings.json"}));
+}
+
+// The browser copies the file to its own storage at each write: it must
+// hear of every write that landed, once a burst, and of no failed one.
+TEST_F(UserDefaultsTest, TheWriteObserverHearsOfEachWriteThatLanded) {
+    std::vector<std::string> seen;
+    UserDefaults d(dir.path());
+    UserDefaults::setWriteObserver([&] { seen.push_back(dir.read("settings.json")); });
+    for (int step = 0; step < 10; ++step) {
+        d.setInteger(step, "maxLevel");
+        tk::RunLoop::main().advance(0.01);
+    }
+    tk::RunLoop::main().advance(1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(seen[0])["maxLevel"]["value"], 9);
+
+    UserDefaults blocked(dir.file("settings.json/zimble"));
+    blocked.setBool(true, "vibrate");
+    EXPECT_FALSE(blocked.synchronize());
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST_F(UserDefaultsTest, ChangesStillReachTheFileAfterTheRunLoopWasReset) {

@@ -1,0 +1,327 @@
+#include "platform/web/BrowserPlatform.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/RunLoop.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/media/Accelerometer.h"
+#include "toolkit/media/AudioSystem.h"
+#include "toolkit/render/Renderer.h"
+
+extern "C" void zimbleKeepRuntime();  // library.js
+
+namespace tk::platform {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+constexpr double kStandardGravity = 9.80665;  // m/s² in one g
+// A page this wide on its short side is a tablet's.
+constexpr double kTabletShortSide = 600;
+// Past this ratio a phone's canvas costs more fill than the eye sees.
+constexpr double kMaxPixelRatio = 3;
+// The mouse's finger, clear of the ids given to real touches.
+constexpr int kMouseFinger = 1000;
+
+// The page's safe-area insets (a notch, the home indicator) as CSS reports
+// them when the page covers the whole screen; zero in a browser tab.
+EM_JS(void, readSafeArea, (double* out), {
+    var probe = document.createElement('div');
+    probe.style.cssText = 'position:fixed;visibility:hidden;' +
+                          'padding:env(safe-area-inset-top) env(safe-area-inset-right) ' +
+                          'env(safe-area-inset-bottom) env(safe-area-inset-left)';
+    document.body.appendChild(probe);
+    var s = getComputedStyle(probe);
+    var sides = [ s.paddingTop, s.paddingLeft, s.paddingBottom, s.paddingRight ];
+    for (var i = 0; i < 4; ++i)
+        HEAPF64[(out >> 3) + i] = parseFloat(sides[i]) || 0;
+    probe.remove();
+});
+
+// What only a user's gesture may start: audio, the motion sensor's
+// permission (iOS asks), full screen (not when the page already runs from
+// the home screen, which opens it full screen).
+EM_JS(void, unlockOnGesture, (), {
+    var sdl = Module['SDL2'];
+    if (sdl&& sdl.audioContext&& sdl.audioContext.state != = 'running')
+        sdl.audioContext.resume();
+    if (Module['zimbleGestureSeen'])
+        return;
+    Module['zimbleGestureSeen'] = true;
+    if (typeof DeviceMotionEvent != = 'undefined' && typeof DeviceMotionEvent.requestPermission ==
+        = 'function')
+        DeviceMotionEvent.requestPermission().catch(function(){});
+    var standalone = window.matchMedia && matchMedia('(display-mode: standalone)').matches;
+    var root = document.documentElement;
+    var noFullScreen = new URLSearchParams(location.search).get('fullscreen') == = 'no';
+    if (!standalone && !noFullScreen && !document.fullscreenElement && root.requestFullscreen)
+        root.requestFullscreen({navigationUI : 'hide'}).catch(function(){});
+});
+
+EM_JS(bool, audioRunning, (), {
+    var sdl = Module['SDL2'];
+    return !!(sdl && sdl.audioContext && sdl.audioContext.state == = 'running');
+});
+
+// The page has drawn the app's first frame: the loading message goes.
+EM_JS(void, firstFrameDrawn, (), {
+    if (Module['onFirstFrame'])
+        Module['onFirstFrame']();
+});
+
+BrowserPlatform* platformOf(void* data) {
+    return static_cast<BrowserPlatform*>(data);
+}
+
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
+    using Phase = TouchInput::Phase;
+    Phase phase = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? Phase::Began
+                  : type == EMSCRIPTEN_EVENT_TOUCHEND  ? Phase::Ended
+                  : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? Phase::Moved
+                                                       : Phase::Cancelled;
+    std::vector<std::pair<long, TouchInput>> changes;
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (t.isChanged)
+            changes.push_back(
+                {t.identifier, {0, phase, Point{double(t.clientX), double(t.clientY)}}});
+    }
+    platformOf(data)->touches(changes);
+    if (type == EMSCRIPTEN_EVENT_TOUCHEND)
+        platformOf(data)->userGesture();
+    // Taken: no scrolling, zooming or emulated mouse events after it.
+    return EM_TRUE;
+}
+
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
+    using Phase = TouchInput::Phase;
+    if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE)
+        return EM_FALSE;
+    Phase phase = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? Phase::Began
+                  : type == EMSCRIPTEN_EVENT_MOUSEUP ? Phase::Ended
+                                                     : Phase::Moved;
+    platformOf(data)->mouse(phase, Point{double(e->clientX), double(e->clientY)});
+    if (type == EMSCRIPTEN_EVENT_MOUSEUP)
+        platformOf(data)->userGesture();
+    return type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+}
+
+EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* data) {
+    if (!(e->supportedFields &
+          EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY))
+        return EM_FALSE;
+    // The browser reports the reaction to gravity (face up: z = +9.8 m/s²);
+    // our readings are the device's own convention, face up (0, 0, -1) g.
+    platformOf(data)->motion(-e->accelerationIncludingGravityX / kStandardGravity,
+                             -e->accelerationIncludingGravityY / kStandardGravity,
+                             -e->accelerationIncludingGravityZ / kStandardGravity);
+    return EM_FALSE;
+}
+
+EM_BOOL onResize(int, const EmscriptenUiEvent*, void* data) {
+    platformOf(data)->pageResized();
+    return EM_FALSE;
+}
+
+EM_BOOL onOrientation(int, const EmscriptenOrientationChangeEvent*, void* data) {
+    platformOf(data)->pageResized();
+    return EM_FALSE;
+}
+
+EM_BOOL onFullscreen(int, const EmscriptenFullscreenChangeEvent*, void* data) {
+    platformOf(data)->pageResized();
+    return EM_FALSE;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* data) {
+    if (e->hidden)
+        platformOf(data)->pageHidden();
+    return EM_FALSE;
+}
+
+void runFrame(void* data) {
+    platformOf(data)->frame();
+}
+
+}  // namespace
+
+BrowserPlatform::BrowserPlatform(std::string delegateClassName)
+    : delegate_(std::move(delegateClassName)) {}
+
+BrowserPlatform::~BrowserPlatform() {
+    renderer_.reset();
+    if (sdlRenderer_)
+        SDL_DestroyRenderer(sdlRenderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+}
+
+bool BrowserPlatform::start() {
+    zimbleKeepRuntime();
+    // Input comes straight from the page (below), not through SDL's queue.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "zimble: cannot start SDL: %s\n", SDL_GetError());
+        return false;
+    }
+    // The window is the canvas at its size in pixels; the page's style
+    // keeps it covering the page, whose size in CSS pixels is our points.
+    window_ = SDL_CreateWindow("Zimble", 0, 0, 1, 1, 0);
+    if (window_)
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (window_ && !sdlRenderer_) {
+        log(std::string("Window: no WebGL (") + SDL_GetError() + "); drawing in software");
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdlRenderer_) {
+        std::fprintf(stderr, "zimble: cannot draw in the page: %s\n", SDL_GetError());
+        return false;
+    }
+    renderer_ = std::make_unique<render::Renderer>(sdlRenderer_);
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_FINGERDOWN,
+                        SDL_FINGERUP, SDL_FINGERMOTION, SDL_MOUSEWHEEL})
+        SDL_EventState(type, SDL_IGNORE);
+
+    emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, onTouch);
+    emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, onTouch);
+    emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, onTouch);
+    emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, onTouch);
+    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, onMouse);
+    // Moves and the lift outside the canvas still belong to the press.
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
+    emscripten_set_devicemotion_callback(this, EM_TRUE, onMotion);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onResize);
+    emscripten_set_orientationchange_callback(this, EM_FALSE, onOrientation);
+    emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE,
+                                             onFullscreen);
+    emscripten_set_visibilitychange_callback(this, EM_FALSE, onVisibility);
+
+    auto& loop = RunLoop::main();
+    loop.useRealClock();
+    AudioSystem::useMixerBackend();
+    updateScreen();
+    if (!Application::shared().launch(delegate_)) {
+        std::fprintf(stderr, "zimble: no application delegate class named %s\n", delegate_.c_str());
+        return false;
+    }
+    lastFrame_ = loop.now();
+    // At the browser's animation frames: the display's rate, paused with
+    // the page hidden.
+    emscripten_set_main_loop_arg(runFrame, this, 0, EM_FALSE);
+    return true;
+}
+
+void BrowserPlatform::updateScreen() {
+    double w = 0, h = 0;
+    emscripten_get_element_css_size(kCanvas, &w, &h);
+    if (w < 1 || h < 1)
+        return;
+    double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
+    int pw = int(std::lround(w * ratio)), ph = int(std::lround(h * ratio));
+    SDL_SetWindowSize(window_, pw, ph);
+    points_ = {w, h};
+    scale_ = double(pw) / w;
+    auto idiom =
+        std::min(w, h) >= kTabletShortSide ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone;
+    auto& app = Application::shared();
+    app.setScreen(points_, scale_, idiom);
+    double insets[4] = {};
+    readSafeArea(insets);
+    app.setSafeAreaInsets({insets[0], insets[1], insets[2], insets[3]});
+}
+
+void BrowserPlatform::pageResized() {
+    updateScreen();
+}
+
+void BrowserPlatform::pageHidden() {
+    // The page may never come back (closed, or killed in the background):
+    // what is unsaved is saved now rather than at the coalesced write.
+    UserDefaults::standard().synchronize();
+}
+
+void BrowserPlatform::touches(const std::vector<std::pair<long, TouchInput>>& changes) {
+    using Phase = TouchInput::Phase;
+    std::vector<TouchInput> inputs;
+    for (auto [identifier, input] : changes) {
+        auto it = fingers_.find(identifier);
+        if (input.phase == Phase::Began) {
+            if (it != fingers_.end())
+                continue;
+            it = fingers_.emplace(identifier, nextFinger_++).first;
+            if (nextFinger_ >= kMouseFinger)
+                nextFinger_ = 1;
+        } else if (it == fingers_.end()) {
+            continue;
+        }
+        input.id = it->second;
+        if (input.phase == Phase::Ended || input.phase == Phase::Cancelled)
+            fingers_.erase(it);
+        inputs.push_back(input);
+    }
+    if (!inputs.empty())
+        Application::shared().handleTouches(inputs);
+}
+
+void BrowserPlatform::mouse(TouchInput::Phase phase, Point at) {
+    using Phase = TouchInput::Phase;
+    if (phase == Phase::Began) {
+        if (mouseDown_)
+            return;
+        mouseDown_ = true;
+    } else if (!mouseDown_) {
+        return;
+    }
+    if (phase == Phase::Ended)
+        mouseDown_ = false;
+    Application::shared().handleTouches({{kMouseFinger, phase, at}});
+}
+
+void BrowserPlatform::motion(double x, double y, double z) {
+    Accelerometer::shared().deliverReading(x, y, z);
+}
+
+void BrowserPlatform::userGesture() {
+    if (unlocked_)
+        return;
+    // The mixer may not be open yet (nothing played); open it inside the
+    // gesture, when the browser lets its audio start.
+    AudioSystem::prime();
+    unlockOnGesture();
+    unlocked_ = audioRunning();
+}
+
+void BrowserPlatform::frame() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        // Input comes from the page's own events.
+    }
+    auto& loop = RunLoop::main();
+    double now = loop.now();
+    double duration = std::max(now - lastFrame_, 0.0);
+    lastFrame_ = now;
+    loop.runFrame(duration);
+
+    list_.clear();
+    list_.setScale(scale_);
+    Application::shared().compose(list_);
+    renderer_->clear(Color::black());
+    renderer_->draw(list_);
+    renderer_->present();
+    if (!drawn_) {
+        drawn_ = true;
+        firstFrameDrawn();
+    }
+}
+
+}  // namespace tk::platform

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/foundation/Geometry.h"
+#include "toolkit/render/DrawList.h"
+#include "toolkit/ui/Application.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace tk::render {
+class Renderer;
+}
+
+namespace tk::platform {
+
+// The app in a web page: it draws into the page's canvas, which fills the
+// page, at the device's pixel ratio, and runs one frame at each of the
+// browser's animation frames. The browser's touches arrive with their own
+// identities, the mouse is one finger, the device's motion is the
+// accelerometer. The first touch unlocks audio (browsers keep it silent
+// until then), asks for the motion sensor where the browser wants
+// permission, and makes the page full screen where the browser allows it.
+class BrowserPlatform {
+  public:
+    explicit BrowserPlatform(std::string delegateClassName);
+    ~BrowserPlatform();
+    BrowserPlatform(const BrowserPlatform&) = delete;
+    BrowserPlatform& operator=(const BrowserPlatform&) = delete;
+
+    // Opens the canvas, launches the app and hands the frames to the
+    // browser; returns at once (the browser then runs the app). False when
+    // the canvas cannot be drawn in or the delegate is unknown.
+    bool start();
+
+    // --- the browser's side: events, in points of the page ---
+    void touches(const std::vector<std::pair<long, TouchInput>>& changes);
+    void mouse(TouchInput::Phase phase, Point at);
+    void motion(double x, double y, double z);
+    void userGesture();
+    void pageResized();
+    void pageHidden();
+    // One of the browser's animation frames: the run loop's pass, then the
+    // drawing.
+    void frame();
+
+  private:
+    void updateScreen();
+
+    std::string delegate_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<render::Renderer> renderer_;
+    render::DrawList list_;
+    Size points_;
+    double scale_ = 1;
+    double lastFrame_ = 0;
+    bool unlocked_ = false;
+    bool drawn_ = false;
+
+    // The browser's touch identifiers, given small ids of our own.
+    std::map<long, int> fingers_;
+    int nextFinger_ = 1;
+    bool mouseDown_ = false;
+};
+
+}  // namespace tk::platform

@@ -1,0 +1,62 @@
+# The browser build: WebAssembly through Emscripten (the web preset).
+#
+# The libraries come from tools/web-deps.sh, built from Debian's sources into
+# a prefix outside the repository. What the browser cannot have is left out
+# and replaced by the browser's own services (platform/web): the window and
+# test platforms give way to the page, and libcurl to the browser's fetch.
+
+if(DEFINED ENV{ZIMBLE_WEB_CACHE})
+  set(zimble_web_cache "$ENV{ZIMBLE_WEB_CACHE}")
+else()
+  set(zimble_web_cache "$ENV{HOME}/.cache/zimble-web")
+endif()
+set(ZIMBLE_WEB_PREFIX "${zimble_web_cache}/prefix" CACHE PATH
+  "Where tools/web-deps.sh installed the WebAssembly libraries")
+if(NOT EXISTS "${ZIMBLE_WEB_PREFIX}/lib/cmake/SDL2")
+  message(FATAL_ERROR "No WebAssembly libraries in ${ZIMBLE_WEB_PREFIX}: run tools/web-deps.sh "
+    "(or tools/web.sh, which runs it)")
+endif()
+# SDL2_image decodes PNG and JPEG itself here (its built-in decoder), but its
+# package still asks for libpng and libjpeg unless their targets exist.
+add_library(PNG::PNG INTERFACE IMPORTED)
+add_library(JPEG::JPEG INTERFACE IMPORTED)
+# The toolchain looks for packages inside its own sysroot only, which has
+# stand-ins for its downloaded ports (SDL2 among them): ours come first.
+list(PREPEND CMAKE_FIND_ROOT_PATH "${ZIMBLE_WEB_PREFIX}")
+list(APPEND CMAKE_PREFIX_PATH "${ZIMBLE_WEB_PREFIX}")
+
+# Static builds name their targets with -static; the app links the plain names.
+foreach(lib SDL2 SDL2_ttf SDL2_image SDL2_mixer)
+  find_package(${lib} CONFIG REQUIRED)
+  if(NOT TARGET ${lib}::${lib} AND TARGET ${lib}::${lib}-static)
+    add_library(${lib}::${lib} ALIAS ${lib}::${lib}-static)
+  endif()
+endforeach()
+
+set(ZIMBLE_OTHER_PLATFORMS platform/sdl platform/headless platform/ApplicationMain.cpp)
+# Sources whose work the browser does instead: their web versions, in
+# platform/web/toolkit under the same paths, join the same libraries below.
+set(ZIMBLE_PLATFORM_EXCLUDE toolkit/foundation/HTTPTransferThread.cpp platform/web/toolkit)
+# Nothing links libcurl here: an empty stand-in keeps the libraries' lists
+# the same on every platform.
+add_library(CURL::libcurl INTERFACE IMPORTED)
+
+function(zimble_web_targets)
+  set(web ${CMAKE_SOURCE_DIR}/platform/web)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/toolkit/foundation/HTTPTransferThread.h)
+    target_sources(tk_foundation PRIVATE ${web}/toolkit/foundation/HTTPTransferThread.cpp)
+  endif()
+
+  set_target_properties(zimble PROPERTIES SUFFIX ".js")
+  target_link_options(zimble PRIVATE
+    -sALLOW_MEMORY_GROWTH=1
+    -sINITIAL_MEMORY=64MB
+    -sENVIRONMENT=web
+    -sFORCE_FILESYSTEM=1
+    -sEXPORTED_RUNTIME_METHODS=[FS,ccall,UTF8ToString]
+    -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
+    -lidbfs.js
+    --pre-js ${web}/pre.js
+    --js-library ${web}/library.js)
+  set_property(TARGET zimble APPEND PROPERTY LINK_DEPENDS ${web}/pre.js ${web}/library.js)
+endfunction()

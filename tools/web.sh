@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds Zimble for the browser into build/web/site, a folder any static web
+# server can serve:
+#
+#   index.html, manifest.webmanifest, icon-*.png    the page, installable
+#   zimble.js, zimble.wasm                          the app
+#   resources.js, resources.data                    the packed resources
+#
+#   tools/web.sh            then, for example: python3 -m http.server -d build/web/site 8000
+#
+# The libraries come from tools/web-deps.sh (built once, cached outside the
+# repository). Sounds are packed as Ogg Vorbis, a sixth of their WAV size,
+# under the names the app asks for (players tell formats by their content),
+# and fonts as TrueType (FreeType here reads no WOFF2).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+jobs=${ZIMBLE_WEB_JOBS:-8}
+
+log() { echo "web: $*" >&2; }
+
+bash tools/web-deps.sh >/dev/null
+cmake --preset web >/dev/null
+cmake --build --preset web -j"$jobs"
+
+out=build/web
+site=$out/site
+stage=$out/resources
+rm -rf "$site" "$stage"
+mkdir -p "$site"
+cp -a resources "$stage"
+
+for font in "$stage"/fonts/*.woff2; do
+  [ -e "$font" ] || continue
+  woff2_decompress "$font" >/dev/null && rm "$font"
+done
+
+# Speech and effects: mono 22.05 kHz Vorbis at its lowest quality is still
+# clear for short words and clicks. Music keeps more.
+# Debian's sox reads no MP3: lame decodes those first.
+encode() { # file quality
+  local file=$1 quality=$2 tmp="$1.ogg" source=$1
+  if [[ $file == *.mp3 ]]; then
+    source="$1.decoded.wav"
+    lame --quiet --decode "$file" "$source" || source=$file
+  fi
+  if sox "$source" -C "$quality" -t ogg "$tmp" 2>/dev/null; then
+    mv "$tmp" "$file"
+  else
+    rm -f "$tmp"
+    echo "web: kept $file as it was (sox cannot convert it)" >&2
+  fi
+  [ "$source" = "$file" ] || rm -f "$source"
+}
+export -f encode
+find "$stage" \( -name '*.wav' -o -name '*.mp3' -o -name '*.caf' \) -not -path '*/music/*' -print0 |
+  xargs -0 -r -P "$jobs" -I{} bash -c 'encode "$1" -1' _ {}
+find "$stage" -path '*/music/*' \( -name '*.wav' -o -name '*.mp3' -o -name '*.caf' \) -print0 |
+  xargs -0 -r -P "$jobs" -I{} bash -c 'encode "$1" 3' _ {}
+
+python3 /usr/share/emscripten/tools/file_packager.py "$site/resources.data" \
+  --preload "$stage@/resources" --js-output="$site/resources.js" --no-node >/dev/null
+
+cp "$out/zimble.js" "$out/zimble.wasm" "$site/"
+cp platform/web/index.html platform/web/manifest.webmanifest "$site/"
+rsvg-convert -w 192 -h 192 resources/icons/zimble.svg -o "$site/icon-192.png"
+rsvg-convert -w 512 -h 512 resources/icons/zimble.svg -o "$site/icon-512.png"
+rsvg-convert -w 180 -h 180 resources/icons/zimble.svg -o "$site/apple-touch-icon.png"
+
+log "site in $site ($(du -sh "$site" | cut -f1))"
