@@ -1,7 +1,9 @@
+#include "platform/web/BrowserNotifications.h"
 #include "platform/web/BrowserPlatform.h"
 #include "platform/web/BrowserServices.h"
 #include "platform/web/BrowserStorage.h"
 #include "toolkit/foundation/Bundle.h"
+#include "toolkit/services/UserNotificationCenter.h"
 #include "toolkit/ui/Application.h"
 
 namespace tk {
@@ -13,6 +15,8 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName) {
     Bundle::main().setResourcePath("/resources");
     platform::BrowserStorage::install();
     platform::BrowserServices::install();
+    UserNotificationCenter::current().start();
+    platform::BrowserNotifications::install();
     static platform::BrowserPlatform browser(delegateClassName ? delegateClassName : "");
     return browser.start() ? 0 : 1;
 }

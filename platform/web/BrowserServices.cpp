@@ -2,43 +2,58 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
 #include "toolkit/foundation/Events.h"
 
 namespace tk::platform {
 
 namespace {
 
-EM_JS(void, handleEventInPage, (const char* typeText, const char* fieldsText), {
-    var type = UTF8ToString(typeText);
-    var fields = JSON.parse(UTF8ToString(fieldsText));
-    window.dispatchEvent(
-        new CustomEvent('zimble-event', {detail : {type : type, fields : fields}}));
-
-    // Only web pages and mail leave the app: a link of any other scheme
-    // (javascript:, file:, ...) could act inside this page.
-    function open(url) {
-        var scheme = String(url).split(':')[0].toLowerCase();
-        if (scheme == = 'mailto')
-            window.location.href = url;
-        else if (scheme == = 'http' || scheme == = 'https')
-            window.open(url, '_blank', 'noopener');
-    }
-    if (type == = 'open-url') {
-        open(fields.url);
-    } else if (type == = 'mail') {
-        var to = [].concat(fields.to || []).map(encodeURIComponent).join(',');
-        open('mailto:' + to + '?subject=' + encodeURIComponent(fields.subject || "") + '&body=' +
-             encodeURIComponent(fields.body || ""));
-    }
+EM_JS(void, tellPage, (const char* typeText, const char* fieldsText), {
+    var detail = {type : UTF8ToString(typeText), fields : JSON.parse(UTF8ToString(fieldsText))};
+    window.dispatchEvent(new CustomEvent('zimble-event', {detail : detail}));
 });
+
+EM_JS(bool, openInBrowser, (const char* urlText, bool mail), {
+    var url = UTF8ToString(urlText);
+    if (mail) {
+        window.location.href = url;
+        return true;
+    }
+    // With noopener the browser tells nothing of the new tab.
+    window.open(url, '_blank', 'noopener');
+    return true;
+});
+
+std::string schemeOf(const std::string& url) {
+    std::string scheme = url.substr(0, url.find(':'));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return scheme;
+}
 
 }  // namespace
 
 void BrowserServices::install() {
+    SystemServices::setShared(std::make_shared<BrowserServices>());
     addEventSink([](const std::string& type, const nlohmann::json& fields) {
         std::string text = fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        handleEventInPage(type.c_str(), text.c_str());
+        tellPage(type.c_str(), text.c_str());
     });
+}
+
+bool BrowserServices::openURL(const std::string& url) {
+    std::string scheme = schemeOf(url);
+    if (!hasHandlerForScheme(scheme))
+        return false;
+    return openInBrowser(url.c_str(), scheme == "mailto");
+}
+
+bool BrowserServices::hasHandlerForScheme(const std::string& scheme) {
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
 }  // namespace tk::platform

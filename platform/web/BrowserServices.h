@@ -1,15 +1,24 @@
 #pragma once
 
+#include "toolkit/foundation/SystemServices.h"
+
 namespace tk::platform {
 
-// What the app asks of the outside world, done by the browser: links open
-// in a new tab, mail drafts in the visitor's mail program (a mailto: link).
-// Every toolkit event is also told to the page as a "zimble-event" DOM event
-// ({type, fields}), for the page's own scripts and the browser test.
-class BrowserServices {
+// What leaves the app goes to the browser: web pages open in a new tab,
+// mailto: drafts in the visitor's mail program. Every toolkit event is also
+// told to the page as a "zimble-event" DOM event ({type, fields}), for the
+// page's own scripts and the browser test.
+class BrowserServices : public SystemServices {
   public:
-    // Listens to the toolkit's events. Before launch.
+    // Becomes the shared system services and listens to the toolkit's
+    // events. Before launch.
     static void install();
+
+    // Only http, https and mailto leave: a link of another scheme
+    // (javascript:, file:, ...) could act inside this page.
+    bool openURL(const std::string& url) override;
+    bool hasHandlerForScheme(const std::string& scheme) override;
+    bool showsSystemPrompts() const override { return true; }
 };
 
 }  // namespace tk::platform

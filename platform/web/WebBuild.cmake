@@ -35,17 +35,25 @@ endforeach()
 
 set(ZIMBLE_OTHER_PLATFORMS platform/sdl platform/headless platform/ApplicationMain.cpp)
 # Sources whose work the browser does instead: their web versions, in
-# platform/web/toolkit under the same paths, join the same libraries below.
-set(ZIMBLE_PLATFORM_EXCLUDE toolkit/foundation/HTTPTransferThread.cpp platform/web/toolkit)
-# Nothing links libcurl here: an empty stand-in keeps the libraries' lists
-# the same on every platform.
+# platform/web/toolkit under the same paths, join the same libraries below
+# (a header there comes before the toolkit's own). The desktop's
+# notifications (libnotify) give way to the browser's (BrowserNotifications).
+set(zimble_web_replaced
+  toolkit/foundation/HTTPTransferThread.cpp
+  toolkit/web/WebDocument.cpp)
+set(ZIMBLE_PLATFORM_EXCLUDE ${zimble_web_replaced} toolkit/services/DesktopNotifications.cpp
+  platform/web/toolkit)
+# libcurl, libnotify and litehtml are not linked here: empty stand-ins keep
+# the libraries' lists the same on every platform.
 add_library(CURL::libcurl INTERFACE IMPORTED)
+add_library(PkgConfig::LIBNOTIFY INTERFACE IMPORTED)
+add_library(litehtml INTERFACE IMPORTED)
 
 function(zimble_web_targets)
   set(web ${CMAKE_SOURCE_DIR}/platform/web)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/toolkit/foundation/HTTPTransferThread.h)
-    target_sources(tk_foundation PRIVATE ${web}/toolkit/foundation/HTTPTransferThread.cpp)
-  endif()
+  target_sources(tk_foundation PRIVATE ${web}/toolkit/foundation/HTTPTransferThread.cpp)
+  target_sources(tk_web PRIVATE ${web}/toolkit/web/WebDocument.cpp)
+  target_include_directories(tk_web BEFORE PUBLIC ${web})
 
   set_target_properties(zimble PROPERTIES SUFFIX ".js")
   target_link_options(zimble PRIVATE
