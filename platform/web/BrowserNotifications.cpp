@@ -16,6 +16,7 @@ using Answer = std::function<void(bool)>;
 // Asks once; the answer comes back, once, through zimbleNotificationAnswer
 // with the pending answer's address. A browser without notifications (or one
 // that says no without asking) answers no.
+// clang-format off
 EM_JS(void, askNotificationPermission, (Answer * pending), {
     // Some browsers answer through the callback, others through the promise.
     var answered = false;
@@ -25,24 +26,26 @@ EM_JS(void, askNotificationPermission, (Answer * pending), {
         answered = true;
         _zimbleNotificationAnswer(pending, granted ? 1 : 0);
     }
-    if (typeof Notification == = 'undefined') {
+    if (typeof Notification === 'undefined') {
         setTimeout(
             function() { answer(false); }, 0);
         return;
     }
-    if (Notification.permission != = 'default') {
+    if (Notification.permission !== 'default') {
         setTimeout(
-            function() { answer(Notification.permission == = 'granted'); }, 0);
+            function() { answer(Notification.permission === 'granted'); }, 0);
         return;
     }
-    var asked = Notification.requestPermission(function(p) { answer(p == = 'granted'); });
+    var asked = Notification.requestPermission(function(p) { answer(p === 'granted'); });
     if (asked && asked.then)
         asked.then(
-            function(p) { answer(p == = 'granted'); }, function() { answer(false); });
+            function(p) { answer(p === 'granted'); }, function() { answer(false); });
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, showNotification, (const char* title, const char* body), {
-    if (typeof Notification == = 'undefined' || Notification.permission != = 'granted')
+    if (typeof Notification === 'undefined' || Notification.permission !== 'granted')
         return;
     try {
         new Notification(UTF8ToString(title), {body : UTF8ToString(body), icon : 'icon-192.png'});
@@ -51,6 +54,7 @@ EM_JS(void, showNotification, (const char* title, const char* body), {
         console.warn('zimble: notification not shown', error);
     }
 });
+// clang-format on
 
 }  // namespace
 

@@ -32,6 +32,7 @@ constexpr int kMouseFinger = 1000;
 
 // The page's safe-area insets (a notch, the home indicator) as CSS reports
 // them when the page covers the whole screen; zero in a browser tab.
+// clang-format off
 EM_JS(void, readSafeArea, (double* out), {
     var probe = document.createElement('div');
     probe.style.cssText = 'position:fixed;visibility:hidden;' +
@@ -44,37 +45,44 @@ EM_JS(void, readSafeArea, (double* out), {
         HEAPF64[(out >> 3) + i] = parseFloat(sides[i]) || 0;
     probe.remove();
 });
+// clang-format on
 
 // What only a user's gesture may start: audio, the motion sensor's
 // permission (iOS asks), full screen (not when the page already runs from
 // the home screen, which opens it full screen).
+// clang-format off
 EM_JS(void, unlockOnGesture, (), {
     var sdl = Module['SDL2'];
-    if (sdl&& sdl.audioContext&& sdl.audioContext.state != = 'running')
+    if (sdl && sdl.audioContext && sdl.audioContext.state !== 'running')
         sdl.audioContext.resume();
     if (Module['zimbleGestureSeen'])
         return;
     Module['zimbleGestureSeen'] = true;
-    if (typeof DeviceMotionEvent != = 'undefined' && typeof DeviceMotionEvent.requestPermission ==
-        = 'function')
-        DeviceMotionEvent.requestPermission().catch(function(){});
+    var motion = typeof DeviceMotionEvent !== 'undefined' ? DeviceMotionEvent : null;
+    if (motion && typeof motion.requestPermission === 'function')
+        motion.requestPermission().catch(function() {});
     var standalone = window.matchMedia && matchMedia('(display-mode: standalone)').matches;
     var root = document.documentElement;
-    var noFullScreen = new URLSearchParams(location.search).get('fullscreen') == = 'no';
+    var noFullScreen = new URLSearchParams(location.search).get('fullscreen') === 'no';
     if (!standalone && !noFullScreen && !document.fullscreenElement && root.requestFullscreen)
         root.requestFullscreen({navigationUI : 'hide'}).catch(function(){});
 });
+// clang-format on
 
+// clang-format off
 EM_JS(bool, audioRunning, (), {
     var sdl = Module['SDL2'];
-    return !!(sdl && sdl.audioContext && sdl.audioContext.state == = 'running');
+    return !!(sdl && sdl.audioContext && sdl.audioContext.state === 'running');
 });
+// clang-format on
 
 // The page has drawn the app's first frame: the loading message goes.
+// clang-format off
 EM_JS(void, firstFrameDrawn, (), {
     if (Module['onFirstFrame'])
         Module['onFirstFrame']();
 });
+// clang-format on
 
 BrowserPlatform* platformOf(void* data) {
     return static_cast<BrowserPlatform*>(data);

@@ -12,11 +12,14 @@ namespace tk::platform {
 
 namespace {
 
+// clang-format off
 EM_JS(void, tellPage, (const char* typeText, const char* fieldsText), {
     var detail = {type : UTF8ToString(typeText), fields : JSON.parse(UTF8ToString(fieldsText))};
     window.dispatchEvent(new CustomEvent('zimble-event', {detail : detail}));
 });
+// clang-format on
 
+// clang-format off
 EM_JS(bool, openInBrowser, (const char* urlText, bool mail), {
     var url = UTF8ToString(urlText);
     if (mail) {
@@ -27,6 +30,7 @@ EM_JS(bool, openInBrowser, (const char* urlText, bool mail), {
     window.open(url, '_blank', 'noopener');
     return true;
 });
+// clang-format on
 
 std::string schemeOf(const std::string& url) {
     std::string scheme = url.substr(0, url.find(':'));

@@ -8,6 +8,7 @@ namespace tk::platform {
 
 namespace {
 
+// clang-format off
 EM_JS(void, syncDataToIndexedDB, (), {
     if (Module['zimbleSyncing']) {
         Module['zimbleSyncAgain'] = true;
@@ -28,6 +29,7 @@ EM_JS(void, syncDataToIndexedDB, (), {
             Module['zimbleStored'] = (Module['zimbleStored'] || 0) + 1;
         });
 });
+// clang-format on
 
 }  // namespace
 

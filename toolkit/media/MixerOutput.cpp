@@ -15,6 +15,7 @@
 
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/RunLoop.h"
+#include "toolkit/foundation/Threads.h"
 #include "toolkit/media/AudioPlayer.h"
 
 namespace tk::mixer {
@@ -33,16 +34,23 @@ constexpr double kBackgroundDecodeSeconds = 5;
 class MixerAudioPlayer;
 
 // One thread that runs jobs in the order given, started on first use and
-// kept for the life of the process.
+// kept for the life of the process; where there are no threads, the main
+// run loop runs them, in the same order.
 class Worker {
   public:
     void start() {
+        if constexpr (!kThreadsAvailable)
+            return;
         std::lock_guard lock(mutex_);
         if (!thread_.joinable())
             thread_ = std::thread([this] { run(); });
     }
 
     void submit(std::function<void()> job) {
+        if constexpr (!kThreadsAvailable) {
+            RunLoop::main().async(std::move(job));
+            return;
+        }
         start();
         {
             std::lock_guard lock(mutex_);

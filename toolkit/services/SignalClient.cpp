@@ -13,6 +13,7 @@
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/RunLoop.h"
+#include "toolkit/foundation/Threads.h"
 #include "toolkit/foundation/URLSession.h"
 #include "toolkit/foundation/UserDefaults.h"
 
@@ -72,8 +73,9 @@ void SignalClient::initialize(const SignalClientConfiguration& configuration) {
         NotificationCenter::defaultCenter().addObserver(kApplicationWillTerminateNotification,
                                                         nullptr, [this](auto&) { shutdown(); });
     }
-    // Without an endpoint nothing is ever sent, so nothing is kept either.
-    if (endpoint_.empty()) {
+    // Without an endpoint nothing is ever sent, so nothing is kept either;
+    // nor without a thread for the worker (the browser build).
+    if (endpoint_.empty() || !kThreadsAvailable) {
         busy_ = false;
         return;
     }

@@ -31,6 +31,7 @@ std::map<int, std::unique_ptr<HTTPTransferThread::Transfer>>& transfers() {
     return running;
 }
 
+// clang-format off
 EM_JS(void, startFetch,
       (int id, const char* requestJson, const char* body, int bodyLength, double maxBytes), {
           var request = JSON.parse(UTF8ToString(requestJson));
@@ -125,6 +126,7 @@ EM_JS(void, abortFetch, (int id), {
     if (fetches[id])
         fetches[id].abort();
 });
+// clang-format on
 
 URLSessionResult resultOf(const nlohmann::json& meta, std::string body) {
     URLSessionResult result;
