@@ -1,3 +1,4 @@
+#include "platform/web/BrowserAutomation.h"
 #include "platform/web/BrowserNotifications.h"
 #include "platform/web/BrowserPlatform.h"
 #include "platform/web/BrowserServices.h"
@@ -17,6 +18,7 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName) {
     platform::BrowserServices::install();
     UserNotificationCenter::current().start();
     platform::BrowserNotifications::install();
+    platform::BrowserAutomation::install();
     static platform::BrowserPlatform browser(delegateClassName ? delegateClassName : "");
     return browser.start() ? 0 : 1;
 }

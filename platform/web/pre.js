@@ -11,3 +11,23 @@ Module['preRun'].push(function () {
     removeRunDependency('zimble-data');
   });
 });
+
+// The app's automation for the page's own scripts (see BrowserAutomation.h).
+Module['zimble'] = {
+  tree: function () {
+    var text = Module['_zimbleViewTree']();
+    var tree = JSON.parse(UTF8ToString(text));
+    _free(text);
+    return tree;
+  },
+  set: function (key, type, text) {
+    return !!ccall('zimbleSetSetting', 'number', ['string', 'string', 'string'],
+                   [key, type, String(text)]);
+  },
+  get: function (key, type) {
+    var text = ccall('zimbleGetSetting', 'number', ['string', 'string'], [key, type]);
+    var value = JSON.parse(UTF8ToString(text));
+    _free(text);
+    return value;
+  },
+};

@@ -1,0 +1,62 @@
+#include "platform/web/BrowserAutomation.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "toolkit/foundation/Random.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/ui/Application.h"
+
+namespace tk::platform {
+
+namespace {
+
+// clang-format off
+EM_JS(double, seedInQuery, (), {
+    var seed = new URLSearchParams(location.search).get('seed');
+    return seed !== null && /^[0-9]+$/.test(seed) ? Number(seed) : -1;
+});
+// clang-format on
+
+// A copy the page's script frees.
+char* copyForPage(const std::string& text) {
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (out)
+        std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+std::string jsonText(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* zimbleViewTree() {
+    return copyForPage(jsonText(Application::shared().viewTree()));
+}
+
+EMSCRIPTEN_KEEPALIVE int zimbleSetSetting(const char* key, const char* type, const char* text) {
+    auto kind = UserDefaults::typeNamed(type);
+    return kind && UserDefaults::standard().setValueFromText(key, *kind, text) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE char* zimbleGetSetting(const char* key, const char* type) {
+    auto kind = UserDefaults::typeNamed(type);
+    return copyForPage(kind ? jsonText(UserDefaults::standard().jsonValueForKey(key, *kind))
+                            : std::string("null"));
+}
+}
+
+void BrowserAutomation::install() {
+    double seed = seedInQuery();
+    if (seed >= 0)
+        setRandomSource(makeSeededRandom(uint64_t(seed)));
+}
+
+}  // namespace tk::platform

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace tk::platform {
+
+// What a script in the page (the browser test, a benchmark) may ask of the
+// running app, as the headless protocol offers it: the window's view tree,
+// and reading and writing the settings store. A page's query may seed the
+// random source (?seed=N), for runs that must lay out the same dots.
+//
+//   Module.zimble.tree()                      the "tree" event's root
+//   Module.zimble.set(key, type, text)        true when written
+//   Module.zimble.get(key, type)              the value, or null
+class BrowserAutomation {
+  public:
+    // Seeds the random source from the page's query. Before launch.
+    static void install();
+};
+
+}  // namespace tk::platform

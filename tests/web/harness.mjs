@@ -1,0 +1,132 @@
+// Serves the browser build (build/web/site) on 127.0.0.1 and opens it in
+// Debian's Chromium through the DevTools protocol (playwright-core), as a
+// phone or a tablet with touch. Shared by the end-to-end test and the
+// benchmark. Every wait here is bounded.
+import { chromium } from 'playwright-core';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const siteDir = process.env.ZIMBLE_WEB_SITE || path.join(here, '..', '..', 'build', 'web', 'site');
+export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+
+export const devices = {
+  phone: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 },
+  tablet: { viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2 },
+};
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
+
+// A static server of the site folder, as any web server would serve it.
+export async function serveSite() {
+  const root = path.resolve(siteDir);
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(root + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+      response.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+}
+
+// Headless Chromium that keeps audio locked until a gesture, as phones do.
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    timeout: 30000,
+    args: ['--autoplay-policy=user-gesture-required', '--enable-unsafe-swiftshader'],
+  });
+}
+
+// Before the page's own scripts: keep every event the app reports, and the
+// loudest sample its audio output has produced.
+function recordPage() {
+  window.zimbleEvents = [];
+  window.addEventListener('zimble-event', (e) => window.zimbleEvents.push(e.detail));
+  window.zimbleAudioPeak = 0;
+  const create = AudioContext.prototype.createScriptProcessor;
+  AudioContext.prototype.createScriptProcessor = function (...args) {
+    const node = create.apply(this, args);
+    let handler = null;
+    const wrapped = (event) => {
+      handler(event);
+      const out = event.outputBuffer;
+      for (let c = 0; c < out.numberOfChannels; ++c)
+        for (const v of out.getChannelData(c))
+          if (Math.abs(v) > window.zimbleAudioPeak) window.zimbleAudioPeak = Math.abs(v);
+    };
+    Object.defineProperty(node, 'onaudioprocess', {
+      get: () => handler,
+      set: (f) => { handler = f; node.addEventListener('audioprocess', wrapped); },
+    });
+    return node;
+  };
+}
+
+export async function openApp(browser, site, device = 'phone', query = 'seed=7') {
+  const context = await browser.newContext({ ...devices[device], hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  await page.addInitScript(recordPage);
+  // Full screen would resize the headless page under the test.
+  await page.goto(`${site.url}index.html?fullscreen=no&${query}`, { timeout: 30000 });
+  await waitForFirstFrame(page);
+  return { context, page, problems };
+}
+
+export async function waitForFirstFrame(page) {
+  await page.waitForFunction(() => !document.getElementById('status'), null, { timeout: 30000 });
+}
+
+// The view tree's nodes of a class, depth first.
+export function findNodes(node, className, found = []) {
+  if (!node) return found;
+  if (node.class === className) found.push(node);
+  for (const child of node.children || []) findNodes(child, className, found);
+  return found;
+}
+
+export function centre(node) {
+  const [x, y, w, h] = node.frame;
+  return { x: x + w / 2, y: y + h / 2 };
+}
+
+export async function tree(page) {
+  return page.evaluate(() => Module.zimble.tree());
+}
+
+// Waits (bounded) until an event matching `test` has been reported, and returns it.
+export async function waitForEvent(page, test, timeout = 10000) {
+  const handle = await page.waitForFunction(
+    (source) => {
+      const match = new Function('e', `return (${source})(e)`);
+      return window.zimbleEvents.find((e) => match(e)) || false;
+    },
+    test.toString(),
+    { timeout, polling: 50 },
+  );
+  return handle.jsonValue();
+}
+
+export async function clearEvents(page) {
+  await page.evaluate(() => { window.zimbleEvents.length = 0; });
+}
