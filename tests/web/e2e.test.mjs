@@ -73,7 +73,9 @@ describe('phone', () => {
       'the first touch unlocked audio');
 
     await page.waitForTimeout(700);  // the push settles
-    const [classic] = findNodes(await tree(page), 'GamePickerCell');
+    const classic = findNodes(await tree(page), 'GamePickerCell')
+      .find((cell) => JSON.stringify(cell).includes('"text":"Classic"'));
+    assert.ok(classic, 'the picker shows Classic');
     const c = centre(classic);
     await page.touchscreen.tap(c.x, c.y);
     await waitForEvent(page, (e) => e.type === 'screen' && e.fields.stack.at(-1) === 'ZBGameViewController');
@@ -85,15 +87,14 @@ describe('phone', () => {
       return dots.length > 0;
     }, null, { timeout: 10000, polling: 50 });
     await clearEvents(page);
-    const peakBefore = await page.evaluate(() => window.zimbleAudioPeak);
+    await page.evaluate(() => { window.zimbleAudioPeak = 0; });
     const [dot] = findNodes(await tree(page), 'PopDot');
     const d = centre(dot);
     await page.touchscreen.tap(d.x, d.y);
     const sound = await waitForEvent(page, (e) => e.type === 'sound' && e.fields.action === 'play' && /^pop/.test(e.fields.file));
     assert.match(sound.fields.file, /^pop[2-5]\.caf$/);
     // The pop reaches the speakers: the audio output carries it.
-    await page.waitForFunction((before) => window.zimbleAudioPeak > Math.max(0.02, before), peakBefore,
-      { timeout: 5000, polling: 20 });
+    await page.waitForFunction(() => window.zimbleAudioPeak > 0.02, null, { timeout: 5000, polling: 20 });
   });
 
   test('two taps on the home button return to the home screen', async () => {
