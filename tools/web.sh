@@ -21,7 +21,8 @@ log() { echo "web: $*" >&2; }
 
 bash tools/web-deps.sh >/dev/null
 cmake --preset web >/dev/null
-cmake --build --preset web -j"$jobs"
+# Ninja's progress lines aside; a failing build still fails here (pipefail).
+cmake --build --preset web -j"$jobs" | { grep -v '^\[' || true; }
 
 out=build/web
 site=$out/site
@@ -59,7 +60,8 @@ find "$stage" -path '*/music/*' \( -name '*.wav' -o -name '*.mp3' -o -name '*.ca
   xargs -0 -r -P "$jobs" -I{} bash -c 'encode "$1" 3' _ {}
 
 python3 /usr/share/emscripten/tools/file_packager.py "$site/resources.data" \
-  --preload "$stage@/resources" --js-output="$site/resources.js" --no-node >/dev/null
+  --preload "$stage@/resources" --js-output="$site/resources.js" --no-node 2>&1 >/dev/null |
+  { grep -v 'FORCE_FILESYSTEM' || true; } >&2
 
 cp "$out/zimble.js" "$out/zimble.wasm" "$site/"
 cp platform/web/index.html platform/web/manifest.webmanifest "$site/"
