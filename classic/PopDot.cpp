@@ -6,6 +6,7 @@
 
 #include "app/Constants.h"
 #include "classic/DotAnimationManager.h"
+#include "classic/DotDrift.h"
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/render/Path.h"
@@ -114,20 +115,8 @@ void PopDot::layoutSubviews() {
 void PopDot::animateBall(double dt) {
     if (!isAnimating_)
         return;
-    tk::Point c = center();
-    setCenter({c.x + ballMovement_.x * (dt * 50), c.y + ballMovement_.y * (dt * 50)});
-
-    // Only the first rule that holds flips a component; a corner overshoot
-    // flips the other one on the next step.
-    tk::Rect f = frame();
-    if (f.minX() < 0 && ballMovement_.x < 0)
-        ballMovement_.x = -ballMovement_.x;
-    else if (f.minY() < 0 && ballMovement_.y < 0)
-        ballMovement_.y = -ballMovement_.y;
-    else if (f.maxX() > boundsSize_.width() && ballMovement_.x > 0)
-        ballMovement_.x = -ballMovement_.x;
-    else if (f.maxY() > boundsSize_.height() && ballMovement_.y > 0)
-        ballMovement_.y = -ballMovement_.y;
+    tk::Point step{ballMovement_.x * (dt * 50), ballMovement_.y * (dt * 50)};
+    setCenter(driftStep(center(), frame().size, boundsSize_.size, step, ballMovement_));
 }
 
 int PopDot::sectorForPoint(tk::Point point) const {

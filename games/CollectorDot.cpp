@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/Constants.h"
+#include "classic/DotDrift.h"
 #include "games/CollectorDotProtocol.h"
 #include "games/DotPlacement.h"
 #include "games/GameSettings.h"
@@ -141,21 +142,7 @@ bool CollectorDot::isMoving() const {
 }
 
 void CollectorDot::animateBall() {
-    tk::Point c = center();
-    setCenter({c.x + ballMovement_.x, c.y + ballMovement_.y});
-
-    // A rule applies only to a dot moving out through its edge, so a dot
-    // outside one edge with no speed across it still bounces off the others
-    // and never leaves for good.
-    tk::Rect f = frame();
-    if (f.minX() < 0 && ballMovement_.x < 0)
-        ballMovement_.x = -ballMovement_.x;
-    else if (f.minY() < 0 && ballMovement_.y < 0)
-        ballMovement_.y = -ballMovement_.y;
-    else if (boundsSize_.width() < f.maxX() && ballMovement_.x > 0)
-        ballMovement_.x = -ballMovement_.x;
-    else if (boundsSize_.height() < f.maxY() && ballMovement_.y > 0)
-        ballMovement_.y = -ballMovement_.y;
+    setCenter(driftStep(center(), frame().size, boundsSize_.size, ballMovement_, ballMovement_));
 }
 
 // --- touches ---
