@@ -72,10 +72,20 @@ void SettingsViewController::viewWillAppear(bool animated) {
     view()->bringSubviewToFront(button.get());
 }
 
+// A presented screen gets its final size only after it was told it will
+// appear: a preview made for the whole screen would reach under the table
+// and past the sheet's edge, and its dots drift in that larger room.
+void SettingsViewController::viewDidLayoutSubviews() {
+    QGTableViewController::viewDidLayoutSubviews();
+    if (preview_ && view()->bounds().size != previewMadeFor_)
+        rebuildPreview();
+}
+
 // A new level of four dots, with new colours, on every appearance.
 void SettingsViewController::rebuildPreview() {
     const auto& root = view();
     const tk::Rect bounds = root->bounds();
+    previewMadeFor_ = bounds.size;
     if (preview_)
         preview_->removeFromSuperview();
     preview_ = ZBSLevelView::create({0, 0, bounds.width(), bounds.height() / 2}, kPreviewLevel,

@@ -6,6 +6,7 @@
 
 #include "settings/QGTableViewController.h"
 #include "toolkit/foundation/Color.h"
+#include "toolkit/foundation/Geometry.h"
 
 class ZBSLevelView;
 namespace tk {
@@ -41,6 +42,7 @@ class SettingsViewController : public QGTableViewController {
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
 
     void finishTableViewSetup(tk::TableView& tableView) override;
     void registerCellsForTableView(tk::TableView& tableView) override;
@@ -88,4 +90,6 @@ class SettingsViewController : public QGTableViewController {
     std::shared_ptr<tk::GradientLayer> tableGradient_;
     std::shared_ptr<tk::Button> closeButton_;
     std::shared_ptr<tk::LayoutConstraint> previewTie_;
+    // The root view's size the preview was made for.
+    tk::Size previewMadeFor_;
 };
