@@ -5,6 +5,7 @@
 
 #include "Shared/MenuViewController.h"
 #include "Shared/NotificationManager.h"
+#include "Shared/QGAnnouncementView.h"
 #include "Shared/QGParentGate.h"
 #include "app/Constants.h"
 #include "app/MenuBackground.h"
@@ -42,8 +43,8 @@ void QGHomeViewController::setupBackground() {
     menuBackground_ = background;
 
     addPlayButton();
-    // The announcement view (QGAnnouncementView with the view's frame) goes on
-    // top here.
+    announcementView_ = QGAnnouncementView::create(view()->frame());
+    view()->addSubview(announcementView_);
 }
 
 void QGHomeViewController::addPlayButton() {

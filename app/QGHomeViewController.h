@@ -6,6 +6,7 @@
 #include "toolkit/ui/ViewController.h"
 
 class MenuBackground;
+class QGAnnouncementView;
 class QGPlayButton;
 namespace tk {
 class Button;
@@ -39,6 +40,9 @@ class QGHomeViewController : public tk::ViewController {
     const std::shared_ptr<tk::View>& backgroundView() const { return backgroundView_; }
     std::shared_ptr<MenuBackground> menuBackground() const { return menuBackground_.lock(); }
     const std::shared_ptr<QGPlayButton>& playButton() const { return playButton_; }
+    const std::shared_ptr<QGAnnouncementView>& announcementView() const {
+        return announcementView_;
+    }
 
   private:
     tk::Color backgroundColor_;
@@ -47,4 +51,5 @@ class QGHomeViewController : public tk::ViewController {
     std::weak_ptr<MenuBackground> menuBackground_;
     std::weak_ptr<tk::Button> menuButton_;
     std::shared_ptr<QGPlayButton> playButton_;
+    std::shared_ptr<QGAnnouncementView> announcementView_;
 };

@@ -1,5 +1,6 @@
 #include "platform/headless/HeadlessRunner.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
+#include "toolkit/foundation/URLSession.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/media/Accelerometer.h"
 #include "toolkit/media/AudioSystem.h"
@@ -40,6 +42,7 @@ constexpr double kSwipeLength = 200;
 constexpr double kExtraFingerSpacing = 40;
 // A shake is the latest reading for one accelerometer interval.
 constexpr double kShakeHold = 0.1;
+constexpr double kNetworkWaitPerCommand = 3;
 // How much of a script's own text an error quotes.
 constexpr size_t kQuotedLength = 200;
 
@@ -113,6 +116,20 @@ bool HeadlessRunner::start() {
     notifications.start();
     SystemServices::setShared(std::make_shared<HeadlessSystemServices>());
 
+    // The virtual clock waits for the network a frame at a time, so a page
+    // or an answer from a local server arrives within the wait that asked
+    // for it; a silent server costs each command at most the budget.
+    networkObserver_ = loop.addFrameObserver(
+        RunLoop::kRenderPhase + 100,
+        [this](double, double) {
+            if (networkBudget_ <= 0 || !URLSession::shared().hasTransfers())
+                return;
+            auto start = std::chrono::steady_clock::now();
+            URLSession::shared().waitUntilTransfersIdle(networkBudget_);
+            networkBudget_ -=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        },
+        [this] { return networkBudget_ > 0 && URLSession::shared().hasTransfers(); });
     sink_ = addEventSink(
         [this](const std::string& type, const nlohmann::json& fields) { emit(type, fields); });
     setLogSink([this](const std::string& text) { emit("log", {{"text", text}}); });
@@ -134,6 +151,10 @@ bool HeadlessRunner::start() {
 void HeadlessRunner::stop() {
     if (Application::shared().isRunning())
         Application::shared().terminate();
+    if (networkObserver_) {
+        RunLoop::main().removeFrameObserver(networkObserver_);
+        networkObserver_ = 0;
+    }
     if (sink_) {
         removeEventSink(sink_);
         sink_ = 0;
@@ -168,6 +189,7 @@ int HeadlessRunner::run(std::istream& in) {
             return 2;
         }
         std::string problem;
+        networkBudget_ = kNetworkWaitPerCommand;
         if (execute(*parsed.command, problem))
             emit("ok", nlohmann::json::object());
         else

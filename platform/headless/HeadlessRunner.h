@@ -46,6 +46,10 @@ class HeadlessRunner {
     std::string dataDir_;
     bool ownsDataDir_ = false;
     int sink_ = 0;
+    int networkObserver_ = 0;
+    // Real seconds the current command may still spend waiting for the
+    // network.
+    double networkBudget_ = 0;
     std::map<int, Point> down_;  // fingers touching, where they are
     std::unique_ptr<render::Renderer> renderer_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Shared/QGAnnouncementView.h"
 #include "Shared/QGParentGate.h"
 #include "app/AppFixture.h"
 #include "app/MenuBackground.h"
@@ -52,11 +53,13 @@ TEST_F(QGHomeViewControllerTest, TheViewIsBuiltWhenTheScreenIsMade) {
     auto level = background->levelView();
     EXPECT_EQ(level->currentLevel(), 5);
     EXPECT_FALSE(level->isUserInteractionEnabled());
-    // Background first, play button over it.
+    // Background first, play button over it, the announcement view on top.
     const auto& subviews = home->view()->subviews();
-    ASSERT_EQ(subviews.size(), 2u);
+    ASSERT_EQ(subviews.size(), 3u);
     EXPECT_EQ(subviews[0], home->backgroundView());
     EXPECT_EQ(subviews[1], home->playButton());
+    EXPECT_EQ(subviews[2], home->announcementView());
+    EXPECT_EQ(subviews[2]->frame(), home->view()->frame());
 }
 
 TEST_F(QGHomeViewControllerTest, TheMenuButtonLiesOnTopAndKeepsOneActionOverManyAppearances) {

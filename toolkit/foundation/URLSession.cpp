@@ -27,6 +27,10 @@ bool URLSession::waitForTransfers(double seconds) {
     return idle;
 }
 
+bool URLSession::waitUntilTransfersIdle(double seconds) {
+    return worker_->waitUntilIdle(seconds);
+}
+
 void URLSession::start(const std::shared_ptr<URLSessionDataTask>& task) {
     running_.insert(task);
     std::weak_ptr<URLSessionDataTask> weak = task;

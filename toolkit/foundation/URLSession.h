@@ -33,6 +33,13 @@ class URLSession {
     // have passed, then runs the main loop's due work, so their completions have run.
     // For tests and the headless runner, whose clock does not wait for the network.
     bool waitForTransfers(double seconds);
+    // Whether a task has started and not yet completed.
+    bool hasTransfers() const { return !running_.empty(); }
+    // Blocks until no transfer is in the worker's hands (their results are
+    // posted to the main loop, not yet run) or `seconds` of real time have
+    // passed; true when none is. The headless clock waits on it a frame at
+    // a time.
+    bool waitUntilTransfersIdle(double seconds);
 
   private:
     friend class URLSessionDataTask;

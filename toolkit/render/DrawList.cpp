@@ -817,6 +817,11 @@ void DrawList::pushClip(const Rect& r, double cornerRadius, unsigned corners) {
             bool outerWhole = clip.rect == outer.rect;
             clip.radius = outerWhole ? outer.radius : 0;
             clip.corners = outerWhole ? outer.corners : 0;
+        } else if (box == outer.rect && outer.radius > clip.radius) {
+            // A square clip over the same rectangle (a scroll view filling a
+            // rounded view) keeps the rounding.
+            clip.radius = outer.radius;
+            clip.corners = outer.corners;
         }
     }
     clips_.push_back(clip);

@@ -225,16 +225,22 @@ TEST(DrawListClip, GeometryIsCutExactlyToTheClipRectangle) {
 }
 
 TEST(DrawListClip, RoundedClipCutsTheCorners) {
-    Canvas canvas;
-    DrawList list;
-    list.pushClip({0, 0, 64, 64}, 20);
-    list.fillRect({0, 0, 64, 64}, kWhite);
-    canvas.render(list);
-    for (auto [x, y] : {std::pair{1, 1}, {62, 1}, {1, 62}, {62, 62}})
-        EXPECT_EQ(canvas.red(x, y), 0) << x << "," << y;
-    EXPECT_EQ(canvas.red(32, 1), 255);
-    EXPECT_EQ(canvas.red(1, 32), 255);
-    EXPECT_EQ(canvas.red(32, 32), 255);
+    // Alone, and under a square clip of the same rectangle (a rounded view
+    // whose scroll view fills it).
+    for (bool nested : {false, true}) {
+        Canvas canvas;
+        DrawList list;
+        list.pushClip({0, 0, 64, 64}, 20);
+        if (nested)
+            list.pushClip({0, 0, 64, 64});
+        list.fillRect({0, 0, 64, 64}, kWhite);
+        canvas.render(list);
+        for (auto [x, y] : {std::pair{1, 1}, {62, 1}, {1, 62}, {62, 62}})
+            EXPECT_EQ(canvas.red(x, y), 0) << x << "," << y << (nested ? " nested" : "");
+        EXPECT_EQ(canvas.red(32, 1), 255);
+        EXPECT_EQ(canvas.red(1, 32), 255);
+        EXPECT_EQ(canvas.red(32, 32), 255);
+    }
 }
 
 TEST(DrawListPixels, PathFillsConcavePolygonsAndStrokesOpenLines) {
