@@ -42,7 +42,7 @@ constexpr double kSwipeLength = 200;
 constexpr double kExtraFingerSpacing = 40;
 // A shake is the latest reading for one accelerometer interval.
 constexpr double kShakeHold = 0.1;
-constexpr double kNetworkWaitPerCommand = 3;
+constexpr double kNetworkWaitPerCommand = 2;
 // How much of a script's own text an error quotes.
 constexpr size_t kQuotedLength = 200;
 

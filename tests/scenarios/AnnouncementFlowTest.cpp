@@ -149,3 +149,89 @@ TEST(AnnouncementFlow, ATappedTeaserOpensTheLargePageWhichClosesForGood) {
         EXPECT_EQ(home.lastStack().size(), 2u) << close;
     }
 }
+
+namespace {
+
+// The instruction of the gate in the last tree, or "".
+std::string gateInstruction(const ScenarioResult& r) {
+    auto tree = r.lastTree();
+    if (!tree)
+        return {};
+    auto* gate = findNode(*tree, "QGParentGate");
+    if (!gate)
+        return {};
+    for (const auto* label : findNodes(*gate, "Label"))
+        if (label->value("text", "").rfind("Swipe ", 0) == 0)
+            return label->value("text", "");
+    return {};
+}
+
+std::vector<std::string> openedURLs(const ScenarioResult& r) {
+    std::vector<std::string> out;
+    for (const auto& e : r.eventsOfType("open-url"))
+        out.push_back(e.value("url", ""));
+    return out;
+}
+
+// Opens the large page and taps its link, in its top half.
+const std::string kTapSpecialLink =
+    std::string("wait 1\n") + kTapTeaser + "wait 1\ntap 195 330\nwait 1\ntree\n";
+
+}  // namespace
+
+TEST(AnnouncementFlow, ALinkOpensTheGateAndOnlyAPassedGateOpensIt) {
+    Promotion p;
+    p.server.page(kTeaserPath, kTeaserPage);
+    std::string target = p.server.url("/elsewhere");
+    p.server.page(kSpecialPath, linkPage(target));
+
+    auto asked = p.run(kTapSpecialLink);
+    std::string instruction = gateInstruction(asked);
+    ASSERT_FALSE(instruction.empty()) << "the link opens the gate";
+    EXPECT_TRUE(openedURLs(asked).empty());
+    EXPECT_EQ(p.requestsFor("/elsewhere"), 0u) << "the web view does not navigate";
+
+    // "Swipe WORD\nwith 2 fingers to continue."; the same seed asks the same.
+    std::string word = instruction.substr(6, instruction.find('\n') - 6);
+    auto passed = p.run(kTapSpecialLink + "swipe " + word + " 2\nwait 1\n");
+    EXPECT_EQ(openedURLs(passed), (std::vector<std::string>{target}));
+    EXPECT_EQ(p.requestsFor("/elsewhere"), 0u);
+}
+
+TEST(AnnouncementFlow, LinksOffTheWebAreRefusedWithoutAGate) {
+    for (const std::string href :
+         {"javascript:alert(1)", "file:///etc/passwd", "mailto:a@b.example"}) {
+        Promotion p;
+        p.server.page(kTeaserPath, kTeaserPage);
+        p.server.page(kSpecialPath, linkPage(href));
+        auto r = p.run(kTapSpecialLink);
+        EXPECT_TRUE(gateInstruction(r).empty()) << href;
+        EXPECT_TRUE(openedURLs(r).empty()) << href;
+        EXPECT_TRUE(logged(r, "Announcement link refused: " + href)) << href;
+    }
+}
+
+TEST(AnnouncementFlow, APageCannotNavigateItselfByMetaRefresh) {
+    Promotion p;
+    p.server.page(kTeaserPath,
+                  "<html><head><meta http-equiv='refresh' content='0; url=/elsewhere'></head>"
+                  "<body><a href='/elsewhere'>New!</a></body></html>");
+    auto r = p.run("wait 3\ntree\n");
+    EXPECT_EQ(p.requestsFor("/elsewhere"), 0u);
+    const json* view = announcement(r);
+    ASSERT_NE(view, nullptr);
+    EXPECT_DOUBLE_EQ(frameY(view->at("children")[0]), kTeaserY);
+    // Its link, tapped, asks for the gate too.
+    auto tapped = p.run(std::string("wait 1\n") + "tap 60 795\nwait 1\ntree\n");
+    EXPECT_FALSE(gateInstruction(tapped).empty());
+    EXPECT_EQ(p.requestsFor("/elsewhere"), 0u);
+}
+
+TEST(AnnouncementFlow, ASilentServerDoesNotHoldTheHomeScreen) {
+    Promotion p;
+    p.server.silent(kTeaserPath);
+    auto r = p.run("tap 195 422\nwait 1\nwait 25\n");
+    EXPECT_EQ(r.lastStack(),
+              (std::vector<std::string>{"QGHomeViewController", "GamePickerViewController"}));
+    EXPECT_TRUE(logged(r, "Announcement NOT loaded"));
+}

@@ -105,9 +105,7 @@ void SignalClient::shutdown() {
     {
         // Lets a reachable service take what is queued, for a moment.
         std::unique_lock<std::mutex> lock(mutex_);
-        idle_.wait_for(lock, seconds(kShutdownGrace), [this] {
-            return !busy_ && inbox_.empty() && (queued_ == 0 || waitingToRetry_);
-        });
+        idle_.wait_for(lock, seconds(kShutdownGrace), [this] { return idle(); });
         stopping_ = true;
         // A slow service must not hold the app's end.
         if (inFlight_) {
@@ -120,11 +118,13 @@ void SignalClient::shutdown() {
     transfers_.reset();
 }
 
+bool SignalClient::idle() const {
+    return !busy_ && inbox_.empty() && (queued_ == 0 || waitingToRetry_);
+}
+
 bool SignalClient::waitUntilIdle(double s) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return idle_.wait_for(lock, seconds(s), [this] {
-        return !busy_ && inbox_.empty() && (queued_ == 0 || waitingToRetry_);
-    });
+    return idle_.wait_for(lock, seconds(s), [this] { return idle(); });
 }
 
 bool SignalClient::waitUntilDelivered(double s) {
@@ -144,6 +144,8 @@ bool SignalClient::takeInbox(std::unique_lock<std::mutex>& lock) {
     std::deque<Signal> incoming;
     incoming.swap(inbox_);
     busy_ = true;
+    // Counted as queued while they move over.
+    queued_ = std::min(queue_.size() + incoming.size(), kMaxQueuedSignals);
     lock.unlock();
     for (auto& signal : incoming)
         queue_.push_back(std::move(signal));
@@ -199,6 +201,7 @@ void SignalClient::run() {
             retryDelay_ = std::min(retryDelay_ * 2, kMaxRetryDelay);
         }
         lock.lock();
+        queued_ = queue_.size();
         waitingToRetry_ = !done;
         dirty = takeInbox(lock) || dirty;
     }

@@ -49,7 +49,6 @@ class SignalClient {
     // Starts the worker on the current data folder; a second call starts
     // over with the new configuration.
     void initialize(const SignalClientConfiguration& configuration);
-    bool isInitialized() const { return worker_.joinable(); }
     // Fire and forget; cheap enough for the main thread.
     void send(const std::string& name, const Parameters& parameters = {});
     // Sends what is queued (for a bounded real time when the service is
@@ -78,6 +77,9 @@ class SignalClient {
     // Moves what send() handed over into the queue; false when nothing came.
     bool takeInbox(std::unique_lock<std::mutex>& lock);
     void publish();
+    // Nothing to do now: everything is out, or the worker waits to retry.
+    // Under mutex_.
+    bool idle() const;
     // Posts one batch; true when the service took it (or refused it for
     // good), false to try again later.
     bool post(size_t count);
