@@ -155,6 +155,14 @@ bool ZBSLevelView::isDisplayLinkRunning() const {
     return displayLink_ && displayLink_->isValid();
 }
 
+// A level covered by another screen (the home screen's background under the
+// picker) holds still until it shows again, so a still screen costs nothing.
+void ZBSLevelView::didMoveToWindow() {
+    tk::View::didMoveToWindow();
+    if (displayLink_)
+        displayLink_->setPaused(window() == nullptr);
+}
+
 void ZBSLevelView::willMoveToSuperview(tk::View* newSuperview) {
     tk::View::willMoveToSuperview(newSuperview);
     if (!newSuperview)

@@ -76,6 +76,7 @@ class ZBSLevelView : public tk::View, public DotDelegate {
 
     void willMoveToSuperview(tk::View* newSuperview) override;
     void didMoveToSuperview() override;
+    void didMoveToWindow() override;
 
   private:
     void startDisplayLink();

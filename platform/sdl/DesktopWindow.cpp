@@ -17,7 +17,9 @@
 #include "toolkit/render/Renderer.h"
 #include "toolkit/services/DesktopNotifications.h"
 #include "toolkit/services/UserNotificationCenter.h"
+#include "toolkit/ui/Animation.h"
 #include "toolkit/ui/Layer.h"
+#include "toolkit/ui/Window.h"
 
 namespace tk::platform {
 
@@ -271,13 +273,20 @@ void DesktopWindow::handle(const SDL_Event& e) {
     }
 }
 
+bool DesktopWindow::isMoving() const {
+    // A display link may draw anything; animations count where they show.
+    if (RunLoop::main().hasRunningDisplayLinks())
+        return true;
+    auto window = Application::shared().keyWindow();
+    return window && Animator::shared().animatesUnder(window->layer());
+}
+
 bool DesktopWindow::frame(double duration) {
     auto& loop = RunLoop::main();
-    // A frame that ends an animation shows its last step too.
-    const bool moving = loop.needsFrames();
+    const bool moving = isMoving();
     loop.runFrame(duration);
     // Taken after layout, which ran in the frame, so its changes count.
-    if (!Layer::takeChange() && !moving && !loop.needsFrames())
+    if (!Layer::takeChange() && !moving && !isMoving())
         return false;
     list_.clear();
     list_.setScale(fit_.scale);
@@ -354,8 +363,9 @@ int DesktopWindow::run(const std::string& delegateClassName) {
         // still screen sleeps until an event (a post from another thread
         // sends one) or the next due timer.
         double next = last + refreshInterval();
-        if (!presented && !loop.needsFrames())
-            next = std::max(next, std::min(loop.nextDueTime(), loop.now() + kLongestSleep));
+        if (!presented && !isMoving())
+            next = std::max(next, std::min({loop.nextDueTime(), Animator::shared().nextEndTime(),
+                                            loop.now() + kLongestSleep}));
         double wait = next - loop.now();
         if (wait > 0.001) {
             SDL_Event pending;

@@ -42,6 +42,9 @@ class DesktopWindow {
     // Runs the app's frame; composes and presents only when something changed or
     // moves. True when it presented.
     bool frame(double duration);
+    // Something on the screen moves: a display link runs, or an animation
+    // on a layer in the key window.
+    bool isMoving() const;
     bool quitRequested() const { return quit_; }
 
     bool isFullscreen() const;

@@ -294,3 +294,26 @@ TEST_F(LevelViewTest, DotsStopWhenTheViewLeavesItsParent) {
     advance(0.5);
     EXPECT_EQ(dot->center(), c);
 }
+
+// A level under a screen that covers it (the home screen's background while
+// the picker shows) holds still, and moves on when it shows again.
+TEST_F(LevelViewTest, ALevelOutOfTheWindowHoldsStillUntilItShowsAgain) {
+    auto holder = std::make_shared<tk::View>(Rect(0, 0, 390, 844));
+    window->addSubview(holder);
+    auto level = ZBSLevelView::create(Rect(0, 0, 390, 844), 3, false);
+    holder->addSubview(level);
+    advance(0.5);
+    ASSERT_FALSE(level->dots().empty());
+    auto& dot = *level->dots()[0];
+    dot.setBallMovement({1, 1});
+
+    holder->removeFromSuperview();
+    Point still = dot.center();
+    advance(1);
+    EXPECT_EQ(dot.center(), still);
+    EXPECT_FALSE(tk::RunLoop::main().needsFrames());
+
+    window->addSubview(holder);
+    advance(0.1);
+    EXPECT_NE(dot.center(), still);
+}

@@ -314,6 +314,12 @@ TEST_F(DesktopWindowTest, AStillScreenIsNeitherComposedNorPresented) {
     EXPECT_LE(presented, 14);
     EXPECT_FALSE(frame());
 
+    // What animates off the screen needs no picture.
+    auto away = std::make_shared<View>(Rect(0, 0, 10, 10));
+    View::animate(0.2, [&] { away->setAlpha(0); });
+    frame();
+    EXPECT_FALSE(frame());
+
     auto link = RunLoop::main().addDisplayLink([](DisplayLink&) {});
     EXPECT_TRUE(frame());
     EXPECT_TRUE(frame());

@@ -253,10 +253,16 @@ void RunLoop::advanceSkippingIdleFrames(double seconds) {
     advanceBy(seconds, true);
 }
 
-bool RunLoop::needsFrames() const {
+bool RunLoop::hasRunningDisplayLinks() const {
     for (const auto& link : displayLinks_)
         if (link->valid_ && !link->paused_)
             return true;
+    return false;
+}
+
+bool RunLoop::needsFrames() const {
+    if (hasRunningDisplayLinks())
+        return true;
     return std::any_of(observers_.begin(), observers_.end(),
                        [](const Observer& o) { return o.hasWork && o.hasWork(); });
 }

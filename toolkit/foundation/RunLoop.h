@@ -138,6 +138,7 @@ class RunLoop {
     void advanceSkippingIdleFrames(double seconds);
     // A display link runs or a frame observer has work.
     bool needsFrames() const;
+    bool hasRunningDisplayLinks() const;
     // The earliest due time of anything scheduled, or infinity.
     double nextDueTime() const;
 

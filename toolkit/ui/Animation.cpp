@@ -1,5 +1,7 @@
 #include "toolkit/ui/Animation.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -295,6 +297,25 @@ void Animator::remove(Layer* layer) {
         *it = layers_.back();
         layers_.pop_back();
     }
+}
+
+bool Animator::animatesUnder(const Layer& root) const {
+    for (const Layer* layer : layers_) {
+        const Layer* top = layer;
+        while (top->superlayer())
+            top = top->superlayer();
+        if (top == &root)
+            return true;
+    }
+    return false;
+}
+
+double Animator::nextEndTime() const {
+    double end = std::numeric_limits<double>::infinity();
+    for (const Layer* layer : layers_)
+        for (const auto& [key, a] : layer->animations_)
+            end = std::min(end, a->startTime_ + a->activeDuration());
+    return end;
 }
 
 void Animator::tick(double timestamp) {

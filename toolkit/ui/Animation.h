@@ -194,6 +194,12 @@ class Animator {
 
     // Layers with running animations, for tests and the benchmark.
     size_t animatingLayerCount() const { return layers_.size(); }
+    // Whether an animation runs on a layer of the tree under `root` (the
+    // screen's): what animates elsewhere (a covered screen's pulsing button)
+    // needs no picture.
+    bool animatesUnder(const Layer& root) const;
+    // When the next animation ends (its completion is due), or infinity.
+    double nextEndTime() const;
 
     // Reports an animation's end to its group and its own didStop.
     static void finish(Animation& animation, bool finished);

@@ -122,6 +122,9 @@ void Layer::change(LayerProperty property, const AnimatableValue& value) {
         registerAnimation(a->keyPath, a, false);
         return;
     }
+    // Layout sets the same frames again every frame: that changes nothing.
+    if (model_.get(property) == value)
+        return;
     model_.set(property, value);
     presentationDirty_ = true;
     noteChange();
@@ -353,12 +356,13 @@ bool Layer::advance(double time) {
             auto done = std::move(it->second);
             it = animations_.erase(it);
             Animator::finish(*done, true);
+            // The last step of what moved is drawn.
+            noteChange();
         } else {
             ++it;
         }
     }
     presentationDirty_ = true;
-    noteChange();
     return !animations_.empty();
 }
 
