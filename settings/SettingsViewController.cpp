@@ -104,11 +104,13 @@ void SettingsViewController::rebuildPreview() {
         barAnchors.bottom.constraintEqualToAnchor(previewAnchors.bottom),
     });
 
-    root->addSubview(preview_);
+    // Under the table, also when made again after a layout.
+    auto table = tableView();
+    root->insertSubviewBelow(preview_, table.get());
     // One tie only: the earlier preview's goes with it.
     if (previewTie_)
         previewTie_->setActive(false);
-    previewTie_ = tk::anchors(*tableView()).top.constraintEqualToAnchor(previewAnchors.bottom);
+    previewTie_ = tk::anchors(*table).top.constraintEqualToAnchor(previewAnchors.bottom);
     previewTie_->setActive(true);
 }
 

@@ -213,6 +213,11 @@ TEST_F(SettingsViewControllerTest, EachAppearanceReplacesThePreviewAndItsTie) {
         settings->view()->subviews().begin(), settings->view()->subviews().end(),
         [](const auto& v) { return std::dynamic_pointer_cast<ZBSLevelView>(v) != nullptr; });
     EXPECT_EQ(previews, 1);
+    const auto& subviews = settings->view()->subviews();
+    auto position = [&](const std::shared_ptr<tk::View>& v) {
+        return std::find(subviews.begin(), subviews.end(), v) - subviews.begin();
+    };
+    EXPECT_LT(position(settings->preview()), position(table)) << "under the table";
     const tk::Rect bounds = settings->view()->bounds();
     EXPECT_EQ(settings->preview()->frame(), tk::Rect(0, 0, bounds.width(), bounds.height() / 2));
     EXPECT_EQ(table->frame().minY(), bounds.height() / 2);
