@@ -9,54 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "scenarios/TreeGeometry.h"
 #include "support/Scenario.h"
 
 using nlohmann::json;
+using zimble::testing::at;
+using zimble::testing::Box;
+using zimble::testing::box;
 using zimble::testing::findNode;
 using zimble::testing::findNodes;
+using zimble::testing::nodeWithText;
 using zimble::testing::Scenario;
 using zimble::testing::ScenarioResult;
+using zimble::testing::textOf;
 
 namespace {
 
 constexpr uint64_t kSeed = 7;
 constexpr double kThumb = 28;  // the slider's thumb diameter
-
-struct Box {
-    double x = 0, y = 0, w = 0, h = 0;
-    double cx() const { return x + w / 2; }
-    double cy() const { return y + h / 2; }
-};
-
-Box box(const json& node) {
-    const auto& f = node["frame"];
-    return {f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>()};
-}
-
-std::string at(double x, double y) {
-    std::ostringstream s;
-    s << std::lround(x) << " " << std::lround(y);
-    return s.str();
-}
-
-// The text a node shows, or "".
-std::string textOf(const json& node) {
-    auto it = node.find("text");
-    return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// The first node, depth first, that shows `text`.
-const json* nodeWithText(const json& tree, const std::string& text) {
-    if (textOf(tree) == text)
-        return &tree;
-    auto children = tree.find("children");
-    if (children == tree.end() || !children->is_array())
-        return nullptr;
-    for (const auto& child : *children)
-        if (const json* found = nodeWithText(child, text))
-            return found;
-    return nullptr;
-}
 
 // The settings rows of a tree: label text, cell class and the accessory
 // control (Slider, Switch or none), top to bottom.

@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "scenarios/TreeGeometry.h"
 #include "support/Scenario.h"
 
 using nlohmann::json;
+using zimble::testing::at;
+using zimble::testing::Box;
+using zimble::testing::box;
 using zimble::testing::findNode;
 using zimble::testing::findNodes;
 using zimble::testing::Scenario;
 using zimble::testing::ScenarioResult;
+using zimble::testing::textOf;
 
 namespace {
 
@@ -37,28 +42,6 @@ const End kEnds[] = {
 std::string openGame(int card) {
     const int y[] = {200, 430, 660, 820};
     return "wait 1.5\ntap 195 422\nwait 0.6\ntap 195 " + std::to_string(y[card]) + "\nwait 1.5\n";
-}
-
-struct Box {
-    double x = 0, y = 0, w = 0, h = 0;
-    double cx() const { return x + w / 2; }
-    double cy() const { return y + h / 2; }
-};
-
-Box box(const json& node) {
-    const auto& f = node["frame"];
-    return {f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>()};
-}
-
-std::string at(double x, double y) {
-    std::ostringstream s;
-    s << std::lround(x) << " " << std::lround(y);
-    return s.str();
-}
-
-std::string textOf(const json& node) {
-    auto it = node.find("text");
-    return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 // A fresh install set to one end, then `commands`.
