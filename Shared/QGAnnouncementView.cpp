@@ -57,6 +57,15 @@ std::weak_ptr<QGAnnouncementView> QGAnnouncementView::weakSelf() {
     return std::static_pointer_cast<QGAnnouncementView>(shared_from_this());
 }
 
+std::shared_ptr<tk::TapGestureRecognizer> QGAnnouncementView::tapCalling(
+    void (QGAnnouncementView::*action)()) {
+    std::weak_ptr<QGAnnouncementView> weak = weakSelf();
+    return tk::TapGestureRecognizer::create([weak, action](auto&) {
+        if (auto view = weak.lock())
+            (view.get()->*action)();
+    });
+}
+
 std::string QGAnnouncementView::teaserAddress() {
     return promotionAddress(kTeaserPath);
 }
@@ -87,21 +96,14 @@ void QGAnnouncementView::build() {
     quietWebView(*special_);
     special_->setBackgroundColor(tk::Color(0.5, 0, 0.5));
 
-    std::weak_ptr<QGAnnouncementView> weak = self;
     auto close = std::make_shared<tk::ImageView>(tk::Image::named("close"));
     close->setFrame({kSpecialSide - 40, 10, kCloseSide, kCloseSide});
     close->setUserInteractionEnabled(true);
-    close->addGestureRecognizer(tk::TapGestureRecognizer::create([weak](auto&) {
-        if (auto view = weak.lock())
-            view->hideSpecial();
-    }));
+    close->addGestureRecognizer(tapCalling(&QGAnnouncementView::hideSpecial));
     special_->addSubview(close);
     addSubview(special_);
 
-    auto tap = tk::TapGestureRecognizer::create([weak](auto&) {
-        if (auto view = weak.lock())
-            view->loadSpecial();
-    });
+    auto tap = tapCalling(&QGAnnouncementView::loadSpecial);
     tap->setDelegate(self);
     teaser_->addGestureRecognizer(tap);
 
@@ -175,11 +177,7 @@ void QGAnnouncementView::showSpecial() {
             std::make_shared<tk::View>(tk::Rect(0, 0, parentFrame_.width(), parentFrame_.height()));
         blackBackground_->setBackgroundColor(tk::Color::black());
         blackBackground_->setAlpha(0);
-        std::weak_ptr<QGAnnouncementView> weak = weakSelf();
-        blackBackground_->addGestureRecognizer(tk::TapGestureRecognizer::create([weak](auto&) {
-            if (auto view = weak.lock())
-                view->hideSpecial();
-        }));
+        blackBackground_->addGestureRecognizer(tapCalling(&QGAnnouncementView::hideSpecial));
         insertSubviewBelow(blackBackground_, special_.get());
     }
     auto dim = blackBackground_;

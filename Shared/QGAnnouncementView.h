@@ -8,6 +8,7 @@
 #include "toolkit/web/WebNavigationDelegate.h"
 
 namespace tk {
+class TapGestureRecognizer;
 class URL;
 class WebView;
 }  // namespace tk
@@ -66,6 +67,8 @@ class QGAnnouncementView : public QGPassThroughView,
   private:
     void build();
     std::weak_ptr<QGAnnouncementView> weakSelf();
+    // A tap recogniser that calls `action` on this view while it lives.
+    std::shared_ptr<tk::TapGestureRecognizer> tapCalling(void (QGAnnouncementView::*action)());
 
     tk::Rect parentFrame_;
     std::shared_ptr<tk::View> teaserView_;

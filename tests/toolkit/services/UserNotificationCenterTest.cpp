@@ -5,12 +5,15 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "toolkit/controls/AlertController.h"
 #include "toolkit/foundation/Events.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/TempDirectory.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/ui/Application.h"
+#include "toolkit/ui/ViewController.h"
+#include "toolkit/ui/Window.h"
 
 namespace {
 
@@ -160,6 +163,29 @@ TEST_F(NotificationCenterTest, AWallClockJumpDeliversOnceAndMovesOn) {
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_DOUBLE_EQ(center().pendingNotificationRequests()[0].nextTriggerDate,
                      kWallAtLaunch + 4 * 1209600);
+}
+
+TEST_F(NotificationCenterTest, WithoutAPlatformPromptTheToolkitAsksWithItsOwnAlert) {
+    auto window = std::make_shared<tk::Window>(tk::Rect(0, 0, 390, 844));
+    auto root = std::make_shared<tk::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    center().setAuthorizationPrompt(nullptr);
+    std::vector<bool> answers;
+    center().requestAuthorization(tk::kNotificationAuthorizationAlert,
+                                  [&](bool granted) { answers.push_back(granted); });
+    tk::RunLoop::main().advance(1);
+    auto* alert = dynamic_cast<tk::AlertController*>(root->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[0]->title(), "Don't Allow");
+    EXPECT_EQ(alert->actions()[1]->title(), "Allow");
+    EXPECT_TRUE(answers.empty()) << "nothing is decided before the user answers";
+    alert->actions()[1]->perform();
+    tk::RunLoop::main().runDue();
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_EQ(center().authorization(), true);
+    tk::Application::shared().setKeyWindow(nullptr);
 }
 
 TEST(NotificationAttachmentTest, OnlyAReadableFileMakesAnAttachment) {
