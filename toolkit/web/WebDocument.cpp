@@ -10,6 +10,7 @@
 #include "toolkit/render/Path.h"
 #include "toolkit/render/Text.h"
 #include "toolkit/ui/Font.h"
+#include "toolkit/web/HTMLNesting.h"
 #include "toolkit/web/WebDefaultStyleSheet.h"
 
 namespace tk {
@@ -181,7 +182,7 @@ bool declaredSize(const std::string& data, int64_t& width, int64_t& height) {
 }  // namespace
 
 WebDocument::WebDocument(std::string html, URL base, Callbacks callbacks)
-    : html_(std::move(html)),
+    : html_(limitNesting(html)),
       documentURL_(base),
       base_(std::move(base)),
       callbacks_(std::move(callbacks)) {
