@@ -260,6 +260,25 @@ bool WebDocument::disablesScrolling() const {
     return body && body->get_overflow() == litehtml::overflow_hidden;
 }
 
+std::optional<Point> WebDocument::positionOfFragment(const std::string& fragment) const {
+    if (!document_ || !document_->root() || fragment.empty())
+        return std::nullopt;
+    std::vector<litehtml::element::ptr> stack{document_->root()};
+    while (!stack.empty()) {
+        auto element = stack.back();
+        stack.pop_back();
+        const char* id = element->get_attr("id");
+        const char* name = element->get_attr("name");
+        if ((id && fragment == id) || (name && fragment == name)) {
+            litehtml::position at = element->get_placement();
+            return Point(at.x, at.y);
+        }
+        for (size_t i = element->get_children_count(); i > 0; --i)
+            stack.push_back(element->get_child(int(i - 1)));
+    }
+    return std::nullopt;
+}
+
 std::optional<URL> WebDocument::resolve(const char* reference, const char* base) const {
     if (!reference || !*reference)
         return std::nullopt;

@@ -49,6 +49,10 @@ class WebDocument : public litehtml::document_container,
     // A tap at a point of the content; true when it activated a link.
     bool tap(Point p);
 
+    // Where the element a fragment names (by id, or an anchor's name) begins, in
+    // content coordinates.
+    std::optional<Point> positionOfFragment(const std::string& fragment) const;
+
     // No style sheet or image is still on its way.
     bool isComplete() const { return pending_ == 0; }
     const std::string& title() const { return title_; }

@@ -1,5 +1,7 @@
 #include "toolkit/web/WebView.h"
 
+#include <algorithm>
+
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/lists/ScrollView.h"
 #include "toolkit/web/WebContentView.h"
@@ -83,7 +85,8 @@ void WebView::navigate(URLRequest request, NavigationType type, std::optional<st
         if (!self || self->navigation_ != navigation)
             return;
         auto decided = std::make_shared<bool>(false);
-        auto handler = [weak, navigation, request, html, decided](NavigationActionPolicy policy) {
+        auto handler = [weak, navigation, request, type, html,
+                        decided](NavigationActionPolicy policy) {
             if (*decided)
                 return;
             *decided = true;
@@ -100,6 +103,10 @@ void WebView::navigate(URLRequest request, NavigationType type, std::optional<st
                     self->showDocument(*html, request.url);
                 return;
             }
+            // A link to a place on the page shown scrolls there instead of fetching it
+            // again.
+            if (type == NavigationType::LinkActivated && self->scrollToFragment(request.url))
+                return;
             // Anything but the web (mailto:, a custom scheme) is the delegate's to handle.
             if (request.url.isWeb())
                 self->startFetch(request);
@@ -202,6 +209,19 @@ void WebView::linkActivated(const std::string& href) {
     URLRequest request(*target, URLRequestCachePolicy::UseProtocolCachePolicy,
                        lastRequest_ ? lastRequest_->timeoutInterval : 60);
     navigate(request, NavigationType::LinkActivated);
+}
+
+bool WebView::scrollToFragment(const URL& target) {
+    if (!document_ || !url_ || target.fragment().empty() ||
+        target.withoutFragment() != url_->withoutFragment())
+        return false;
+    if (auto at = document_->positionOfFragment(target.fragment())) {
+        Point limit = scrollView_->maximumContentOffset();
+        Point least = scrollView_->minimumContentOffset();
+        scrollView_->setContentOffset(
+            Point(scrollView_->contentOffset().x, std::clamp(at->y, least.y, limit.y)), true);
+    }
+    return true;
 }
 
 void WebView::relayout() {

@@ -60,6 +60,8 @@ class WebView : public View {
     void documentChanged();
     void finishIfComplete();
     void linkActivated(const std::string& href);
+    // True when the target is a place on the page shown (scrolled to, if found).
+    bool scrollToFragment(const URL& target);
     void relayout();
 
     std::weak_ptr<WebViewNavigationDelegate> navigationDelegate_;

@@ -178,3 +178,19 @@ TEST_F(WebViewTest, TheScrollViewScrollsLongPagesUnlessThePageForbidsIt) {
     load("/long");
     EXPECT_TRUE(webView->scrollView()->isScrollEnabled());
 }
+
+TEST_F(WebViewTest, ALinkToAPlaceOnThePageScrollsThereWithoutFetching) {
+    std::string filler;
+    for (int i = 0; i < 60; ++i)
+        filler += "<p>Paragraph " + std::to_string(i) + "</p>";
+    server.page("/policy", R"(<body style="margin:0"><a href="#terms" style="display:block;
+        height:80px">Terms</a>)" +
+                               filler + R"(<h2 id="terms">Terms</h2>)" + filler + "</body>");
+    load("/policy");
+    tap(20, 20);
+    advance(0.5);
+    settle();
+    EXPECT_EQ(delegate->calls, (Calls{"decide", "start", "finish", "decide link"}));
+    EXPECT_EQ(requestedPaths(), (std::vector<std::string>{"/policy"}));
+    EXPECT_GT(webView->scrollView()->contentOffset().y, 1000);
+}
