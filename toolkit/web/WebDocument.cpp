@@ -271,7 +271,7 @@ std::optional<Point> WebDocument::positionOfFragment(const std::string& fragment
         const char* name = element->get_attr("name");
         if ((id && fragment == id) || (name && fragment == name)) {
             litehtml::position at = element->get_placement();
-            return Point(at.x, at.y);
+            return Point{double(at.x), double(at.y)};
         }
         for (size_t i = element->get_children_count(); i > 0; --i)
             stack.push_back(element->get_child(int(i - 1)));
@@ -332,7 +332,7 @@ void WebDocument::received(const std::string& key, Resource kind, const std::str
                 image.bitmap = render::ImageDecoder::decodeData(data, false, 0, 0);
         }
         if (image.bitmap)
-            image.size = Size(image.bitmap->width, image.bitmap->height);
+            image.size = Size{double(image.bitmap->width), double(image.bitmap->height)};
         laidOutWidth_ = -1;
     }
     if (callbacks_.changed)

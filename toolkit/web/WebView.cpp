@@ -63,6 +63,10 @@ void WebView::loadHTMLString(const std::string& html, const std::optional<URL>& 
 
 void WebView::stopLoading() {
     ++navigation_;
+    cancelLoad();
+}
+
+void WebView::cancelLoad() {
     if (task_)
         task_->cancel();
     task_.reset();
@@ -76,8 +80,9 @@ void WebView::reload() {
 }
 
 void WebView::navigate(URLRequest request, NavigationType type, std::optional<std::string> html) {
-    stopLoading();
-    uint64_t navigation = navigation_;
+    // A newer navigation drops the decision of an older one; what is loading now goes on
+    // until a navigation is allowed.
+    uint64_t navigation = ++navigation_;
     std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
     // The delegate is asked on a later pass, never inside the call that started it.
     RunLoop::main().async([weak, navigation, request, type, html] {
@@ -93,6 +98,7 @@ void WebView::navigate(URLRequest request, NavigationType type, std::optional<st
             auto self = weak.lock();
             if (!self || self->navigation_ != navigation || policy != NavigationActionPolicy::Allow)
                 return;
+            self->cancelLoad();
             if (html) {
                 self->lastRequest_.reset();
                 self->url_ = request.url;
@@ -219,7 +225,7 @@ bool WebView::scrollToFragment(const URL& target) {
         Point limit = scrollView_->maximumContentOffset();
         Point least = scrollView_->minimumContentOffset();
         scrollView_->setContentOffset(
-            Point(scrollView_->contentOffset().x, std::clamp(at->y, least.y, limit.y)), true);
+            Point{scrollView_->contentOffset().x, std::clamp(at->y, least.y, limit.y)}, true);
     }
     return true;
 }

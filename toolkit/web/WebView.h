@@ -53,6 +53,7 @@ class WebView : public View {
   private:
     void navigate(URLRequest request, NavigationType type,
                   std::optional<std::string> html = std::nullopt);
+    void cancelLoad();
     void startFetch(const URLRequest& request);
     void didReceive(const URLRequest& request, const URLSessionResult& result);
     void showDocument(const std::string& html, const URL& base);

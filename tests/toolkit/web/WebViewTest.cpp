@@ -194,3 +194,19 @@ TEST_F(WebViewTest, ALinkToAPlaceOnThePageScrollsThereWithoutFetching) {
     EXPECT_EQ(requestedPaths(), (std::vector<std::string>{"/policy"}));
     EXPECT_GT(webView->scrollView()->contentOffset().y, 1000);
 }
+
+// A link the delegate refuses leaves the load in progress alone (it used to stop it).
+TEST_F(WebViewTest, ARefusedLinkDoesNotStopTheLoadInProgress) {
+    server.page("/", R"(<body style="margin:0"><a href="/ad" style="display:block;
+        height:100px">Ad</a></body>)");
+    server.slow("/slow", 0.3, "<title>Slow</title><p>late</p>");
+    load("/");
+    webView->load(tk::URLRequest(*tk::URL::make(server.url("/slow"))));
+    frame();
+    delegate->policy = tk::NavigationActionPolicy::Cancel;
+    tap(30, 30);
+    settle();
+    EXPECT_EQ(delegate->calls,
+              (Calls{"decide", "start", "finish", "decide", "start", "decide link", "finish"}));
+    EXPECT_EQ(webView->title(), "Slow");
+}

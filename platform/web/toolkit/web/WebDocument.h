@@ -38,6 +38,8 @@ class WebDocument : public std::enable_shared_from_this<WebDocument> {
     const std::string& title() const { return title_; }
     const URL& baseURL() const { return base_; }
     bool disablesScrolling() const { return false; }
+    // Text pages scroll to no element.
+    std::optional<Point> positionOfFragment(const std::string&) const { return std::nullopt; }
 
   private:
     enum class Kind { Heading, Text, Link };
