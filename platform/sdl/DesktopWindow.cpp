@@ -99,19 +99,20 @@ double DesktopWindow::pixelsPerPoint() const {
     return w > 0 && pw > 0 ? double(pw) / w : 1;
 }
 
-// The app keeps the layout it was given while the window keeps its shape,
-// scaled to fit; a window that changes to the other shape (phone to
-// tablet or back) gets the other layout.
+// The layout (phone or tablet) is chosen once, from the window's shape when
+// the app starts: its screens are laid out by frame as they are made, so a
+// new layout under live screens would leave them half re-laid. Later sizes,
+// rotations and full screen scale that layout to fit.
 void DesktopWindow::updateScreen() {
     int pw = 0, ph = 0;
     SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
     if (pw <= 0 || ph <= 0)
         return;
     Size pixels{double(pw), double(ph)};
-    ScreenFit chosen = ScreenFit::choose(pixels, pixelsPerPoint());
-    fit_ = fitChosen_ && chosen.idiom == fit_.idiom ? fit_.refit(pixels) : chosen;
+    fit_ = fitChosen_ ? fit_.refit(pixels) : ScreenFit::choose(pixels, pixelsPerPoint());
     fitChosen_ = true;
     Application::shared().setScreen(fit_.points, fit_.scale, fit_.idiom);
+    Layer::noteChange();
 }
 
 bool DesktopWindow::isFullscreen() const {
@@ -288,16 +289,21 @@ bool DesktopWindow::frame(double duration) {
     // Taken after layout, which ran in the frame, so its changes count.
     if (!Layer::takeChange() && !moving && !isMoving())
         return false;
-    list_.clear();
-    list_.setScale(fit_.scale);
-    list_.pushTransform(
-        AffineTransform::makeTranslation(fit_.origin.x / fit_.scale, fit_.origin.y / fit_.scale));
-    Application::shared().compose(list_);
-    list_.popTransform();
-    renderer_->clear(Color::black());
-    renderer_->draw(list_);
+    draw();
     renderer_->present();
     return true;
+}
+
+void DesktopWindow::draw() {
+    Application::shared().compose(list_);
+    // The whole window goes black; the app draws in its own area of it.
+    renderer_->clear(Color::black());
+    SDL_Rect area{int(fit_.origin.x), int(fit_.origin.y),
+                  int(std::ceil(fit_.points.width * fit_.scale)),
+                  int(std::ceil(fit_.points.height * fit_.scale))};
+    SDL_RenderSetViewport(sdlRenderer_, &area);
+    renderer_->draw(list_);
+    SDL_RenderSetViewport(sdlRenderer_, nullptr);
 }
 
 int DesktopWindow::run(const std::string& delegateClassName) {

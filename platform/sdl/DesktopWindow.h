@@ -45,6 +45,9 @@ class DesktopWindow {
     // Something on the screen moves: a display link runs, or an animation
     // on a layer in the key window.
     bool isMoving() const;
+    // Draws the current frame without showing it.
+    void draw();
+    const render::Renderer& renderer() const { return *renderer_; }
     bool quitRequested() const { return quit_; }
 
     bool isFullscreen() const;

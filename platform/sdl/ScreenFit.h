@@ -15,8 +15,8 @@ struct ScreenFit {
     double scale = 1;  // window pixels per app point
     Point origin;      // the screen's top left, in window pixels
 
-    // The layout a window of this many pixels (at `pixelsPerPoint` of the
-    // desktop's own) gets when it opens or changes shape.
+    // The layout for a window of this many pixels (at `pixelsPerPoint` of
+    // the desktop's own) when the app starts.
     static ScreenFit choose(Size pixels, double pixelsPerPoint);
     // The same app screen refitted to a window of a new size.
     ScreenFit refit(Size pixels) const;

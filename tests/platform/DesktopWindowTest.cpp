@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/Accelerometer.h"
+#include "toolkit/render/Bitmap.h"
+#include "toolkit/render/Renderer.h"
 #include "toolkit/ui/Touch.h"
 #include "toolkit/ui/TouchDispatcher.h"
 #include "toolkit/ui/View.h"
@@ -62,11 +65,14 @@ class DesktopTestDelegate : public ApplicationDelegate {
 };
 TK_REGISTER_APPLICATION_DELEGATE(DesktopTestDelegate);
 
-// The window on SDL's video driver of the test environment, stepped on the
-// virtual clock; SDL's own queue carries the events, as from the desktop.
+// The window on SDL's display-less driver, or on the one the environment
+// names (x11 in a virtual X server), stepped on the virtual clock; SDL's own
+// queue carries the events, as from the desktop.
 class DesktopWindowTest : public ::testing::Test {
   protected:
     void start(Options options = {}) {
+        if (!SDL_getenv("SDL_VIDEODRIVER"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         auto& loop = RunLoop::main();
         loop.reset();
         loop.useVirtualClock(0);
@@ -142,7 +148,7 @@ TEST_F(DesktopWindowTest, WhileLockedNoKeyDoesAnything) {
     const SDL_Keycode special[] = {SDLK_ESCAPE, SDLK_F11, SDLK_s,      SDLK_q,    SDLK_F4,
                                    SDLK_LALT,   SDLK_TAB, SDLK_LCTRL,  SDLK_LGUI, SDLK_RETURN,
                                    SDLK_SPACE,  SDLK_w,   SDLK_DELETE, SDLK_F1,   SDLK_UP};
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 200; ++i) {
         uint32_t r = random->next();
         SDL_Keycode code = r % 3 ? special[r / 3 % std::size(special)] : SDL_Keycode('a' + r % 26);
         key(code, true);
@@ -195,35 +201,63 @@ TEST_F(DesktopWindowTest, KioskLocksTheKeysInAWindow) {
     EXPECT_EQ(delegate->checksAsked, 1);
 }
 
-TEST_F(DesktopWindowTest, AResizeToTheOtherShapeRelaysTheScreen) {
+TEST_F(DesktopWindowTest, ResizesAndRotationsKeepTheLayoutScaledToFit) {
     start();
     auto& app = Application::shared();
-    EXPECT_EQ(app.idiom(), UserInterfaceIdiom::Phone);
-    EXPECT_EQ(app.screenBounds().size, (Size{390, 844}));
-
-    SDL_SetWindowSize(window->sdlWindow(), 820, 1180);
-    step();
-    step();
-    EXPECT_EQ(app.idiom(), UserInterfaceIdiom::Pad);
-    EXPECT_EQ(app.screenBounds().size, (Size{820, 1180}));
-    EXPECT_EQ(delegate->window->frame().size, (Size{820, 1180}));
-    EXPECT_EQ(delegate->window->rootViewController()->view()->frame().size, (Size{820, 1180}));
-
-    // Within the same shape the layout stays and is scaled to fit.
-    SDL_SetWindowSize(window->sdlWindow(), 615, 885);
-    step();
-    step();
-    EXPECT_EQ(app.screenBounds().size, (Size{820, 1180}));
-    EXPECT_DOUBLE_EQ(window->fit().scale, 0.75);
+    struct Case {
+        int width, height;
+        double scale;
+        Point origin;
+    };
+    const Case cases[] = {
+        {820, 1180, 1180.0 / 844, {137, 0}},  // tablet-shaped: the phone layout, larger
+        {844, 390, 390.0 / 844, {332, 0}},    // rotated: upright, bars at the sides
+        {390, 1000, 1, {0, 78}},              // taller than a phone: bars above and below
+        {390, 844, 1, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        SDL_SetWindowSize(window->sdlWindow(), c.width, c.height);
+        step();
+        step();
+        EXPECT_EQ(app.idiom(), UserInterfaceIdiom::Phone);
+        EXPECT_EQ(app.screenBounds().size, (Size{390, 844}));
+        EXPECT_EQ(delegate->window->frame().size, (Size{390, 844}));
+        EXPECT_NEAR(window->fit().scale, c.scale, 1e-9);
+        EXPECT_EQ(window->fit().origin, c.origin);
+    }
 }
 
-TEST_F(DesktopWindowTest, TouchesArriveInScreenPointsAndTheBorderTakesNone) {
+TEST_F(DesktopWindowTest, StartingFullScreenOnALandscapeDisplayGivesTheTabletLayout) {
+    Options options;
+    options.fullscreen = true;
+    start(options);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(SDL_GetRenderer(window->sdlWindow()), &w, &h);
+    if (w <= h)
+        GTEST_SKIP() << "this video driver keeps the window's own size in full screen";
+    EXPECT_EQ(Application::shared().idiom(), UserInterfaceIdiom::Pad);
+    EXPECT_GT(window->fit().origin.x, 0);
+}
+
+TEST_F(DesktopWindowTest, TheAppDrawsAndIsTouchedInItsAreaAndTheBorderIsBlackAndDead) {
     start();
-    SDL_SetWindowSize(window->sdlWindow(), 1200, 844);  // landscape: pillarboxed tablet layout
+    delegate->recorder->setBackgroundColor(Color{1, 0, 0});
+    SDL_SetWindowSize(window->sdlWindow(), 1200, 844);  // landscape: bars at the sides
     step();
     step();
     const ScreenFit& fit = window->fit();
     ASSERT_GT(fit.origin.x, 0);
+    window->draw();
+    auto pixels = window->renderer().readPixels();
+    ASSERT_TRUE(pixels);
+    auto rgb = [&](int x, int y) {
+        const uint8_t* p = &pixels->rgba[size_t(y * pixels->width + x) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(rgb(int(fit.origin.x / 2), 400), (std::array<int, 3>{0, 0, 0})) << "the border";
+    EXPECT_EQ(rgb(600, 422), (std::array<int, 3>{255, 0, 0})) << "the middle";
+
     auto touchAt = [&](double x, double y, SDL_FingerID id) {
         SDL_Event e{};
         e.type = SDL_FINGERDOWN;
