@@ -143,6 +143,9 @@ bool SignalClient::takeInbox(std::unique_lock<std::mutex>& lock) {
         return false;
     std::deque<Signal> incoming;
     incoming.swap(inbox_);
+    // Counted as queued from the moment they leave the inbox, so a caller
+    // never sees them in neither place.
+    queued_ = std::min(queued_ + incoming.size(), kMaxQueuedSignals);
     busy_ = true;
     // Counted as queued while they move over.
     queued_ = std::min(queue_.size() + incoming.size(), kMaxQueuedSignals);
