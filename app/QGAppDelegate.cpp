@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Shared/AnalyticsManager.h"
+#include "Shared/QGParentGate.h"
 #include "app/QGAppSetup.h"
 #include "app/QGHomeViewController.h"
 #include "audio/QGSoundEngine.h"
@@ -39,4 +40,15 @@ bool QGAppDelegate::didFinishLaunchingWithOptions(tk::Application& application) 
         std::atoll(tk::Bundle::main().configurationValue("appStoreId").value_or("0").c_str());
     tk::RatingPrompt::shared().setAppID(std::to_string(storeId));
     return true;
+}
+
+// The desktop's child lock asks before it lets go: the same gate that keeps
+// children out of the parents' area, over whatever is on screen.
+void QGAppDelegate::applicationRequestsParentalCheck(tk::Application& /*application*/,
+                                                     std::function<void()> passed) {
+    if (!window)
+        return;
+    auto gate = QGParentGate::create(window->bounds());
+    gate->setActionItem(std::move(passed));
+    window->addSubview(gate);
 }

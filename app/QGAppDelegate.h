@@ -14,6 +14,8 @@ class NavigationController;
 class QGAppDelegate : public tk::ApplicationDelegate {
   public:
     bool didFinishLaunchingWithOptions(tk::Application& application) override;
+    void applicationRequestsParentalCheck(tk::Application& application,
+                                          std::function<void()> passed) override;
 
     std::shared_ptr<tk::Window> window;
     std::shared_ptr<tk::NavigationController> rootNav;

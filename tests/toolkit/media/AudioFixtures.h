@@ -25,7 +25,9 @@ inline void putBE(Bytes& b, uint64_t v, int n) {
         b.push_back(uint8_t(v >> (8 * i)));
 }
 inline void putTag(Bytes& b, const char* t) {
-    b.insert(b.end(), t, t + std::strlen(t));
+    // Byte by byte: GCC 12 sees a range insert of a literal as an overflow.
+    for (; *t; ++t)
+        b.push_back(uint8_t(*t));
 }
 
 // A quiet 440 Hz tone as 16-bit samples.
