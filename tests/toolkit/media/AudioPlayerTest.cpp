@@ -277,3 +277,40 @@ TEST(MixerPlayer, LongFilesDecodeOffTheMainThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// A headset pulled mid-game: the sounds end, the game goes on silently, and
+// the next sound after a device returns opens it again.
+TEST(MixerOutput, ALostDeviceEndsItsSoundsAndAReturningOneIsOpenedByTheNextSound) {
+    tk::RunLoop::main().reset();
+    auto dir = fixtures::freshFolder("mixer-hotplug");
+    fixtures::write(dir / "hum.wav", fixtures::wav(2));
+    tk::AudioSystem::useMixerBackend();
+    tk::AudioSystem::prime();
+    ASSERT_TRUE(tk::AudioSystem::isOutputOpen()) << "SDL_AUDIODRIVER=dummy expected";
+    auto player = tk::AudioPlayer::open((dir / "hum.wav").string());
+    ASSERT_TRUE(player);
+    int ends = 0;
+    player->setFinishHandler([&](bool) { ++ends; });
+    player->setNumberOfLoops(-1);
+    ASSERT_TRUE(player->play());
+
+    tk::AudioSystem::outputDeviceRemoved();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ends && std::chrono::steady_clock::now() < deadline) {
+        tk::RunLoop::main().runDue();
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(tk::AudioSystem::isOutputOpen());
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(player->play()) << "no device: silence, not a stall or a crash";
+
+    tk::AudioSystem::outputDeviceAdded();
+    EXPECT_TRUE(player->play());
+    EXPECT_TRUE(tk::AudioSystem::isOutputOpen());
+    player->stop();
+    tk::AudioSystem::useRecordingBackend();
+}
+
+}  // namespace
