@@ -74,6 +74,10 @@ void Application::setScreen(Size pointSize, double scale, UserInterfaceIdiom idi
     safeArea_ =
         idiom == UserInterfaceIdiom::Pad ? EdgeInsets{24, 0, 20, 0} : EdgeInsets{47, 0, 34, 0};
     render::Path::setFlatness(Compositor::flatnessForScale(screenScale_));
+    if (auto window = keyWindow(); window && window->frame().size != pointSize) {
+        window->setFrame(screenBounds());
+        window->setNeedsLayout();
+    }
 }
 
 void Application::requestParentalCheck(std::function<void()> passed) {

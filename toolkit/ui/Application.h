@@ -52,6 +52,7 @@ class Application {
     static void registerDelegateClass(const std::string& name, DelegateFactory factory);
 
     // --- the platform's side ---
+    // A running app's key window takes the new size at once.
     void setScreen(Size pointSize, double scale, UserInterfaceIdiom idiom);
     // Makes the delegate named and runs its launch; false when no such
     // delegate class is registered.
