@@ -40,9 +40,6 @@ constexpr double kTapDuration = 0.05;
 constexpr double kSwipeDuration = 0.15;
 constexpr double kSwipeLength = 200;
 constexpr double kExtraFingerSpacing = 40;
-// Real seconds a step waits for transfers in flight; a silent server costs this much a
-// step until its request times out on the virtual clock.
-constexpr double kNetworkSettleSeconds = 2;
 // A shake is the latest reading for one accelerometer interval.
 constexpr double kShakeHold = 0.1;
 constexpr double kNetworkWaitPerCommand = 2;
@@ -211,9 +208,6 @@ void HeadlessRunner::touches(const std::vector<TouchInput>& changes) {
 }
 
 void HeadlessRunner::advance(double seconds) {
-    // The virtual clock does not wait for the network by itself: what a local or
-    // failing server answers lands before time moves on, so runs repeat exactly.
-    URLSession::shared().waitForTransfers(kNetworkSettleSeconds);
     RunLoop::main().advance(seconds);
 }
 

@@ -22,7 +22,7 @@ std::shared_ptr<URLSessionDataTask> URLSession::dataTask(
 }
 
 bool URLSession::waitForTransfers(double seconds) {
-    bool idle = worker_->waitUntilIdle(seconds);
+    bool idle = waitUntilTransfersIdle(seconds);
     RunLoop::main().runDue();
     return idle;
 }
