@@ -269,6 +269,12 @@ class Tessellator {
         pixel_ =
             list.transforms_.back().concat(AffineTransform::makeScale(list.scale_, list.scale_));
         alpha_ = float(std::clamp(list.alphas_.back(), 0.0, 1.0));
+        // Kept triangles are made opaque and faded as they are emitted, so
+        // a fading shape keeps them too.
+        if (list.retaining_ && alpha_ > 0) {
+            fade_ = alpha_;
+            alpha_ = 1;
+        }
     }
 
     bool visible() const { return alpha_ > 0; }
@@ -486,6 +492,21 @@ class Tessellator {
             clip(list_.clips_.back());
         if (idx_.empty())
             return;
+        if (RetainedGeometry* kept = list_.retaining_) {
+            if (texture || !list_.clips_.empty()) {
+                kept->valid = false;
+            } else {
+                int offset = int(kept->vertices.size());
+                kept->vertices.insert(kept->vertices.end(), verts_.begin(), verts_.end());
+                size_t at = kept->indices.size();
+                kept->indices.resize(at + idx_.size());
+                for (size_t k = 0, n = idx_.size(); k < n; ++k)
+                    kept->indices[at + k] = idx_[k] + offset;
+            }
+            if (fade_ != 1)
+                for (Vertex& v : verts_)
+                    v.a *= fade_;
+        }
         auto& batches = list_.batches_;
         if (batches.empty() || batches.back().texture != texture ||
             batches.back().kind != BatchKind::Triangles) {
@@ -511,6 +532,7 @@ class Tessellator {
     bool fanInsideViewport(int base, size_t n) {
         if (!list_.viewport_)
             return false;
+
         const Rect& v = *list_.viewport_;
         double x0 = v.minX(), y0 = v.minY(), x1 = v.maxX(), y1 = v.maxY();
         bool inside = true;
@@ -520,6 +542,9 @@ class Tessellator {
         }
         if (inside)
             return false;
+        // Cut to where it is now: not to be moved elsewhere later.
+        if (list_.retaining_)
+            list_.retaining_->valid = false;
         std::vector<Vertex> poly(verts_.begin() + base, verts_.begin() + base + long(n));
         clipPolygon(poly, -1, 0, -x0);
         clipPolygon(poly, 1, 0, x1);
@@ -713,9 +738,60 @@ class Tessellator {
     DrawList& list_;
     AffineTransform pixel_;
     float alpha_ = 1;
+    float fade_ = 1;  // applied at commit to triangles made opaque to be kept
     std::vector<Vertex>& verts_;
     std::vector<int>& idx_;
 };
+
+bool DrawList::reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
+    const AffineTransform p = transforms_.back().concat(AffineTransform::makeScale(scale_, scale_));
+    if (!(alphas_.back() > 0))
+        return true;  // nothing shows
+    if (!kept.valid || !clips_.empty() || kept.key != key || kept.a != p.a || kept.b != p.b ||
+        kept.c != p.c || kept.d != p.d)
+        return false;
+    if (kept.indices.empty())
+        return true;
+    if (batches_.empty() || batches_.back().texture || batches_.back().kind != BatchKind::Triangles)
+        newBatch(BatchKind::Triangles);
+    Batch& batch = batches_.back();
+    const float dx = float(p.tx - kept.x), dy = float(p.ty - kept.y);
+    const size_t first = batch.vertices.size();
+    const float fade = float(std::clamp(alphas_.back(), 0.0, 1.0));
+    if (dx == 0 && dy == 0 && fade == 1) {
+        batch.vertices.insert(batch.vertices.end(), kept.vertices.begin(), kept.vertices.end());
+    } else {
+        batch.vertices.resize(first + kept.vertices.size());
+        Vertex* out = batch.vertices.data() + first;
+        const Vertex* in = kept.vertices.data();
+        for (size_t i = 0, n = kept.vertices.size(); i < n; ++i) {
+            out[i] = in[i];
+            out[i].x += dx, out[i].y += dy, out[i].a *= fade;
+        }
+    }
+    const int offset = int(first);
+    const size_t at = batch.indices.size();
+    batch.indices.resize(at + kept.indices.size());
+    int* out = batch.indices.data() + at;
+    for (size_t i = 0, n = kept.indices.size(); i < n; ++i)
+        out[i] = kept.indices[i] + offset;
+    return true;
+}
+
+void DrawList::beginRetaining(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
+    const AffineTransform p = transforms_.back().concat(AffineTransform::makeScale(scale_, scale_));
+    kept.key = key;
+    kept.a = p.a, kept.b = p.b, kept.c = p.c, kept.d = p.d;
+    kept.x = p.tx, kept.y = p.ty;
+    kept.vertices.clear();
+    kept.indices.clear();
+    kept.valid = clips_.empty();
+    retaining_ = &kept;
+}
+
+void DrawList::endRetaining() {
+    retaining_ = nullptr;
+}
 
 void DrawList::clear() {
     transforms_.assign(1, AffineTransform{});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -48,6 +49,24 @@ struct Batch {
     std::vector<int> indices;
     BatchKind kind = BatchKind::Triangles;
     float opacity = 1;  // a BeginGroup's, the alpha around it included
+};
+
+// The triangles of one or more drawing calls, kept from frame to frame by
+// whoever draws them (a layer): drawn again from the same description at
+// the same scale, rotation and clip, they are only moved to where the
+// shape is now, as a retained-mode compositor does.
+struct RetainedGeometry {
+    // What the triangles were made from, as the drawer describes it.
+    using Key = std::array<double, 16>;
+    Key key{};
+    // The pixel transform's linear part they were made at; they are made
+    // opaque and faded as they are drawn.
+    double a = 0, b = 0, c = 0, d = 0;
+    // The pixel translation they were made at.
+    double x = 0, y = 0;
+    bool valid = false;
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
 };
 
 // Turns shapes into one batched triangle list for a frame. Shapes are given
@@ -106,6 +125,19 @@ class DrawList {
     // The part `source` (in bitmap pixels) of a bitmap.
     void drawBitmap(const BitmapRef& bitmap, const Rect& source, const Rect& r, const Color& tint);
 
+    // Draws what `draw` draws into this list, or, when `kept` holds the
+    // triangles of the same key made under the same linear transform with
+    // no clip, those moved to the current translation and faded by the
+    // current alpha.
+    template <class Draw>
+    void drawRetained(RetainedGeometry& kept, const RetainedGeometry::Key& key, Draw draw) {
+        if (reuse(kept, key))
+            return;
+        beginRetaining(kept, key);
+        draw();
+        endRetaining();
+    }
+
     const std::vector<Batch>& batches() const { return batches_; }
     size_t vertexCount() const;
     size_t triangleCount() const;
@@ -132,6 +164,13 @@ class DrawList {
     std::vector<Batch> spare_;
 
     Batch& newBatch(BatchKind kind);
+    bool reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key);
+    void beginRetaining(RetainedGeometry& kept, const RetainedGeometry::Key& key);
+    void endRetaining();
+    // Where the triangles of a drawing call are also kept, while one is
+    // drawn through drawRetained; what depends on more than the linear
+    // transform (a clip, the viewport cut) makes them not worth keeping.
+    RetainedGeometry* retaining_ = nullptr;
 
     friend class Tessellator;
 };

@@ -14,7 +14,9 @@ class Path {
     struct SubPath {
         std::vector<Point> points;
         bool closed = false;
+        friend bool operator==(const SubPath&, const SubPath&) = default;
     };
+    friend bool operator==(const Path&, const Path&) = default;
 
     void moveTo(Point p);
     void lineTo(Point p);

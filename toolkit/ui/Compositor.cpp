@@ -30,6 +30,28 @@ void replay(const DisplayList& list, const Rect& bounds, render::DrawList& out) 
         out.popTransform();
 }
 
+// The slots of a layer's retained geometry, one per thing it draws.
+enum Slot : size_t { kShadow, kBackground, kGradient, kFill, kStroke, kBorder, kSlots };
+
+// Describes one drawing call for its retained geometry: the call's kind,
+// then its values, in order.
+struct KeyBuilder {
+    render::RetainedGeometry::Key key{};
+    size_t n = 0;
+    KeyBuilder& operator<<(double v) {
+        if (n < key.size())
+            key[n++] = v;
+        return *this;
+    }
+    KeyBuilder& operator<<(const Rect& r) {
+        return *this << r.x() << r.y() << r.width() << r.height();
+    }
+    KeyBuilder& operator<<(const Color& c) {
+        return *this << c.red() << c.green() << c.blue() << c.alpha();
+    }
+    KeyBuilder& operator<<(Point p) { return *this << p.x << p.y; }
+};
+
 // A layer's presentation space in its superlayer's.
 AffineTransform toSuperlayer(const Layer& layer, const LayerValues& p) {
     const Rect& r = p.bounds;
@@ -153,14 +175,24 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
     const auto* gradient =
         layer.kind_ == Layer::Kind::Gradient ? static_cast<const GradientLayer*>(&layer) : nullptr;
     const bool hasBackground = visible(p.backgroundColor);
+    auto& kept = layer.retained_;
+    if (kept.size() != kSlots)
+        kept.resize(kSlots);
 
     if (p.shadowOpacity > 0 && visible(p.shadowColor)) {
         Color c = p.shadowColor.withAlpha(p.shadowColor.alpha() * std::min(p.shadowOpacity, 1.0));
         Point offset{p.shadowOffset.width, p.shadowOffset.height};
         if (shape && !shape->path().isEmpty()) {
-            out.drawShadow(shape->path(), c, offset, p.shadowRadius);
+            KeyBuilder k;
+            k << 1 << double(shape->pathVersion()) << c << offset << p.shadowRadius;
+            out.drawRetained(kept[kShadow], k.key,
+                             [&] { out.drawShadow(shape->path(), c, offset, p.shadowRadius); });
         } else if (hasBackground || gradient || layer.contents_) {
-            out.drawShadow(r, radius, corners, false, c, offset, p.shadowRadius);
+            KeyBuilder k;
+            k << 2 << r << radius << double(corners) << c << offset << p.shadowRadius;
+            out.drawRetained(kept[kShadow], k.key, [&] {
+                out.drawShadow(r, radius, corners, false, c, offset, p.shadowRadius);
+            });
         } else {
             // A layer drawn only by its shape sublayers casts their shadow.
             for (auto& sub : layer.sublayers_) {
@@ -177,19 +209,33 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
     }
 
     if (hasBackground) {
-        if (radius > 0)
-            out.fillRoundedRect(r, radius, corners, p.backgroundColor);
-        else
-            out.fillRect(r, p.backgroundColor);
+        KeyBuilder k;
+        k << 3 << r << radius << double(corners) << p.backgroundColor;
+        out.drawRetained(kept[kBackground], k.key,
+                         [&] { out.fillRoundedRect(r, radius, corners, p.backgroundColor); });
     }
-    if (gradient && !gradient->colors().empty())
-        out.fillLinearGradient(r, radius, corners, gradient->stops(), gradient->startPoint(),
-                               gradient->endPoint());
+    if (gradient && !gradient->colors().empty()) {
+        KeyBuilder k;
+        k << 4 << r << radius << double(corners) << double(gradient->version());
+        out.drawRetained(kept[kGradient], k.key, [&] {
+            out.fillLinearGradient(r, radius, corners, gradient->stops(), gradient->startPoint(),
+                                   gradient->endPoint());
+        });
+    }
     if (shape && !shape->path().isEmpty()) {
-        if (visible(shape->fillColor()))
-            out.fillPath(shape->path(), shape->fillColor());
-        if (visible(shape->strokeColor()) && shape->lineWidth() > 0)
-            out.strokePath(shape->path(), shape->lineWidth(), shape->strokeColor());
+        if (visible(shape->fillColor())) {
+            KeyBuilder k;
+            k << 5 << double(shape->pathVersion()) << shape->fillColor();
+            out.drawRetained(kept[kFill], k.key,
+                             [&] { out.fillPath(shape->path(), shape->fillColor()); });
+        }
+        if (visible(shape->strokeColor()) && shape->lineWidth() > 0) {
+            KeyBuilder k;
+            k << 6 << double(shape->pathVersion()) << shape->lineWidth() << shape->strokeColor();
+            out.drawRetained(kept[kStroke], k.key, [&] {
+                out.strokePath(shape->path(), shape->lineWidth(), shape->strokeColor());
+            });
+        }
     }
 
     if (layer.masksToBounds_)
@@ -206,8 +252,13 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
     if (layer.masksToBounds_)
         out.popClip();
 
-    if (p.borderWidth > 0 && visible(p.borderColor))
-        out.strokeRoundedRectInside(r, radius, corners, p.borderWidth, p.borderColor);
+    if (p.borderWidth > 0 && visible(p.borderColor)) {
+        KeyBuilder k;
+        k << 7 << r << radius << double(corners) << p.borderWidth << p.borderColor;
+        out.drawRetained(kept[kBorder], k.key, [&] {
+            out.strokeRoundedRectInside(r, radius, corners, p.borderWidth, p.borderColor);
+        });
+    }
 
     if (group)
         out.endGroup();

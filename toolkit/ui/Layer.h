@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -183,6 +184,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
     std::vector<std::shared_ptr<Layer>> sublayers_;
     std::vector<std::pair<std::string, std::shared_ptr<Animation>>> animations_;
     DisplayList content_;
+    // The triangles of its shadow, background, gradient, shape and border,
+    // kept while they stay the same; made at the first compose.
+    mutable std::vector<render::RetainedGeometry> retained_;
     static inline bool changed_ = true;
 };
 
@@ -192,7 +196,14 @@ class ShapeLayer : public Layer {
     ShapeLayer() : Layer(Kind::Shape) {}
 
     const render::Path& path() const { return path_; }
-    void setPath(render::Path path) { path_ = std::move(path), noteChange(); }
+    void setPath(render::Path path) {
+        // Set again unchanged (at every layout), it keeps its geometry.
+        if (path == path_)
+            return;
+        path_ = std::move(path), ++pathVersion_, noteChange();
+    }
+    // Changes whenever the path does.
+    uint64_t pathVersion() const { return pathVersion_; }
     Color fillColor() const { return fillColor_; }
     void setFillColor(const Color& c) { fillColor_ = c, noteChange(); }
     Color strokeColor() const { return strokeColor_; }
@@ -202,6 +213,7 @@ class ShapeLayer : public Layer {
 
   private:
     render::Path path_;
+    uint64_t pathVersion_ = 0;
     Color fillColor_ = Color::black();
     Color strokeColor_ = Color::clear();
     double lineWidth_ = 1;
@@ -214,20 +226,24 @@ class GradientLayer : public Layer {
     GradientLayer() : Layer(Kind::Gradient) {}
 
     const std::vector<Color>& colors() const { return colors_; }
-    void setColors(std::vector<Color> colors) { colors_ = std::move(colors), noteChange(); }
+    void setColors(std::vector<Color> colors) { colors_ = std::move(colors), changed(); }
     const std::vector<double>& locations() const { return locations_; }
     void setLocations(std::vector<double> locations) {
-        locations_ = std::move(locations), noteChange();
+        locations_ = std::move(locations), changed();
     }
     Point startPoint() const { return startPoint_; }
-    void setStartPoint(Point p) { startPoint_ = p, noteChange(); }
+    void setStartPoint(Point p) { startPoint_ = p, changed(); }
     Point endPoint() const { return endPoint_; }
-    void setEndPoint(Point p) { endPoint_ = p, noteChange(); }
+    void setEndPoint(Point p) { endPoint_ = p, changed(); }
 
     // The stops the compositor draws: one per colour, locations filled in.
     std::vector<render::GradientStop> stops() const;
+    // Changes whenever the colours, locations or points do.
+    uint64_t version() const { return version_; }
 
   private:
+    void changed() { ++version_, noteChange(); }
+    uint64_t version_ = 0;
     std::vector<Color> colors_;
     std::vector<double> locations_;
     Point startPoint_{0.5, 0};

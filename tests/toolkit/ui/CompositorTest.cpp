@@ -29,6 +29,13 @@ class DiscView : public View {
     }
 };
 
+std::vector<tk::render::Vertex> allVertices(const tk::render::DrawList& list) {
+    std::vector<tk::render::Vertex> out;
+    for (const auto& b : list.batches())
+        out.insert(out.end(), b.vertices.begin(), b.vertices.end());
+    return out;
+}
+
 }  // namespace
 
 class Compositing : public UiTest {
@@ -278,5 +285,77 @@ TEST_F(Compositing, FadedLayersWithoutOverlapsAreFadedShapeByShape) {
         tk::render::DrawList list;
         tk::Compositor::compose(root->layer(), list);
         EXPECT_EQ(hasGroup(list), c.group);
+    }
+}
+
+// A layer keeps the triangles of what it draws: moved or faded it emits
+// them again where it is now, and whatever changes what they are (colour,
+// path, width, scale) makes them anew. Each frame must match a fresh tree
+// drawn in the same state.
+TEST_F(Compositing, RetainedGeometryFollowsTheLayerAndIsRemadeWhenItChanges) {
+    auto build = [](View& parent) {
+        auto dot = std::make_shared<View>(Rect(10, 10, 30, 30));
+        auto ring = std::make_shared<tk::ShapeLayer>();
+        ring->setFrame(dot->bounds());
+        tk::render::Path oval;
+        oval.addEllipseInRect(dot->bounds());
+        ring->setPath(oval);
+        ring->setFillColor(kBlue);
+        ring->setStrokeColor(kWhite);
+        ring->setLineWidth(3);
+        dot->layer().addSublayer(ring);
+        dot->setBackgroundColor(kGreen);
+        dot->layer().setCornerRadius(6);
+        dot->layer().setShadowOpacity(0.5);
+        dot->layer().setShadowRadius(4);
+        parent.addSubview(dot);
+        return std::pair{dot, ring};
+    };
+    auto [dot, ring] = build(*root);
+    tk::render::DrawList kept;
+    kept.setScale(2);
+    auto compose = [](View& tree, tk::render::DrawList& list) {
+        list.clear();
+        list.setScale(2);
+        tk::Compositor::compose(tree.layer(), list);
+    };
+    compose(*root, kept);
+
+    std::vector<std::function<void(View&, tk::ShapeLayer&)>> steps = {
+        [](View& v, tk::ShapeLayer&) {
+            v.setCenter({33.25, 20.5});
+        },
+        [](View& v, tk::ShapeLayer&) { v.setAlpha(0.4); },
+        [](View& v, tk::ShapeLayer&) {
+            v.setCenter({20, 40});
+        },
+        [](View&, tk::ShapeLayer& r) { r.setFillColor(kRed); },
+        [](View&, tk::ShapeLayer& r) { r.setLineWidth(6); },
+        [](View& v, tk::ShapeLayer&) { v.setTransform(AffineTransform::makeScale(1.5, 1.5)); },
+        [](View&, tk::ShapeLayer& r) {
+            tk::render::Path square;
+            square.addRect(Rect(0, 0, 30, 30));
+            r.setPath(square);
+        },
+        [](View& v, tk::ShapeLayer&) { v.setBackgroundColor(kWhite); },
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        steps[i](*dot, *ring);
+        auto fresh = std::make_shared<View>(root->bounds());
+        auto [twin, twinRing] = build(*fresh);
+        for (size_t j = 0; j <= i; ++j)
+            steps[j](*twin, *twinRing);
+        tk::render::DrawList expected;
+        compose(*root, kept);
+        compose(*fresh, expected);
+        auto a = allVertices(kept), b = allVertices(expected);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t k = 0; k < a.size(); ++k) {
+            ASSERT_NEAR(a[k].x, b[k].x, 1e-3) << k;
+            ASSERT_NEAR(a[k].y, b[k].y, 1e-3) << k;
+            ASSERT_NEAR(a[k].a, b[k].a, 1e-6) << k;
+            ASSERT_EQ(a[k].r, b[k].r) << k;
+        }
     }
 }
