@@ -14,6 +14,7 @@
 #include "toolkit/media/Accelerometer.h"
 #include "toolkit/media/AudioSystem.h"
 #include "toolkit/render/Renderer.h"
+#include "toolkit/ui/Layer.h"
 
 extern "C" void zimbleKeepRuntime();  // library.js
 
@@ -250,6 +251,8 @@ void BrowserPlatform::updateScreen() {
 
 void BrowserPlatform::pageResized() {
     updateScreen();
+    // A resized canvas starts blank.
+    Layer::noteChange();
 }
 
 void BrowserPlatform::pageHidden() {
@@ -318,7 +321,12 @@ void BrowserPlatform::frame() {
     double now = loop.now();
     double duration = std::max(now - lastFrame_, 0.0);
     lastFrame_ = now;
+    // A frame that ends an animation shows its last step too.
+    const bool moving = loop.needsFrames();
     loop.runFrame(duration);
+    // A still screen is not drawn again: the canvas keeps its picture.
+    if (drawn_ && !Layer::takeChange() && !moving && !loop.needsFrames())
+        return;
 
     list_.clear();
     list_.setScale(scale_);
