@@ -155,7 +155,7 @@ sdl2_mixer & pids+=($!)
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 [ "$failed" = 0 ] || { log "failed"; exit 1; }
 
-# The web view has a browser fallback, so litehtml is optional.
-litehtml || log "litehtml not built; the web view uses the browser's own"
+# The browser build has a page view of its own, so litehtml is optional.
+litehtml || log "litehtml not built; the browser build shows pages as text"
 
 echo "$prefix"

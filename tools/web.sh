@@ -5,6 +5,7 @@
 #   index.html, manifest.webmanifest, icon-*.png    the page, installable
 #   zimble.js, zimble.wasm                          the app
 #   resources.js, resources.data                    the packed resources
+#   classic-frames.html, bench/                     the frame-time benchmark
 #
 #   tools/web.sh            then, for example: python3 -m http.server -d build/web/site 8000
 #
@@ -37,7 +38,7 @@ for font in "$stage"/fonts/*.woff2; do
 done
 
 # Speech and effects: mono 22.05 kHz Vorbis at its lowest quality is still
-# clear for short words and clicks. Music keeps more.
+# clear for short words and clicks; music takes the next quality up.
 # Debian's sox reads no MP3: lame decodes those first.
 encode() { # file quality
   local file=$1 quality=$2 tmp="$1.ogg" source=$1
@@ -57,7 +58,7 @@ export -f encode
 find "$stage" \( -name '*.wav' -o -name '*.mp3' -o -name '*.caf' \) -not -path '*/music/*' -print0 |
   xargs -0 -r -P "$jobs" -I{} bash -c 'encode "$1" -1' _ {}
 find "$stage" -path '*/music/*' \( -name '*.wav' -o -name '*.mp3' -o -name '*.caf' \) -print0 |
-  xargs -0 -r -P "$jobs" -I{} bash -c 'encode "$1" 3' _ {}
+  xargs -0 -r -P "$jobs" -I{} bash -c 'encode "$1" 0' _ {}
 
 python3 /usr/share/emscripten/tools/file_packager.py "$site/resources.data" \
   --preload "$stage@/resources" --js-output="$site/resources.js" --no-node 2>&1 >/dev/null |
@@ -65,6 +66,10 @@ python3 /usr/share/emscripten/tools/file_packager.py "$site/resources.data" \
 
 cp "$out/zimble.js" "$out/zimble.wasm" "$site/"
 cp platform/web/index.html platform/web/manifest.webmanifest "$site/"
+# The frame-time benchmark's page (tools/web-bench.sh), on the same resources.
+mkdir -p "$site/bench"
+cp "$out/classic-frames.js" "$out/classic-frames.wasm" "$site/bench/"
+sed 's|src="zimble.js"|src="bench/classic-frames.js"|' platform/web/index.html >"$site/classic-frames.html"
 rsvg-convert -w 192 -h 192 resources/icons/zimble.svg -o "$site/icon-192.png"
 rsvg-convert -w 512 -h 512 resources/icons/zimble.svg -o "$site/icon-512.png"
 rsvg-convert -w 180 -h 180 resources/icons/zimble.svg -o "$site/apple-touch-icon.png"

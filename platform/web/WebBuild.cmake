@@ -56,16 +56,21 @@ function(zimble_web_targets)
   target_sources(tk_web PRIVATE ${web}/toolkit/web/WebDocument.cpp)
   target_include_directories(tk_web BEFORE PUBLIC ${web})
 
-  set_target_properties(zimble PROPERTIES SUFFIX ".js")
-  target_link_options(zimble PRIVATE
-    -sALLOW_MEMORY_GROWTH=1
-    -sINITIAL_MEMORY=64MB
-    -sENVIRONMENT=web
-    -sFORCE_FILESYSTEM=1
-    -sEXPORTED_RUNTIME_METHODS=[FS,ccall,UTF8ToString]
-    -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
-    -lidbfs.js
-    --pre-js ${web}/pre.js
-    --js-library ${web}/library.js)
-  set_property(TARGET zimble APPEND PROPERTY LINK_DEPENDS ${web}/pre.js ${web}/library.js)
+  # The app, and the frame-time benchmark's program on the same platform.
+  add_executable(classic-frames ${CMAKE_SOURCE_DIR}/bench/frames/ClassicFramesDelegate.cpp)
+  target_link_libraries(classic-frames PRIVATE zimble_platform zimble_app)
+  foreach(program zimble classic-frames)
+    set_target_properties(${program} PROPERTIES SUFFIX ".js")
+    target_link_options(${program} PRIVATE
+      -sALLOW_MEMORY_GROWTH=1
+      -sINITIAL_MEMORY=64MB
+      -sENVIRONMENT=web
+      -sFORCE_FILESYSTEM=1
+      -sEXPORTED_RUNTIME_METHODS=[FS,ccall,UTF8ToString]
+      -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
+      -lidbfs.js
+      --pre-js ${web}/pre.js
+      --js-library ${web}/library.js)
+    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${web}/pre.js ${web}/library.js)
+  endforeach()
 endfunction()

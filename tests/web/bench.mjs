@@ -1,0 +1,95 @@
+// The browser build's figures, beside the window's where there is one:
+//   - download size: what a server sends (gzip -9 and brotli) of the page, the app and its resources
+//   - cold start: a fresh profile's load to the first drawn frame of the home screen (median of 5)
+//   - frame times of a Classic level of 100 dots with 30 pops in flight, in headless Chromium
+//     (phone page at pixel ratios 3 and 1) and in the native window under Xvfb
+// Run by tools/web-bench.sh after tools/web.sh and the release build.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { launchBrowser, serveSite, siteDir } from './harness.mjs';
+
+const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
+
+function sizes() {
+  const files = ['index.html', 'manifest.webmanifest', 'zimble.js', 'zimble.wasm', 'resources.js', 'resources.data'];
+  let raw = 0, gzip = 0, brotli = 0;
+  console.log('file                    raw       gzip -9   brotli');
+  for (const name of files) {
+    const data = fs.readFileSync(path.join(siteDir, name));
+    const g = zlib.gzipSync(data, { level: 9 }).length;
+    const b = zlib.brotliCompressSync(data, {
+      params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length },
+    }).length;
+    raw += data.length; gzip += g; brotli += b;
+    console.log(`${name.padEnd(22)} ${kb(data.length).padStart(9)} ${kb(g).padStart(9)} ${kb(b).padStart(9)}`);
+  }
+  console.log(`${'total'.padEnd(22)} ${kb(raw).padStart(9)} ${kb(gzip).padStart(9)} ${kb(brotli).padStart(9)}`);
+}
+
+async function coldStarts(browser, site, runs = 5) {
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    // A new context is a new profile: nothing cached, no stored settings.
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+    const page = await context.newPage();
+    await page.goto(`${site.url}index.html?fullscreen=no`, { timeout: 30000 });
+    await page.waitForFunction(() => window.zimbleFirstFrameAt, null, { timeout: 30000 });
+    times.push(await page.evaluate(() => window.zimbleFirstFrameAt));
+    await context.close();
+  }
+  times.sort((a, b) => a - b);
+  console.log(`cold start to the first frame: median ${times[runs >> 1].toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(', ')})`);
+}
+
+const framesLine = /Classic frames: .*/;
+
+async function browserFrames(browser, site, scale) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: scale, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  const line = new Promise((resolve) => page.on('console', (m) => {
+    const found = m.text().match(framesLine);
+    if (found) resolve(found[0]);
+  }));
+  await page.goto(`${site.url}classic-frames.html?fullscreen=no&seed=9`, { timeout: 30000 });
+  const timeout = new Promise((resolve) => setTimeout(() => resolve('no figures within 90 s'), 90000));
+  console.log(`browser, pixel ratio ${scale}: ${await Promise.race([line, timeout])}`);
+  await context.close();
+}
+
+async function windowFrames(program) {
+  if (!fs.existsSync(program)) {
+    console.log(`window: ${program} not built`);
+    return;
+  }
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'zimble-frames-'));
+  const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x1024x24', program, '--data-dir', data, '--seed', '9'],
+    { stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  const result = await new Promise((resolve) => {
+    const timer = setTimeout(() => resolve('no figures within 90 s'), 90000);
+    const look = (chunk) => {
+      const found = String(chunk).match(framesLine);
+      if (found) { clearTimeout(timer); resolve(found[0]); }
+    };
+    child.stdout.on('data', look);
+    child.stderr.on('data', look);
+  });
+  try { process.kill(-child.pid, 'SIGTERM'); } catch { /* already gone */ }
+  fs.rmSync(data, { recursive: true, force: true });
+  console.log(`window under Xvfb (390 x 844 at 1x): ${result}`);
+}
+
+sizes();
+const site = await serveSite();
+const browser = await launchBrowser();
+try {
+  await coldStarts(browser, site);
+  await browserFrames(browser, site, 3);
+  await browserFrames(browser, site, 1);
+} finally {
+  await browser.close();
+  site.close();
+}
+await windowFrames(process.argv[2] || path.join(siteDir, '..', '..', 'release', 'bench', 'bench_classic_frames'));
