@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "toolkit/foundation/URLSession.h"
@@ -135,6 +136,43 @@ render::Path roundedRect(const Rect& r, double tl, double tr, double br, double 
                  {r.minX() + tl, r.minY()});
     path.close();
     return path;
+}
+
+// Draws the part of a bitmap inside `limit`: a box with overflow: hidden shows only
+// what lies within it.
+void drawBitmapWithin(GraphicsContext& gc, const render::BitmapRef& bitmap, const Rect& rect,
+                      const Color& tint, const std::optional<Rect>& limit) {
+    if (!bitmap || rect.isEmpty())
+        return;
+    Rect visible = limit ? rect.intersection(*limit) : rect;
+    if (visible.isEmpty())
+        return;
+    if (visible == rect) {
+        gc.drawBitmap(bitmap, rect, tint);
+        return;
+    }
+    double sx = bitmap->width / rect.width(), sy = bitmap->height / rect.height();
+    int x0 = std::clamp(int(std::floor((visible.minX() - rect.minX()) * sx)), 0, bitmap->width);
+    int x1 = std::clamp(int(std::ceil((visible.maxX() - rect.minX()) * sx)), x0, bitmap->width);
+    int y0 = std::clamp(int(std::floor((visible.minY() - rect.minY()) * sy)), 0, bitmap->height);
+    int y1 = std::clamp(int(std::ceil((visible.maxY() - rect.minY()) * sy)), y0, bitmap->height);
+    if (x1 == x0 || y1 == y0)
+        return;
+    auto part = render::Bitmap::make(x1 - x0, y1 - y0);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(part->rgba.data() + size_t(y - y0) * part->width * 4,
+                    bitmap->rgba.data() + (size_t(y) * bitmap->width + x0) * 4,
+                    size_t(part->width) * 4);
+    gc.drawBitmap(
+        part,
+        Rect(rect.minX() + x0 / sx, rect.minY() + y0 / sy, part->width / sx, part->height / sy),
+        tint);
+}
+
+void fillRectWithin(GraphicsContext& gc, const Rect& rect, const std::optional<Rect>& limit) {
+    Rect visible = limit ? rect.intersection(*limit) : rect;
+    if (!visible.isEmpty())
+        gc.fillRect(visible);
 }
 
 bool sameColor(const litehtml::web_color& a, const litehtml::web_color& b) {
@@ -416,20 +454,22 @@ void WebDocument::draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::
     if (!blank) {
         auto bitmap = render::TextRasterizer::shared().rasterize(*entry.face, text, gc.scale());
         if (bitmap)
-            gc.drawBitmap(
-                bitmap, Rect(pos.x, pos.y, bitmap->width / gc.scale(), bitmap->height / gc.scale()),
-                tint);
+            drawBitmapWithin(
+                gc, bitmap,
+                Rect(pos.x, pos.y, bitmap->width / gc.scale(), bitmap->height / gc.scale()), tint,
+                clip());
     }
     double thickness = std::max(1.0, entry.face->pointSize() / 16);
     double baseline = pos.y + entry.face->ascent();
     gc.setFillColor(tint);
     if (entry.decoration & litehtml::font_decoration_underline)
-        gc.fillRect(Rect(pos.x, baseline + thickness * 1.5, pos.width, thickness));
+        fillRectWithin(gc, Rect(pos.x, baseline + thickness * 1.5, pos.width, thickness), clip());
     if (entry.decoration & litehtml::font_decoration_linethrough)
-        gc.fillRect(
-            Rect(pos.x, baseline - entry.xHeight / 2 - thickness / 2, pos.width, thickness));
+        fillRectWithin(
+            gc, Rect(pos.x, baseline - entry.xHeight / 2 - thickness / 2, pos.width, thickness),
+            clip());
     if (entry.decoration & litehtml::font_decoration_overline)
-        gc.fillRect(Rect(pos.x, pos.y, pos.width, thickness));
+        fillRectWithin(gc, Rect(pos.x, pos.y, pos.width, thickness), clip());
 }
 
 int WebDocument::pt_to_px(int pt) const {
@@ -542,7 +582,6 @@ void WebDocument::draw_background(litehtml::uint_ptr hdc, const litehtml::backgr
         return;
     Size tile(bg.image_size.width, bg.image_size.height);
     auto bitmap = bitmapFor(found->second, tile, gc.scale());
-    // Whole tiles that touch the box; a page rarely tiles under a clip.
     bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
                    bg.repeat == litehtml::background_repeat_repeat_x;
     bool repeatY = bg.repeat == litehtml::background_repeat_repeat ||
@@ -557,7 +596,7 @@ void WebDocument::draw_background(litehtml::uint_ptr hdc, const litehtml::backgr
         for (double x = startX; x < box.maxX() && drawn < 4096; x += tile.width) {
             Rect r(x, y, tile.width, tile.height);
             if (r.intersects(box)) {
-                gc.drawBitmap(bitmap, r);
+                drawBitmapWithin(gc, bitmap, r, Color::white(), box);
                 ++drawn;
             }
             if (!repeatX)

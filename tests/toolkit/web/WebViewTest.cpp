@@ -65,6 +65,25 @@ TEST_F(WebViewTest, APageRendersItsBackgroundsTextAndImagesThenFinishes) {
     EXPECT_GT(darkPixels(0, 92, 150, 40), 100) << "the text";
 }
 
+// A box with overflow: hidden shows only what lies inside it (images and text were
+// drawn whole).
+TEST_F(WebViewTest, ABoxThatHidesItsOverflowCutsImagesAndTextAtItsEdge) {
+    server.route("/green.png", {200, {{"Content-Type", "image/png"}}, png(4, 4, 0, 200, 0)});
+    server.page("/", R"(<body style="margin:0; background:#ffffff">
+        <div style="width:50px; height:20px; overflow:hidden"><img src="green.png" width="100"
+        height="100"></div>
+        <div style="width:60px; height:10px; overflow:hidden; font-size:40px; line-height:40px;
+        color:#000">WWWWWWWW</div></body>)");
+    load("/");
+    render();
+    EXPECT_TRUE(near(at(25, 10), {0, 200, 0}));
+    EXPECT_TRUE(near(at(75, 10), {255, 255, 255})) << "right of the box";
+    EXPECT_TRUE(near(at(25, 40), {255, 255, 255})) << "below the box";
+    EXPECT_GT(darkPixels(0, 20, 60, 10), 0);
+    EXPECT_EQ(darkPixels(60, 20, 200, 40), 0) << "text past the box";
+    EXPECT_EQ(darkPixels(0, 30, 60, 40), 0) << "text below the box";
+}
+
 TEST_F(WebViewTest, AFollowedLinkGoesToThePolicyDecisionAndNowhereElse) {
     server.page("/", R"(<body style="margin:0"><a href="next.html" style="display:block;
         height:100px; font-size:40px">Next</a></body>)");
