@@ -2,6 +2,7 @@
 
 #include "audio/QGSoundEngine.h"
 #include "toolkit/controls/AlertController.h"
+#include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/UserDefaults.h"
 
@@ -30,6 +31,13 @@ MusicManager::MusicManager() {
     };
     for (const auto& [title, file] : catalogue)
         sounds_.push_back(std::make_shared<Music>(title, "", file));
+    // A headset plugged back in: the song that stopped with the old output
+    // (or never started without one) plays on the new one.
+    tk::NotificationCenter::defaultCenter().addObserver(tk::kAudioOutputDidReturnNotification,
+                                                        nullptr, [this](const tk::Notification&) {
+                                                            if (store().boolForKey(kPlayMusic))
+                                                                playSavedSong();
+                                                        });
 }
 
 void MusicManager::playMusicIfNeededInController(tk::ViewController& controller) {

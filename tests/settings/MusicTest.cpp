@@ -183,3 +183,18 @@ TEST_F(MusicTest, PickerSwishesOnlyWhenLeftByItsBackItem) {
     advance(1);
     EXPECT_EQ(soundsPlayed(), std::vector<std::string>{"swish.wav"});
 }
+
+TEST_F(MusicTest, TheSavedSongPlaysAgainWhenAnAudioOutputReturns) {
+    QGSoundEngine::shared().stopMusic(false);
+    defaults().setObject("Tarrowind.mp3", "savedSongName");
+    defaults().setBool(false, "playMusic");
+    tk::NotificationCenter::defaultCenter().post(tk::kAudioOutputDidReturnNotification);
+    advance(0.1);
+    EXPECT_EQ(currentSong(), "") << "music off stays off";
+
+    defaults().setBool(true, "playMusic");
+    tk::NotificationCenter::defaultCenter().post(tk::kAudioOutputDidReturnNotification);
+    advance(0.1);
+    EXPECT_EQ(currentSong(), "Tarrowind.mp3");
+    QGSoundEngine::shared().stopMusic(false);
+}

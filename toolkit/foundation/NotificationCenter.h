@@ -23,6 +23,10 @@ inline constexpr char kApplicationWillEnterForegroundNotification[] =
 // due by date can look again.
 inline constexpr char kSignificantTimeChangeNotification[] = "SignificantTimeChangeNotification";
 
+// Posted when an audio output is there again after it went away or could
+// not be opened, so what should be playing can start again.
+inline constexpr char kAudioOutputDidReturnNotification[] = "AudioOutputDidReturnNotification";
+
 struct Notification {
     std::string name;
     const void* object = nullptr;

@@ -1,5 +1,6 @@
 #include "toolkit/media/AudioSystem.h"
 
+#include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/AudioFile.h"
 #include "toolkit/media/AudioPlayer.h"
@@ -66,8 +67,8 @@ void AudioSystem::prime() {
 }
 
 void AudioSystem::outputDeviceAdded() {
-    if (currentBackend() == Backend::Mixer)
-        mixer::deviceAdded();
+    if (currentBackend() == Backend::Mixer && mixer::deviceAdded())
+        NotificationCenter::defaultCenter().post(kAudioOutputDidReturnNotification);
 }
 
 void AudioSystem::outputDeviceRemoved() {

@@ -25,7 +25,8 @@ class AudioSystem {
     static void prime();
     // The desktop's output devices changed (a headset plugged or pulled).
     // A lost device closes the output, so the app goes on silently; once
-    // one is there again the next sound opens it.
+    // one is there again the next sound opens it, and
+    // kAudioOutputDidReturnNotification tells what should be playing.
     static void outputDeviceAdded();
     static void outputDeviceRemoved();
     // Whether the mixer's audio device is open.

@@ -409,10 +409,12 @@ void deviceRemoved() {
     std::fill(d.busy.begin(), d.busy.end(), false);
 }
 
-void deviceAdded() {
+bool deviceAdded() {
     Device& d = device();
-    if (!d.open)
-        d.tried = false;
+    if (d.open || !d.tried)
+        return false;
+    d.tried = false;
+    return true;
 }
 
 int bufferFrames() {

@@ -17,8 +17,8 @@ bool isOpen();
 // SDL reports the removal of opened devices only: ours is gone.
 void deviceRemoved();
 // A device came (back): a failed or lost output is tried again on the next
-// sound.
-void deviceAdded();
+// sound. True when the output had been lost or had failed.
+bool deviceAdded();
 int bufferFrames();
 int sampleRate();
 std::shared_ptr<AudioPlayer> openPlayer(const std::string& path, const AudioFileInfo& info);
