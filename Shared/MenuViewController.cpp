@@ -2,6 +2,7 @@
 
 #include "Shared/AnalyticsManager.h"
 #include "Shared/SettingsTableViewCell.h"
+#include "VexaKit/Sources/VexaKit/WebViewController.h"
 #include "audio/QGSoundEngine.h"
 #include "settings/SettingsViewController.h"
 #include "toolkit/controls/ActivityViewController.h"
@@ -17,21 +18,6 @@
 #include "toolkit/ui/NavigationController.h"
 
 namespace {
-
-// The screen the Settings row opens, as the root of its own navigation
-// stack.
-std::shared_ptr<tk::ViewController> makeSettingsScreen() {
-    return std::make_shared<SettingsViewController>();
-}
-
-// The screen the privacy link opens, showing the page at `address`. A
-// stand-in until the web screen exists.
-std::shared_ptr<tk::ViewController> makePrivacyScreen(const std::string& address) {
-    (void)address;
-    auto screen = std::make_shared<tk::ViewController>();
-    screen->view()->setBackgroundColor(tk::Color::white());
-    return screen;
-}
 
 tk::Color catalogue(const char* name) {
     return tk::Color::named(name).value_or(tk::Color::white());
@@ -115,7 +101,8 @@ void MenuViewController::didSelectCloseMenu() {
 
 void MenuViewController::presentPrivacyPolicy() {
     std::string site = tk::Bundle::main().configurationValue("websiteHost").value_or("");
-    auto web = makePrivacyScreen("https://" + site + "/privacypolicy/index.html");
+    auto web = std::make_shared<WebViewController>();
+    web->setUrl("https://" + site + "/privacypolicy/index.html");
     presentViewController(web, true);
 }
 
@@ -241,7 +228,8 @@ void MenuViewController::tableViewDidSelectRowAtIndexPath(tk::TableView& table,
     QGSoundEngine::playConfirmed();
     switch (static_cast<Sections>(indexPath.section)) {
         case Sections::General:
-            presentViewController(std::make_shared<tk::NavigationController>(makeSettingsScreen()),
+            presentViewController(std::make_shared<tk::NavigationController>(
+                                      std::make_shared<SettingsViewController>()),
                                   true);
             return;
         case Sections::Support:

@@ -13,7 +13,7 @@ packages=(
   espeak-ng sox lame librsvg2-bin jq libxml2-utils imagemagick
   abcmidi fluidsynth timgm6mb-soundfont mpg123
   fonts-dejavu-core
-  desktop-file-utils appstream
+  desktop-file-utils appstream xdg-utils
   emscripten dpkg-dev woff2 chromium
 )
 

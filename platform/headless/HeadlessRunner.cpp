@@ -155,6 +155,7 @@ void HeadlessRunner::stop() {
         RunLoop::main().removeFrameObserver(networkObserver_);
         networkObserver_ = 0;
     }
+    SystemServices::setShared(nullptr);
     if (sink_) {
         removeEventSink(sink_);
         sink_ = 0;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Shared/SettingsTableViewCell.h"
+#include "VexaKit/Sources/VexaKit/WebViewController.h"
 #include "app/AppFixture.h"
 #include "toolkit/controls/AlertController.h"
 #include "toolkit/controls/Button.h"
@@ -371,4 +372,16 @@ TEST_F(MenuTest, WithoutItsOwnEntryTheAppHasNoNameToShareOrSignWith) {
     choose("Email Developer");
     EXPECT_TRUE(eventsOfType("mail").empty());
     EXPECT_EQ(overMenu(), nullptr);
+}
+
+TEST_F(MenuTest, ThePrivacyLinkOpensTheMakersPrivacyPageInTheWebScreen) {
+    present();
+    auto link = std::dynamic_pointer_cast<tk::Button>(table().tableFooterView()->subviews().at(0));
+    ASSERT_TRUE(link);
+    link->sendActionsForControlEvents(tk::kControlEventTouchUpInside);
+    advance(1);
+    auto* web = dynamic_cast<WebViewController*>(overMenu());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->url(), "https://www.quibbo.example/privacypolicy/index.html");
+    EXPECT_TRUE(web->isPresentedAsSheet()) << "closed by swiping it down";
 }

@@ -176,17 +176,18 @@ TEST_F(MenuScenario, EverySheetItOpensClosesWithASwipeDown) {
     struct Case {
         const char* row;
         const char* scrollFirst;
+        const char* screen;
     };
     const Case cases[] = {
-        {"Zimble Settings", ""},
-        {"Share Zimble", ""},
-        {"Privacy Policy", "drag 195 800 195 100 0.5\nwait 3\n"},
+        {"Zimble Settings", "", "SettingsViewController"},
+        {"Share Zimble", "", "ActivityViewController"},
+        {"Privacy Policy", "drag 195 800 195 100 0.5\nwait 3\n", "WebViewController"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
         const std::string open = c.scrollFirst + tapOn(c.scrollFirst, c.row);
         auto shown = run(open);
-        ASSERT_EQ(presented(shown).size(), 2u);
+        EXPECT_EQ(presented(shown), (std::vector<std::string>{"MenuViewController", c.screen}));
         auto closed = run(open + "swipe down\nwait 1\n");
         EXPECT_EQ(presented(closed), std::vector<std::string>{"MenuViewController"});
         EXPECT_EQ(menuSignals(closed).size(), 1u);
