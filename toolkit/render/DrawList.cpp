@@ -887,9 +887,12 @@ void DrawList::pushClip(const Rect& r, double cornerRadius, unsigned corners) {
     if (!clips_.empty()) {
         const Clip& outer = clips_.back();
         clip.rect = box.intersection(outer.rect);
-        // Only one rounding survives: the inner clip's where it is whole,
-        // else the outer one's where the inner clip covers it.
-        if (!(clip.rect == box)) {
+        // Only one rounding survives: the inner clip's where it is whole
+        // and rounded, else the outer one's where the inner clip covers it
+        // (a square list filling a rounded sheet keeps the sheet's corners).
+        const bool innerWhole = clip.rect == box;
+        const bool innerRounded = clip.radius > 0 && clip.corners != 0;
+        if (!innerWhole || !innerRounded) {
             bool outerWhole = clip.rect == outer.rect;
             clip.radius = outerWhole ? outer.radius : 0;
             clip.corners = outerWhole ? outer.corners : 0;

@@ -243,6 +243,20 @@ TEST(DrawListClip, RoundedClipCutsTheCorners) {
     }
 }
 
+TEST(DrawListClip, ASquareClipFillingARoundedOneKeepsItsCorners) {
+    // A list clipping to its own bounds inside a rounded sheet of the same
+    // size squared the sheet's corners.
+    Canvas canvas;
+    DrawList list;
+    list.pushClip({0, 0, 64, 64}, 20);
+    list.pushClip({0, 0, 64, 64});
+    list.fillRect({0, 0, 64, 64}, kWhite);
+    canvas.render(list);
+    for (auto [x, y] : {std::pair{1, 1}, {62, 1}, {1, 62}, {62, 62}})
+        EXPECT_EQ(canvas.red(x, y), 0) << x << "," << y;
+    EXPECT_EQ(canvas.red(32, 32), 255);
+}
+
 TEST(DrawListPixels, PathFillsConcavePolygonsAndStrokesOpenLines) {
     Canvas canvas;
     DrawList list;
