@@ -2,6 +2,9 @@
 // iteration is one frame: clear the list, emit every shape, tessellate.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+
 #include <cmath>
 
 #include "toolkit/render/DrawList.h"
@@ -136,5 +139,25 @@ void BM_PhoneScreenshot(benchmark::State& state) {
     report(state, list, count);
 }
 BENCHMARK(BM_PhoneScreenshot)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The same with one dot, written as the headless runner writes a screenshot.
+void BM_PhoneScreenshotFile(benchmark::State& state) {
+    DrawList list;
+    list.setScale(kPhoneScale);
+    list.fillLinearGradient({0, 0, kPhone.width, kPhone.height}, 0, 0,
+                            {{0, Color{0.85, 0.75, 0.45}}, {1, Color{0.65, 0.55, 0.25}}}, {0, 0},
+                            {1, 1});
+    drawDot(list, spot(0, 1), 120, Color{0.3, 0.7, 0.2});
+    auto renderer =
+        Renderer::makeSoftware(int(kPhone.width * kPhoneScale), int(kPhone.height * kPhoneScale));
+    const std::string path = "/tmp/zimble-bench-screenshot.png";
+    for (auto _ : state) {
+        renderer->clear(Color::black());
+        renderer->draw(list);
+        benchmark::DoNotOptimize(renderer->writePNG(path));
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_PhoneScreenshotFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

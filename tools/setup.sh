@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev zlib1g-dev
   libcurl4-openssl-dev nlohmann-json3-dev libnotify-dev liblitehtml-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libegl1 libgl1-mesa-dri

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "toolkit/foundation/Numeric.h"
 
@@ -81,8 +82,16 @@ void Raster::reset(int x, int y, int width, int height) {
 }
 
 void Raster::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    for (size_t i = 0; i < rgba_.size(); i += 4)
-        rgba_[i] = r, rgba_[i + 1] = g, rgba_[i + 2] = b, rgba_[i + 3] = a;
+    if (rgba_.empty())
+        return;
+    // One pixel, then doubling copies: memcpy runs far faster than a loop
+    // of single bytes over megabytes.
+    rgba_[0] = r, rgba_[1] = g, rgba_[2] = b, rgba_[3] = a;
+    for (size_t done = 4, n = rgba_.size(); done < n;) {
+        size_t chunk = std::min(done, n - done);
+        std::memcpy(rgba_.data() + done, rgba_.data(), chunk);
+        done += chunk;
+    }
 }
 
 void Raster::drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
@@ -140,7 +149,7 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
         // The span of centres inside all three edges, widened by a pixel on
         // each side and then tested exactly.
         double lo = x0 + 0.5, hi = x1 + 0.5;
-        bool empty = false;
+        bool empty = false, onAnEdge = false;
         for (const Edge& edge : e) {
             // edge.at(x, cy) = edge.dx * (cy - ay) - edge.dy * (x - ax) >= 0
             double k = edge.dx * (cy - edge.ay);
@@ -150,7 +159,13 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
                 lo = std::max(lo, edge.ax + k / edge.dy);
             else if (k < 0)
                 empty = true;
+            else if (k == 0)
+                onAnEdge = true;  // the row runs along an edge: test every pixel
         }
+        // Centres a pixel or more inside the span are inside every edge for
+        // certain (the span's ends are off by far less); only those near
+        // its ends are tested exactly.
+        const double sureLo = onAnEdge ? 1e300 : lo + 1, sureHi = onAnEdge ? -1e300 : hi - 1;
         if (empty || hi < lo - 1)
             continue;
         int sx0 = std::max(x0, clampedInt(std::floor(lo - 0.5), x0 - 1, x1 + 2) - 1);
@@ -158,7 +173,8 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
         uint8_t* row = rgba_.data() + (size_t(y) * width_) * 4;
         for (int x = sx0; x <= sx1; ++x) {
             double cx = x + 0.5;
-            if (!e[0].inside(cx, cy) || !e[1].inside(cx, cy) || !e[2].inside(cx, cy))
+            if (!(cx >= sureLo && cx <= sureHi) &&
+                (!e[0].inside(cx, cy) || !e[1].inside(cx, cy) || !e[2].inside(cx, cy)))
                 continue;
             Sample s;
             if (flat) {

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/Numeric.h"
+#include "toolkit/render/PngEncoder.h"
 #include "toolkit/render/Raster.h"
 
 namespace tk::render {
@@ -380,9 +382,23 @@ std::shared_ptr<Bitmap> Renderer::readPixels() const {
 }
 
 bool Renderer::writePNG(const std::string& path) const {
-    auto pixels = readPixels();
-    if (pixels->width <= 0)
+    // On the CPU the raster is encoded where it is, not copied first.
+    auto bytes = raster_ ? encodePNG(raster_->rgba().data(), raster_->width(), raster_->height())
+                         : std::vector<uint8_t>{};
+    auto pixels = raster_ && !bytes.empty() ? nullptr : readPixels();
+    if (pixels && pixels->width <= 0)
         return false;
+    if (pixels)
+        bytes = encodePNG(*pixels);
+    if (!bytes.empty()) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (file && std::fclose(file) != 0)
+            ok = false;
+        if (!ok)
+            log("Renderer: cannot write " + path);
+        return ok;
+    }
     SDL_Surface* surface =
         SDL_CreateRGBSurfaceWithFormatFrom(pixels->rgba.data(), pixels->width, pixels->height, 32,
                                            pixels->width * 4, SDL_PIXELFORMAT_RGBA32);

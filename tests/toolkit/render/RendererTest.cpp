@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "Canvas.h"
+#include "toolkit/render/ImageDecoder.h"
+#include "toolkit/render/PngEncoder.h"
 
 using namespace tk;
 using namespace tk::render;
@@ -150,4 +152,23 @@ TEST(Renderer, GroupsFadeAsOneOnTheCpuAndTheGpu) {
     auto pixels = gpu.renderer->readPixels();
     SCOPED_TRACE("gpu");
     check(*pixels);
+}
+
+// The screenshot encoder keeps every pixel, alpha included, through a
+// standard decoder, and gives the same bytes for the same pixels.
+TEST(Renderer, PNGBytesDecodeToTheSamePixels) {
+    auto bitmap = Bitmap::make(37, 23);  // odd sizes: no row lines up by luck
+    for (size_t i = 0; i < bitmap->rgba.size(); ++i)
+        bitmap->rgba[i] = uint8_t((i * 7919) >> 3);
+    for (int x = 0; x < 37 * 4; ++x)
+        bitmap->rgba[size_t(10 * 37 * 4 + x)] = 200;  // a flat row among noise
+    auto bytes = encodePNG(*bitmap);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes, encodePNG(*bitmap));
+    auto decoded = ImageDecoder::decodeData(std::string(bytes.begin(), bytes.end()), false);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->width, 37);
+    ASSERT_EQ(decoded->height, 23);
+    EXPECT_EQ(decoded->rgba, bitmap->rgba);
+    EXPECT_TRUE(encodePNG(*Bitmap::make(0, 0)).empty());
 }
