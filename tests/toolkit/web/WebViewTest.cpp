@@ -14,12 +14,15 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-// A PNG file of one colour.
-std::string png(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+// An image file of one colour: PNG, or JPEG when `jpeg`.
+std::string imageFile(int w, int h, uint8_t r, uint8_t g, uint8_t b, bool jpeg = false) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, r, g, b, 255));
-    auto path = std::filesystem::path(::testing::TempDir()) / "zimble-web-fixture.png";
-    IMG_SavePNG(s, path.string().c_str());
+    auto path = std::filesystem::path(::testing::TempDir()) / "zimble-web-fixture.img";
+    if (jpeg)
+        IMG_SaveJPG(s, path.string().c_str(), 95);
+    else
+        IMG_SavePNG(s, path.string().c_str());
     SDL_FreeSurface(s);
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
@@ -37,7 +40,9 @@ bool near(std::array<int, 3> got, std::array<int, 3> want, int tolerance = 16) {
 }  // namespace
 
 TEST_F(WebViewTest, APageRendersItsBackgroundsTextAndImagesThenFinishes) {
-    server.route("/green.png", {200, {{"Content-Type", "image/png"}}, png(4, 4, 0, 200, 0)});
+    server.route("/green.png", {200, {{"Content-Type", "image/png"}}, imageFile(4, 4, 0, 200, 0)});
+    server.route("/pink.jpg",
+                 {200, {{"Content-Type", "image/jpeg"}}, imageFile(8, 8, 255, 0, 255, true)});
     server.route("/yellow.svg",
                  {200,
                   {{"Content-Type", "image/svg+xml"}},
@@ -49,7 +54,8 @@ TEST_F(WebViewTest, APageRendersItsBackgroundsTextAndImagesThenFinishes) {
         <link rel="stylesheet" href="style.css"></head>
         <body style="margin:0; background:#ff0000">
         <div class="box" style="width:100px; height:50px"></div>
-        <img src="/green.png" width="40" height="40"><img src="yellow.svg" width="40" height="40">
+        <img src="/green.png" width="40" height="40"><img src="yellow.svg" width="40" height="40"
+        ><img src="pink.jpg" width="40" height="40">
         <p style="color:#000; font-size:32px; margin:0">Privacy</p>
         </body></html>)");
     load("/page");
@@ -62,13 +68,14 @@ TEST_F(WebViewTest, APageRendersItsBackgroundsTextAndImagesThenFinishes) {
     EXPECT_TRUE(near(at(300, 25), {255, 0, 0})) << "the body";
     EXPECT_TRUE(near(at(20, 70), {0, 200, 0})) << "the PNG, stretched";
     EXPECT_TRUE(near(at(60, 70), {255, 255, 0})) << "the SVG";
+    EXPECT_TRUE(near(at(100, 70), {255, 0, 255}, 24)) << "the JPEG";
     EXPECT_GT(darkPixels(0, 92, 150, 40), 100) << "the text";
 }
 
 // A box with overflow: hidden shows only what lies inside it (images and text were
 // drawn whole).
 TEST_F(WebViewTest, ABoxThatHidesItsOverflowCutsImagesAndTextAtItsEdge) {
-    server.route("/green.png", {200, {{"Content-Type", "image/png"}}, png(4, 4, 0, 200, 0)});
+    server.route("/green.png", {200, {{"Content-Type", "image/png"}}, imageFile(4, 4, 0, 200, 0)});
     server.page("/", R"(<body style="margin:0; background:#ffffff">
         <div style="width:50px; height:20px; overflow:hidden"><img src="green.png" width="100"
         height="100"></div>
