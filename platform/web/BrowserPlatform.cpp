@@ -152,6 +152,8 @@ EM_BOOL onFullscreen(int, const EmscriptenFullscreenChangeEvent*, void* data) {
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* data) {
     if (e->hidden)
         platformOf(data)->pageHidden();
+    else
+        platformOf(data)->pageShown();
     return EM_FALSE;
 }
 
@@ -259,6 +261,11 @@ void BrowserPlatform::pageHidden() {
     // The page may never come back (closed, or killed in the background):
     // what is unsaved is saved now rather than at the coalesced write.
     UserDefaults::standard().synchronize();
+}
+
+void BrowserPlatform::pageShown() {
+    // Back from another tab or app: as an app back from the background.
+    Application::shared().willEnterForeground();
 }
 
 void BrowserPlatform::touches(const std::vector<std::pair<long, TouchInput>>& changes) {

@@ -44,6 +44,7 @@ class BrowserPlatform {
     void userGesture();
     void pageResized();
     void pageHidden();
+    void pageShown();
     // One of the browser's animation frames: the run loop's pass, then the
     // drawing.
     void frame();
