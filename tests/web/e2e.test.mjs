@@ -134,3 +134,22 @@ test('a tablet-sized page draws at its own size and pixel ratio', async () => {
     await app.context.close();
   }
 });
+
+// The second launch asks for notifications; the browser's answer (granted
+// here) must reach the app, which then adds its reminder.
+test('the reminder is added once the browser grants notifications', async () => {
+  const app = await openApp(browser, site, 'phone', 'seed=7', ['notifications']);
+  try {
+    const { page } = app;
+    // The first launch is counted in the settings store, which must land first.
+    await page.waitForFunction(() => (Module.zimbleStored || 0) > 0, null, { timeout: 10000 });
+    await page.reload({ timeout: 30000 });
+    await waitForFirstFrame(page);
+    await waitForEvent(page, (e) => e.type === 'notification' && e.fields.action === 'authorization');
+    const added = await waitForEvent(page, (e) => e.type === 'notification' && e.fields.action === 'add');
+    assert.equal(added.fields.id, 'ZimbleReminder');
+    assert.deepEqual(app.problems, []);
+  } finally {
+    await app.context.close();
+  }
+});

@@ -81,8 +81,8 @@ function recordPage() {
   };
 }
 
-export async function openApp(browser, site, device = 'phone', query = 'seed=7') {
-  const context = await browser.newContext({ ...devices[device], hasTouch: true, isMobile: true });
+export async function openApp(browser, site, device = 'phone', query = 'seed=7', permissions = []) {
+  const context = await browser.newContext({ ...devices[device], hasTouch: true, isMobile: true, permissions });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
