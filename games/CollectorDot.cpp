@@ -69,7 +69,6 @@ std::shared_ptr<CollectorDot> CollectorDot::create(tk::Rect frame, tk::Rect fiel
                 d->initializeTimer();
         });
 
-    dot->speed_ = 1;
     dot->originSpeed_ = {static_cast<double>(tk::random32() % 16),
                          static_cast<double>(tk::random32() % 16)};
     dot->changeSpeed();

@@ -38,11 +38,6 @@ class CollectorDot : public tk::View, public tk::GestureRecognizerDelegate {
 
     // Base velocity scaled by the current "dotSpeed".
     void changeSpeed();
-    void dotChanged() { changeSpeed(); }
-    void setSpeed(double speed) {
-        speed_ = speed;
-        changeSpeed();
-    }
     void initializeTimer();
     // One movement tick.
     void animateBall();
@@ -82,7 +77,6 @@ class CollectorDot : public tk::View, public tk::GestureRecognizerDelegate {
     std::weak_ptr<Hole> hole_;
     double borderSize_ = 0;
     tk::Color bgColor_ = tk::Color(0, 0, 1, 1);
-    double speed_ = 1;
     // Picked up and not yet released; set on the way into the hole.
     bool held_ = false;
     bool dropping_ = false;
