@@ -100,11 +100,9 @@ struct TextRasterizer::Impl {
         auto it = faces.find(key);
         if (it != faces.end())
             return it->second;
+        // Failures are reported by font(), which falls back on them.
         TTF_Font* f = TTF_OpenFont(file.c_str(), pixels);
-        if (!f) {
-            if (reported.insert(file).second)
-                log("Text: cannot open font " + file + ": " + TTF_GetError());
-        } else {
+        if (f) {
             TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
             if (bold)
                 TTF_SetFontStyle(f, TTF_STYLE_BOLD);
@@ -162,17 +160,34 @@ std::shared_ptr<FontFace> TextRasterizer::font(const std::string& path, double p
                                                bool bold) {
     if (!(pointSize > 0) || !std::isfinite(pointSize))
         pointSize = 12;
+    auto& im = impl();
+    const int pixels = pixelSize(pointSize * kMetricsScale);
     std::string file;
     bool synthesize = false;
+    TTF_Font* metrics = nullptr;
+    // A named font that is missing or cannot be opened (a damaged file)
+    // falls back to the default font, so text still shows; said once a file.
     if (!path.empty()) {
         file = resolveFontPath(path);
         synthesize = bold;
-        if (file.empty() && impl().reported.insert(path).second)
-            log("Text: no font " + path + "; using the default font");
+        if (file.empty()) {
+            if (im.reported.insert(path).second)
+                log("The font " + path + " is missing; using the default font instead");
+        } else if (!(metrics = im.face(file, pixels, synthesize, 0))) {
+            if (im.ready && im.reported.insert(file).second)
+                log("The font file " + file + " cannot be opened (" + TTF_GetError() +
+                    "); using the default font instead");
+            file.clear();
+        }
     }
-    if (file.empty())
+    if (file.empty()) {
         file = defaultFontPath(bold);
-    auto* metrics = impl().face(file, pixelSize(pointSize * kMetricsScale), synthesize, 0);
+        synthesize = false;
+        metrics = im.face(file, pixels, false, 0);
+        if (!metrics && im.ready && im.reported.insert(file).second)
+            log("The default font " + file + " cannot be opened (" + TTF_GetError() +
+                "); text will not show");
+    }
     return std::make_shared<Face>(file, synthesize, pointSize, metrics);
 }
 

@@ -42,7 +42,9 @@ std::string Font::filePath() const {
 }
 
 std::shared_ptr<render::FontFace> Font::face() const {
-    return render::TextRasterizer::shared().font(filePath(), pointSize_, bold_);
+    // A name with no file is still passed on, so its absence is reported.
+    std::string path = filePath();
+    return render::TextRasterizer::shared().font(path.empty() ? name_ : path, pointSize_, bold_);
 }
 
 }  // namespace tk

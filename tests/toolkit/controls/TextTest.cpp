@@ -3,6 +3,9 @@
 #include "ControlsFixture.h"
 #include "toolkit/controls/Label.h"
 #include "toolkit/controls/TextLayout.h"
+#include "toolkit/foundation/Bundle.h"
+#include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/TempDirectory.h"
 
 using tk::AttributedText;
 using tk::Color;
@@ -184,6 +187,36 @@ TEST_F(ControlsTest, LabelsCentreTheirTextVerticallyAndSizeToIt) {
     // A missing font falls back to the default one and still shows the text.
     label->setFont(Font::named("No-Such-Font", 16));
     EXPECT_GT(label->intrinsicContentSize().width, 20);
+}
+
+TEST_F(ControlsTest, AMissingOrDamagedFontFallsBackToTheDefaultSayingSoOnce) {
+    // A garbage file where a font of the app's own resources should be.
+    TempDirectory dir;
+    dir.write("fonts/Broken-Bold.woff2", std::string(5000, '\x5a'));
+    const std::string resources = tk::Bundle::main().resourcePath();
+    tk::Bundle::main().setResourcePath(dir.path());
+    std::vector<std::string> logged;
+    tk::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    tk::setLogToStandardError(false);
+    auto width = [](const Font& font) {
+        auto label = std::make_shared<Label>(Rect(0, 0, 200, 40));
+        label->setText("Menu");
+        label->setFont(font);
+        return label->intrinsicContentSize().width;
+    };
+    const double fallback = width(Font::systemFont(16));
+    for (const char* name : {"Broken-Bold", "Nowhere-Bold"}) {
+        SCOPED_TRACE(name);
+        logged.clear();
+        EXPECT_EQ(width(Font::named(name, 16)), fallback);
+        EXPECT_EQ(width(Font::named(name, 16)), fallback);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find(name), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("default font"), std::string::npos) << logged[0];
+    }
+    tk::Bundle::main().setResourcePath(resources);
+    tk::setLogSink(nullptr);
+    tk::setLogToStandardError(true);
 }
 
 TEST_F(ControlsTest, ASubclassDrawsItsOwnText) {
