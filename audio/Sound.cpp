@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "toolkit/foundation/Bundle.h"
+#include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/AudioPlayer.h"
@@ -22,6 +23,8 @@ std::shared_ptr<Sound> Sound::soundNamed(const std::string& name) {
         if (std::filesystem::path(name).extension().empty())
             full += ".caf";
         path = tk::Bundle::main().pathForResource(full, "");
+        if (path.empty())
+            tk::logOnce("sound:" + full, "The sound " + full + " is missing");
     }
     return soundWithContentsOfFile(path);
 }

@@ -411,6 +411,24 @@ TEST_F(AudioTest, AnUnreadableEffectIsSilentAndNotKept) {
     EXPECT_EQ(events_.size(), 2u);  // pop2's play and fade
 }
 
+TEST_F(AudioTest, AMissingOrDamagedSoundIsLoggedOnceInPlainWords) {
+    fixtures::write(dir_ / "damaged-once.wav", fixtures::Bytes{'R', 'I', 'F', 'F', 9});
+    std::vector<std::string> lines;
+    tk::setLogToStandardError(false);
+    tk::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    SoundManager mixer;
+    for (int i = 0; i < 3; ++i) {
+        mixer.playSound("missing-once");
+        mixer.playSound("damaged-once.wav");
+    }
+    tk::setLogSink(nullptr);
+    tk::setLogToStandardError(true);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "The sound missing-once.caf is missing",
+                  "The sound file " + (dir_ / "damaged-once.wav").string() + " cannot be read"}));
+}
+
 TEST_F(AudioTest, PrimingLogsWhenThereIsNoAudioFile) {
     std::vector<std::string> lines;
     tk::setLogToStandardError(false);

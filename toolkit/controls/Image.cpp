@@ -7,6 +7,7 @@
 
 #include "toolkit/controls/SymbolImages.h"
 #include "toolkit/foundation/Bundle.h"
+#include "toolkit/foundation/Log.h"
 #include "toolkit/render/ImageDecoder.h"
 
 namespace tk {
@@ -114,6 +115,7 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
         image->size_ = {bitmap->width * k, bitmap->height * k};
         return image;
     }
+    logOnce("image:" + name, "The image " + name + " is missing");
     return nullptr;
 }
 

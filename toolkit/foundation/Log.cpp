@@ -1,6 +1,7 @@
 #include "toolkit/foundation/Log.h"
 
 #include <cstdio>
+#include <set>
 
 namespace tk {
 
@@ -22,6 +23,12 @@ void log(const std::string& text) {
     }
     if (sink())
         sink()(text);
+}
+
+void logOnce(const std::string& key, const std::string& text) {
+    static std::set<std::string> logged;
+    if (logged.insert(key).second)
+        log(text);
 }
 
 void setLogSink(LogSink s) {

@@ -1,5 +1,6 @@
 #include "toolkit/media/AudioSystem.h"
 
+#include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/AudioFile.h"
@@ -92,8 +93,10 @@ std::shared_ptr<AudioPlayer> AudioSystem::openPlayer(const std::string& path) {
     if (path.empty())
         return nullptr;
     auto info = probeAudioFile(path);
-    if (!info)
+    if (!info) {
+        logOnce("sound file:" + path, "The sound file " + path + " cannot be read");
         return nullptr;
+    }
     if (currentBackend() == Backend::Mixer)
         return mixer::openPlayer(path, *info);
     return std::make_shared<RecordingAudioPlayer>(path, info->duration);

@@ -296,7 +296,7 @@ class MixerAudioPlayer final : public AudioPlayer {
         // next device tries again.
         if (isOpen()) {
             decodeFailed_ = true;
-            log("audio: could not decode " + fileName());
+            logOnce("sound decode:" + path(), "The sound file " + path() + " cannot be decoded");
         }
         return false;
     }

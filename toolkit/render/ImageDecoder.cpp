@@ -58,7 +58,7 @@ BitmapRef ImageDecoder::decode(const std::string& path, int pixelWidth, int pixe
         return it->second;
 
     SDL_Surface* surface = nullptr;
-    if (!path.empty()) {
+    if (!path.empty() && !failed_.count(path)) {
         if (svg) {
             if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
                 surface = IMG_LoadSizedSVG_RW(rw, pixelWidth, pixelHeight);
@@ -73,9 +73,9 @@ BitmapRef ImageDecoder::decode(const std::string& path, int pixelWidth, int pixe
         bitmap = toBitmap(surface);
         SDL_FreeSurface(surface);
     }
-    if (!bitmap && reported_.insert(path).second)
-        log("Image: cannot decode " + (path.empty() ? std::string("(no path)") : path) + ": " +
-            IMG_GetError());
+    if (!bitmap && failed_.insert(path).second)
+        log("The image file " + (path.empty() ? std::string("(no path)") : path) +
+            " cannot be read (" + IMG_GetError() + ")");
     // Failures are cached too, so a missing image costs nothing per frame.
     cache_[key] = bitmap;
     return bitmap;

@@ -29,7 +29,9 @@ class ImageDecoder {
   private:
     ImageDecoder() = default;
     std::map<std::tuple<std::string, int, int>, BitmapRef> cache_;
-    std::set<std::string> reported_;
+    // Files that could not be decoded: not tried again at any size (the
+    // SVG reader leaks a little on every failed parse).
+    std::set<std::string> failed_;
 };
 
 }  // namespace tk::render

@@ -5,6 +5,10 @@
 #include "toolkit/controls/Image.h"
 #include "toolkit/controls/ImageView.h"
 #include "toolkit/controls/Label.h"
+#include "toolkit/foundation/Bundle.h"
+#include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/TempDirectory.h"
+#include "toolkit/render/ImageDecoder.h"
 
 using tk::ContentMode;
 using tk::Image;
@@ -24,6 +28,31 @@ TEST_F(ControlsTest, NamedImagesComeFromTheResourcesAtTheirDrawnSize) {
     EXPECT_TRUE(Image::named("close"));
     EXPECT_FALSE(Image::named("assets/none-such"));
     EXPECT_FALSE(Image::named(""));
+}
+
+TEST_F(ControlsTest, AMissingOrDamagedImageIsLoggedOnceAndNotDecodedAgain) {
+    TempDirectory dir;
+    dir.write("assets/damaged.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10' <<<");
+    const std::string resources = tk::Bundle::main().resourcePath();
+    tk::Bundle::main().setResourcePath(dir.path());
+    std::vector<std::string> logged;
+    tk::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    tk::setLogToStandardError(false);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Image::named("assets/gone-for-good"));
+    // The button decodes its damaged drawing at whatever size it is shown.
+    for (int size = 10; size < 40; ++size)
+        EXPECT_FALSE(
+            tk::render::ImageDecoder::shared().decode(dir.file("assets/damaged.svg"), size, size));
+    tk::setLogSink(nullptr);
+    tk::setLogToStandardError(true);
+    tk::Bundle::main().setResourcePath(resources);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0], "The image assets/gone-for-good is missing");
+    EXPECT_EQ(
+        logged[1].rfind("The image file " + dir.file("assets/damaged.svg") + " cannot be read", 0),
+        0u)
+        << logged[1];
 }
 
 TEST_F(ControlsTest, EverySymbolTheAppNamesExistsAndIsATemplate) {
