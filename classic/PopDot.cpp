@@ -1,5 +1,6 @@
 #include "classic/PopDot.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -7,6 +8,7 @@
 #include "app/Constants.h"
 #include "classic/DotAnimationManager.h"
 #include "classic/DotDrift.h"
+#include "toolkit/foundation/Numeric.h"
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/render/Path.h"
@@ -37,13 +39,9 @@ std::shared_ptr<PopDot> PopDot::create(tk::Rect bounds, double size) {
     dot->updateLayerAppearance();
 
     // The random range collapses to one value when the area leaves less
-    // than 12 points around the dot.
-    int w = static_cast<int>(bounds.width() - size - 10);
-    int h = static_cast<int>(bounds.height() - size - 10);
-    if (w <= 1)
-        w = 1;
-    if (h <= 1)
-        h = 1;
+    // than 12 points around the dot (or the stored size is not a number).
+    int w = tk::clampedInt(bounds.width() - size - 10, 1, INT_MAX);
+    int h = tk::clampedInt(bounds.height() - size - 10, 1, INT_MAX);
     uint32_t r1 = tk::random32();
     uint32_t r2 = tk::random32();
     double x = std::trunc(size * 0.5 + static_cast<double>(r1 % static_cast<uint32_t>(w)));
@@ -125,7 +123,8 @@ int PopDot::sectorForPoint(tk::Point point) const {
     if (angle < 0)
         angle += 2 * std::numbers::pi;
     // A tiny negative angle can round up to exactly 2 pi: that is sector 0.
-    return static_cast<int>(std::floor(angle / (std::numbers::pi / 3))) % 6;
+    // A dot of no finite size has no angle (NaN): sector 0 then.
+    return tk::clampedInt(std::floor(angle / (std::numbers::pi / 3)), 0, 6) % 6;
 }
 
 void PopDot::popWithAnimationForPoint(tk::Point point) {

@@ -1,12 +1,13 @@
 #include "classic/ZBGameViewController.h"
 
-#include <cmath>
+#include <cstdint>
 
 #include "Shared/AnalyticsManager.h"
 #include "app/Constants.h"
 #include "app/QGHomeButton.h"
 #include "audio/QGSoundEngine.h"
 #include "classic/ZBSLevelView.h"
+#include "toolkit/foundation/Numeric.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/ui/Application.h"
 #include "toolkit/ui/NavigationController.h"
@@ -33,11 +34,11 @@ void ZBGameViewController::viewWillAppear(bool animated) {
 }
 
 void ZBGameViewController::next() {
-    // Truncated, so 3.9 from the slider caps at 3. Anything below 1 means no
-    // cap: a negative value would otherwise hold the game at a level of no
-    // dots, which can never end.
+    // Truncated, so 3.9 from the slider caps at 3. Anything below 1 (or not
+    // a number) means no cap: a negative value would otherwise hold the game
+    // at a level of no dots, which can never end.
     double stored = tk::UserDefaults::standard().floatForKey("maxLevel");
-    int32_t m = stored >= 1 ? static_cast<int32_t>(std::trunc(std::min(stored, 2.0e9))) : 0;
+    int32_t m = tk::clampedInt(stored, 0, INT32_MAX);
     if (m == 0 || currentLevel_ < m)
         ++currentLevel_;
 

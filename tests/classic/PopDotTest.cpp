@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "ClassicFixture.h"
@@ -59,6 +60,21 @@ TEST_F(PopDotTest, PlacementFollowsTheDrawsAndCollapsesInTightAreas) {
         auto dot = PopDot::create(Rect({0, 0}, c.area), c.size);
         EXPECT_EQ(dot->center(), c.center) << c.area.width << "x" << c.area.height;
         EXPECT_EQ(dot->bounds(), Rect(0, 0, c.size, c.size));
+    }
+}
+
+// A stored "dotSize" can be anything; no value may reach an undefined
+// conversion (the asan build checks float-to-int casts).
+TEST_F(PopDotTest, ADotOfAnyStoredSizeIsMadeAndPops) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double size : {std::nan(""), inf, -inf, 3.4e38, -3.4e38, 1e6}) {
+        SCOPED_TRACE(size);
+        auto dot = makeDot(size);
+        int sector = dot->sectorForPoint({1, 1});
+        EXPECT_GE(sector, 0);
+        EXPECT_LT(sector, 6);
+        dot->popWithAnimationForPoint({1, 1});
+        advance(1);
     }
 }
 

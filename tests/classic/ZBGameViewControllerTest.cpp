@@ -57,6 +57,10 @@ TEST_F(GameScreenTest, MaxLevelCapsTheDotsOfEachLevel) {
         {"float", "0.5", {1, 2, 3, 4, 5}},  // below 1: no cap
         {"float", "1", {1, 1, 1, 1, 1}},
         {"int", "-2", {1, 2, 3, 4, 5}},  // below 1 too, not a level of no dots
+        // Stored extremes: no cap, or one beyond reach.
+        {"float", "nan", {1, 2, 3, 4, 5}},
+        {"float", "-inf", {1, 2, 3, 4, 5}},
+        {"float", "3.4e38", {1, 2, 3, 4, 5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.value);

@@ -1,9 +1,11 @@
 #include "toolkit/lists/CollectionView.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/Numeric.h"
 
 namespace tk {
 
@@ -16,12 +18,12 @@ CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(
         std::vector<Rect> frames;
         y += sectionInset.top;
         double available = width - sectionInset.left - sectionInset.right;
-        int perLine =
-            w + minimumInteritemSpacing > 0
-                ? static_cast<int>(std::floor(
-                      (available + minimumInteritemSpacing) / (w + minimumInteritemSpacing) + 1e-9))
-                : 1;
-        perLine = std::max(1, perLine);
+        int perLine = w + minimumInteritemSpacing > 0
+                          ? clampedInt(std::floor((available + minimumInteritemSpacing) /
+                                                      (w + minimumInteritemSpacing) +
+                                                  1e-9),
+                                       1, INT_MAX)
+                          : 1;
         double spacing = perLine > 1 ? (available - perLine * w) / (perLine - 1) : 0;
         for (int i = 0; i < count; ++i) {
             int column = i % perLine;

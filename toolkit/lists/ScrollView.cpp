@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "toolkit/controls/Control.h"
+#include "toolkit/foundation/Numeric.h"
 #include "toolkit/ui/GestureRecognizer.h"
 #include "toolkit/ui/TouchDispatcher.h"
 
@@ -312,7 +313,7 @@ void ScrollView::step(double dt) {
             double target = x < min ? min : max;
             double d = x - target;
             // Small steps keep the spring stable whatever the frame rate.
-            int steps = std::max(1, static_cast<int>(std::ceil(dt / 0.001)));
+            int steps = clampedInt(std::ceil(dt / 0.001), 1, 1000);
             double h = dt / steps;
             for (int i = 0; i < steps; ++i) {
                 double a = -kSpringOmega * kSpringOmega * d - 2 * kSpringOmega * v;
