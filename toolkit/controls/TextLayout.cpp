@@ -189,6 +189,93 @@ void truncateTail(TextLayout::Line& line, double width, const std::vector<Style>
     line.width = line.pieces.back().x + line.pieces.back().width;
 }
 
+// One character of a line with the style it is drawn in.
+struct Glyph {
+    std::string text;
+    size_t style = 0;
+};
+
+std::vector<Glyph> glyphsOf(const TextLayout::Line& line,
+                            const std::function<size_t(const TextLayout::Piece&)>& styleOf) {
+    std::vector<Glyph> out;
+    for (const auto& piece : line.pieces) {
+        size_t style = styleOf(piece);
+        auto b = boundaries(piece.text);
+        for (size_t k = 0; k + 1 < b.size(); ++k)
+            out.push_back({piece.text.substr(b[k], b[k + 1] - b[k]), style});
+    }
+    return out;
+}
+
+// The line's pieces made anew from `glyphs`: a run of one style is one
+// piece, measured whole.
+void setGlyphs(TextLayout::Line& line, const std::vector<Glyph>& glyphs,
+               const std::vector<Style>& styles) {
+    line.pieces.clear();
+    std::vector<size_t> pieceStyles;
+    for (const auto& g : glyphs) {
+        if (!pieceStyles.empty() && pieceStyles.back() == g.style) {
+            line.pieces.back().text += g.text;
+            continue;
+        }
+        TextLayout::Piece p = styles[g.style].look;
+        p.text = g.text;
+        line.pieces.push_back(std::move(p));
+        pieceStyles.push_back(g.style);
+    }
+    double x = 0;
+    for (size_t i = 0; i < line.pieces.size(); ++i) {
+        line.pieces[i].x = x;
+        line.pieces[i].width = measure(styles[pieceStyles[i]], line.pieces[i].text);
+        x += line.pieces[i].width;
+    }
+    line.width = x;
+}
+
+// Takes characters out of the start (head) or the middle of a line until it
+// fits with an ellipsis in their place, which carries the style of the
+// first character taken. Spaces next to the ellipsis go too.
+void truncateHeadOrMiddle(TextLayout::Line& line, double width, bool middle,
+                          const std::vector<Style>& styles,
+                          const std::function<size_t(const TextLayout::Piece&)>& styleOf) {
+    const std::vector<Glyph> glyphs = glyphsOf(line, styleOf);
+    const size_t n = glyphs.size();
+    if (n == 0)
+        return;
+    auto isSpace = [](const Glyph& g) { return g.text == " " || g.text == "\t"; };
+    // The line with `removed` characters taken out.
+    auto candidate = [&](size_t removed) {
+        size_t kept = n - removed;
+        size_t head = middle ? (kept + 1) / 2 : 0;
+        size_t tail = kept - head;
+        size_t headEnd = head, tailStart = n - tail;
+        while (headEnd > 0 && isSpace(glyphs[headEnd - 1]))
+            --headEnd;
+        while (tailStart < n && isSpace(glyphs[tailStart]))
+            ++tailStart;
+        std::vector<Glyph> out(glyphs.begin(), glyphs.begin() + static_cast<long>(headEnd));
+        out.push_back({kEllipsis, glyphs[std::min(head, n - 1)].style});
+        out.insert(out.end(), glyphs.begin() + static_cast<long>(tailStart), glyphs.end());
+        return out;
+    };
+    auto fits = [&](size_t removed) {
+        TextLayout::Line trial = line;
+        setGlyphs(trial, candidate(removed), styles);
+        return trial.width <= width + 1e-9;
+    };
+    // Fewer characters never make the line wider: the fewest to take out
+    // are found by halving.
+    size_t lo = 1, hi = n;
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (fits(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    setGlyphs(line, candidate(lo), styles);
+}
+
 }  // namespace
 
 TextLayout::TextLayout(const AttributedText& text, const TextLayoutOptions& options) {
@@ -315,10 +402,13 @@ TextLayout::TextLayout(const AttributedText& text, const TextLayoutOptions& opti
             if (line.width <= width + 1e-9)
                 continue;
             truncated_ = true;
-            if (options.lineBreakMode == LineBreakMode::TruncateTail ||
-                options.lineBreakMode == LineBreakMode::TruncateHead ||
-                options.lineBreakMode == LineBreakMode::TruncateMiddle)
+            if (options.lineBreakMode == LineBreakMode::TruncateTail)
                 truncateTail(line, width, styles, styleOf);
+            else if (options.lineBreakMode == LineBreakMode::TruncateHead ||
+                     options.lineBreakMode == LineBreakMode::TruncateMiddle)
+                truncateHeadOrMiddle(line, width,
+                                     options.lineBreakMode == LineBreakMode::TruncateMiddle, styles,
+                                     styleOf);
         }
     }
 

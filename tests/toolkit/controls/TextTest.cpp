@@ -82,6 +82,41 @@ TEST_F(ControlsTest, ALineLimitTruncatesTheLastLineWithAnEllipsis) {
     EXPECT_EQ(breaks.text(), "Swipe up\nwith 2 fingers to continue.");
 }
 
+TEST_F(ControlsTest, HeadMiddleAndTailTruncationKeepTheirEnds) {
+    const std::string text = "Two Wooden Buttons and a Drum.mp3";
+    const std::string ellipsis = "\xE2\x80\xA6";
+    struct Case {
+        tk::LineBreakMode mode;
+        bool keepsStart, keepsEnd;
+    } cases[] = {
+        {tk::LineBreakMode::TruncateTail, true, false},
+        {tk::LineBreakMode::TruncateHead, false, true},
+        {tk::LineBreakMode::TruncateMiddle, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        TextLayout layout(AttributedText(text), options(150, 1, c.mode));
+        const std::string shown = layout.text();
+        EXPECT_TRUE(layout.isTruncated());
+        EXPECT_LE(layout.size().width, 150);
+        EXPECT_GT(layout.size().width, 110) << shown;  // no more taken out than needed
+        size_t at = shown.find(ellipsis);
+        ASSERT_NE(at, std::string::npos) << shown;
+        EXPECT_EQ(shown.rfind("Two", 0) == 0, c.keepsStart) << shown;
+        EXPECT_EQ(shown.size() >= 3 && shown.substr(shown.size() - 3) == "mp3", c.keepsEnd)
+            << shown;
+        // Only the ellipsis stands where text was taken out.
+        const std::string before = shown.substr(0, at), after = shown.substr(at + ellipsis.size());
+        EXPECT_EQ(text.rfind(before, 0), 0u) << shown;
+        EXPECT_EQ(text.substr(text.size() - after.size()), after) << shown;
+        EXPECT_TRUE(before.empty() || before.back() != ' ') << shown;
+        EXPECT_TRUE(after.empty() || after.front() != ' ') << shown;
+        // Text that fits is left alone.
+        EXPECT_EQ(TextLayout(AttributedText("Drum.mp3"), options(150, 1, c.mode)).text(),
+                  "Drum.mp3");
+    }
+}
+
 TEST_F(ControlsTest, AWordLongerThanALineIsBrokenBetweenCharacters) {
     TextLayout layout(AttributedText("Supercalifragilisticexpialidocious"), options(60, 0));
     EXPECT_GT(layout.lines().size(), 2u);
