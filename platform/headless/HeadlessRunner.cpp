@@ -337,7 +337,7 @@ bool HeadlessRunner::execute(const ScriptCommand& c, std::string& problem) {
         case Kind::Screenshot:
             return screenshot(c.name, problem);
         case Kind::Tree:
-            emit("tree", {{"root", app.viewTree()}});
+            emit("tree", {{"root", app.viewTree(c.presentation)}});
             return true;
         case Kind::Relaunch: {
             // The user's fingers do not survive the app.

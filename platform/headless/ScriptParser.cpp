@@ -192,6 +192,11 @@ ParsedLine parseScriptLine(const std::string& raw) {
         if (args != 1 || w[1].find("..") != std::string::npos || w[1].front() == '/')
             return usage("screenshot NAME");
         c.name = w[1];
+    } else if (verb == "tree" && args > 0) {
+        c.kind = Kind::Tree;
+        if (args != 1 || w[1] != "presentation")
+            return usage("tree [presentation]");
+        c.presentation = true;
     } else if (verb == "tree" || verb == "relaunch" || verb == "quit") {
         c.kind = verb == "tree" ? Kind::Tree : verb == "relaunch" ? Kind::Relaunch : Kind::Quit;
         if (args != 0)

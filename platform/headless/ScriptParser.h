@@ -47,6 +47,7 @@ struct ScriptCommand {
     std::string key, type, value;  // set, unset, get
     bool yes = false;              // grant-notifications, can-send-mail
     std::string name;              // screenshot
+    bool presentation = false;     // tree: values shown mid-animation
 };
 
 // The longest `wait` and `drag`: a wait on a moving screen and a drag both

@@ -134,6 +134,10 @@ TEST(ScriptParser, RejectsMalformedLinesWithAReason) {
     EXPECT_NE(parseScriptLine("jump 1 2").error.find("jump"), std::string::npos);
     EXPECT_NE(parseScriptLine("wait 1e6").error.find("at most 3600"), std::string::npos);
     EXPECT_TRUE(parseScriptLine("wait 3600").command);
+    auto shown = parseScriptLine("tree presentation");
+    ASSERT_TRUE(shown.command);
+    EXPECT_TRUE(shown.command->presentation);
+    EXPECT_FALSE(parseScriptLine("tree").command->presentation);
     EXPECT_TRUE(parseScriptLine("drag 1 2 3 4 60").command);
 }
 

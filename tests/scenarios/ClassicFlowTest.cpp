@@ -48,7 +48,7 @@ std::vector<json> popSounds(const ScenarioResult& r) {
     std::vector<json> out;
     for (const auto& e : r.eventsOfType("sound")) {
         auto file = e.value("file", "");
-        if (file.rfind("pop", 0) == 0)
+        if (file.rfind("pop", 0) == 0 && e.value("action", "") == "play")
             out.push_back(e);
     }
     return out;

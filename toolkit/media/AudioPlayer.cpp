@@ -52,6 +52,9 @@ void AudioPlayer::finishedNaturally(bool successfully) {
         return;
     playing_ = false;
     startOffset_ = 0;
+    // A play cut short has reported its stop already.
+    if (successfully)
+        emitSoundEvent("end", volume_);
     // The handler may drop the last reference to this player.
     auto keep = shared_from_this();
     if (finishHandler_)

@@ -33,14 +33,25 @@ double tidy(double v) {
     return r == 0 ? 0.0 : r;
 }
 
-nlohmann::json describe(const View& view) {
+// Where a view is shown now, in window points.
+Rect presentedFrame(const View& view) {
+    AffineTransform t;
+    for (const View* v = &view; v->superview(); v = v->superview())
+        t = t.concat(v->layer().presentationTransformToSuperlayer());
+    return t.apply(view.layer().presentation().bounds);
+}
+
+nlohmann::json describe(const View& view, bool presentation) {
     Rect f = view.convertRectToView(view.bounds(), nullptr);
     if (view.superview() == nullptr)
         f = view.frame();
+    else if (presentation)
+        f = presentedFrame(view);
+    double alpha = presentation ? view.layer().presentation().opacity : view.alpha();
     nlohmann::json node = {
         {"class", view.className()},
         {"frame", {tidy(f.x()), tidy(f.y()), tidy(f.width()), tidy(f.height())}},
-        {"alpha", tidy(view.alpha())},
+        {"alpha", tidy(alpha)},
         {"hidden", view.isHidden()},
         {"interactive", view.isUserInteractionEnabled()},
     };
@@ -50,7 +61,7 @@ nlohmann::json describe(const View& view) {
         node["image"] = *image;
     nlohmann::json children = nlohmann::json::array();
     for (auto& child : view.subviews())
-        children.push_back(describe(*child));
+        children.push_back(describe(*child, presentation));
     node["children"] = std::move(children);
     return node;
 }
@@ -137,11 +148,11 @@ void Application::compose(render::DrawList& out) {
         Compositor::compose(window->layer(), out);
 }
 
-nlohmann::json Application::viewTree() const {
+nlohmann::json Application::viewTree(bool presentation) const {
     auto window = keyWindow();
     if (!window)
         return nullptr;
-    return describe(*window);
+    return describe(*window, presentation);
 }
 
 bool Application::leavesTheApp(const std::string& url) {

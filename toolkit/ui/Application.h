@@ -70,7 +70,9 @@ class Application {
     // Composes the window's presentation tree for the current frame.
     void compose(render::DrawList& out);
     // The window's view tree in the shape of the headless "tree" event.
-    nlohmann::json viewTree() const;
+    // With `presentation`, frames and alphas are what is shown at this
+    // moment of any animation rather than where it ends.
+    nlohmann::json viewTree(bool presentation = false) const;
 
     // --- the app's side ---
     ApplicationDelegate* delegate() const { return delegate_.get(); }

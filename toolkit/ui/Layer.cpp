@@ -194,12 +194,24 @@ void Layer::setFrame(const Rect& frame) {
         setPosition(p);
 }
 
+namespace {
+
+AffineTransform toSuperlayer(const LayerValues& v, Point anchor) {
+    const Rect& b = v.bounds;
+    return AffineTransform::makeTranslation(-b.x() - anchor.x * b.width(),
+                                            -b.y() - anchor.y * b.height())
+        .concat(v.transform)
+        .concat(AffineTransform::makeTranslation(v.position.x, v.position.y));
+}
+
+}  // namespace
+
 AffineTransform Layer::transformToSuperlayer() const {
-    const Rect& b = model_.bounds;
-    return AffineTransform::makeTranslation(-b.x() - anchorPoint_.x * b.width(),
-                                            -b.y() - anchorPoint_.y * b.height())
-        .concat(model_.transform)
-        .concat(AffineTransform::makeTranslation(model_.position.x, model_.position.y));
+    return toSuperlayer(model_, anchorPoint_);
+}
+
+AffineTransform Layer::presentationTransformToSuperlayer() const {
+    return toSuperlayer(presentation(), anchorPoint_);
 }
 
 // --- tree -------------------------------------------------------------------

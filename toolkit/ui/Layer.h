@@ -118,6 +118,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
     // Converts between this layer's space and its superlayer's (model values).
     AffineTransform transformToSuperlayer() const;
+    // The same for what is shown now, mid-animation.
+    AffineTransform presentationTransformToSuperlayer() const;
 
     // --- animations ---
     // Adds under `key`, replacing (and stopping, not finished) any animation

@@ -20,6 +20,10 @@ std::string demangledClassName(const std::type_info& type) {
     std::free(raw);
     if (name.rfind("tk::", 0) == 0)
         name = name.substr(4);
+    // A class of one file's own is still known by its own name.
+    static const std::string kAnonymous = "(anonymous namespace)::";
+    for (size_t at; (at = name.find(kAnonymous)) != std::string::npos;)
+        name.erase(at, kAnonymous.size());
     return name;
 }
 

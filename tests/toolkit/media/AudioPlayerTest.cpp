@@ -55,12 +55,16 @@ TEST_F(RecordingPlayerTest, PlaysForTheFilesLengthAndReportsItsEvents) {
     EXPECT_TRUE(success);
     EXPECT_EQ(player->currentTime(), 0);
 
-    ASSERT_EQ(events_.size(), 1u);
+    // Played, then ended by itself.
+    ASSERT_EQ(events_.size(), 2u);
     EXPECT_EQ(events_[0], (nlohmann::json{{"file", "half.wav"},
                                           {"mixer", "music"},
                                           {"action", "play"},
                                           {"volume", 0.25},
                                           {"looping", false}}));
+    nlohmann::json end = events_[0];
+    end["action"] = "end";
+    EXPECT_EQ(events_[1], end);
 }
 
 TEST_F(RecordingPlayerTest, StopKeepsThePlaceAndNeverEnds) {
@@ -77,8 +81,9 @@ TEST_F(RecordingPlayerTest, StopKeepsThePlaceAndNeverEnds) {
     player->play();
     tk::RunLoop::main().advance(0.31);
     EXPECT_EQ(ends, 1);
-    ASSERT_EQ(events_.size(), 3u);
+    ASSERT_EQ(events_.size(), 4u);
     EXPECT_EQ(events_[1]["action"], "stop");
+    EXPECT_EQ(events_[3]["action"], "end");
 }
 
 TEST_F(RecordingPlayerTest, ALoopingPlayerNeverEnds) {

@@ -30,6 +30,13 @@ class ProbeView : public View {
     std::optional<std::string> displayedText() const override { return "Hello"; }
 };
 
+namespace {
+// A class of this file's own: the tree still calls it by its name.
+class LocalCard : public View {
+    using View::View;
+};
+}  // namespace
+
 class ViewTree : public UiTest {};
 
 TEST_F(ViewTree, TransformAppliesAboutTheCentre) {
@@ -215,4 +222,38 @@ TEST_F(ViewTree, TreeDumpNamesClassesAndPlacesFramesOnTheScreen) {
     EXPECT_EQ(p["interactive"], false);
     EXPECT_EQ(p["text"], "Hello");
     EXPECT_TRUE(p["children"].is_array());
+}
+
+TEST_F(ViewTree, ClassesOfOneFileAreNamedPlainly) {
+    EXPECT_EQ(LocalCard(Rect()).className(), "LocalCard");
+}
+
+TEST_F(ViewTree, ThePresentationTreeShowsAnAnimationMidway) {
+    auto outer = std::make_shared<View>(Rect(0, 100, 200, 200));
+    auto card = std::make_shared<View>(Rect(0, 0, 100, 100));
+    outer->addSubview(card);
+    window->addSubview(outer);
+    frame();
+    View::animate(1, [&] {
+        outer->setCenter({200, 200});  // from (100, 200): the child rides along
+        card->setAlpha(0);
+        card->setTransform(AffineTransform::makeScale(2, 2));
+    });
+    advance(0.5);
+    auto& app = tk::Application::shared();
+    const nlohmann::json modelTree = app.viewTree(), shownTree = app.viewTree(true);
+    const auto& model = modelTree["children"][0]["children"][0];
+    EXPECT_EQ(model["frame"], nlohmann::json({50, 50, 200, 200}));
+    EXPECT_EQ(model["alpha"], 0);
+    const auto& shown = shownTree["children"][0]["children"][0];
+    // Halfway: the parent half across, the card one and a half times its
+    // size about its centre, half faded.
+    auto f = shown["frame"];
+    ASSERT_EQ(f.size(), 4u);
+    const double expected[] = {25, 75, 150, 150};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f[i].get<double>(), expected[i], 1) << i;
+    EXPECT_NEAR(shown["alpha"].get<double>(), 0.5, 0.01);
+    advance(1);
+    EXPECT_EQ(app.viewTree(true), app.viewTree());
 }
