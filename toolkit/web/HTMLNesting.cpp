@@ -80,24 +80,7 @@ int roughDepth(const std::string& html) {
 }
 
 void appendEscaped(std::string& out, const char* text) {
-    for (; *text; ++text) {
-        switch (*text) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += *text;
-        }
-    }
+    out += escapeHTML(text);
 }
 
 std::string tagName(const GumboNode* node) {

@@ -20,4 +20,29 @@ struct NestingLimits {
 // so the page still shows what it says.
 std::string limitNesting(const std::string& html, const NestingLimits& limits = {});
 
+// The text with &, <, > and " written as entities, to stand in HTML text or an attribute.
+inline std::string escapeHTML(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace tk

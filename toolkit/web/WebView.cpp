@@ -4,38 +4,11 @@
 
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/lists/ScrollView.h"
+#include "toolkit/web/HTMLNesting.h"
 #include "toolkit/web/WebContentView.h"
 #include "toolkit/web/WebDocument.h"
 
 namespace tk {
-
-namespace {
-
-std::string escapeHTML(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 WebView::WebView() : WebView(Rect()) {}
 
