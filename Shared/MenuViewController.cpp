@@ -74,8 +74,7 @@ std::shared_ptr<tk::Button> MenuViewController::backButton() {
 void MenuViewController::buildFooter() {
     auto footer = std::make_shared<tk::View>(tk::Rect(0, 0, view()->bounds().width(), 50));
     auto privacy = tk::Button::buttonWithType(tk::ButtonType::System);
-    const std::string text = "Privacy Policy";
-    tk::AttributedText title(text);
+    tk::AttributedText title("Privacy Policy");
     tk::TextAttributes look;
     look.underlineStyle = tk::UnderlineStyle::Single;
     look.foregroundColor = tk::Color::secondaryLabel();
@@ -166,15 +165,13 @@ void MenuViewController::configureCell(tk::TableViewCell& tableCell, tk::TableVi
             cell->setRightIcon(chevron);
             return;
         case Sections::OtherApps:
-        case Sections::VexaApps: {
-            const auto& apps = indexPath.section == int(Sections::OtherApps) ? qgApps_ : vexaApps_;
-            if (indexPath.row < 0 || indexPath.row >= int(apps.size()))
-                return;
-            cell->setTitle(apps[indexPath.row].name);
-            cell->setIcon(tk::Image::named(apps[indexPath.row].icon));
-            cell->setRightIcon(nullptr);
+        case Sections::VexaApps:
+            if (const OtherApp* app = appAt(indexPath)) {
+                cell->setTitle(app->name);
+                cell->setIcon(tk::Image::named(app->icon));
+                cell->setRightIcon(nullptr);
+            }
             return;
-        }
     }
 }
 
@@ -246,14 +243,22 @@ void MenuViewController::tableViewDidSelectRowAtIndexPath(tk::TableView& table,
             }
             return;
         case Sections::OtherApps:
-            if (indexPath.row >= 0 && indexPath.row < int(qgApps_.size()))
-                offerStorePage(qgApps_[indexPath.row], false);
-            return;
         case Sections::VexaApps:
-            if (indexPath.row >= 0 && indexPath.row < int(vexaApps_.size()))
-                offerStorePage(vexaApps_[indexPath.row], true);
+            if (const OtherApp* app = appAt(indexPath))
+                offerStorePage(*app, indexPath.section == int(Sections::VexaApps));
             return;
     }
+}
+
+const OtherApp* MenuViewController::appAt(const tk::IndexPath& indexPath) const {
+    const std::vector<OtherApp>* apps = nullptr;
+    if (indexPath.section == int(Sections::OtherApps))
+        apps = &qgApps_;
+    else if (indexPath.section == int(Sections::VexaApps))
+        apps = &vexaApps_;
+    if (!apps || indexPath.row < 0 || indexPath.row >= int(apps->size()))
+        return nullptr;
+    return &(*apps)[indexPath.row];
 }
 
 // --- the rows' actions ---
@@ -325,9 +330,9 @@ void MenuViewController::share(const tk::IndexPath& indexPath) {
     presentViewController(sheet, true);
 }
 
-void MenuViewController::offerStorePage(const OtherApp& app, bool ownBrand) {
-    std::string message = ownBrand ? "This will take you to " + app.name + "."
-                                   : "Open " + app.name + " in the App Store?";
+void MenuViewController::offerStorePage(const OtherApp& app, bool secondBrand) {
+    std::string message = secondBrand ? "This will take you to " + app.name + "."
+                                      : "Open " + app.name + " in the App Store?";
     auto alert = tk::AlertController::alertControllerWithTitle(std::nullopt, message,
                                                                tk::AlertControllerStyle::Alert);
     alert->addAction(tk::AlertAction::actionWithTitle(
@@ -335,10 +340,10 @@ void MenuViewController::offerStorePage(const OtherApp& app, bool ownBrand) {
         [](tk::AlertAction&) { QGSoundEngine::playSwishSound(); }));
     std::string link = app.storeLink();
     alert->addAction(tk::AlertAction::actionWithTitle("OK", tk::AlertActionStyle::Default,
-                                                      [link, ownBrand](tk::AlertAction&) {
+                                                      [link, secondBrand](tk::AlertAction&) {
                                                           if (!tk::Application::leavesTheApp(link))
                                                               return;
-                                                          if (ownBrand)
+                                                          if (secondBrand)
                                                               QGSoundEngine::playSwishSound();
                                                           else
                                                               QGSoundEngine::playConfirmed();

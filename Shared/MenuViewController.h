@@ -69,7 +69,10 @@ class MenuViewController : public TableViewController,
     void buildFooter();
     void presentFeedbackAlert();
     void share(const tk::IndexPath& indexPath);
-    void offerStorePage(const OtherApp& app, bool ownBrand);
+    // The entry of an app row, none for other rows.
+    const OtherApp* appAt(const tk::IndexPath& indexPath) const;
+    // The second brand's apps say where they lead and go with a swish.
+    void offerStorePage(const OtherApp& app, bool secondBrand);
 
     std::shared_ptr<tk::Button> backButton_;
     std::vector<OtherApp> qgApps_;
