@@ -55,6 +55,39 @@ TEST_F(ControlsTest, AMissingOrDamagedImageIsLoggedOnceAndNotDecodedAgain) {
         << logged[1];
 }
 
+// The raised buttons have one white rim around face and lip together: along
+// a line through the lip the rim is crossed once on each side, never a
+// second time between lip and face.
+TEST_F(ControlsTest, AButtonsLipSitsInsideItsOneRim) {
+    for (const char* name : {"assets/buttons/btn-large", "assets/buttons/btn-small"}) {
+        SCOPED_TRACE(name);
+        auto image = Image::named(name);
+        ASSERT_TRUE(image);
+        auto bitmap = image->bitmapForSize(image->size(), 3);
+        ASSERT_TRUE(bitmap);
+        auto white = [&](int x, int y) {
+            const uint8_t* p = &bitmap->rgba[(size_t(y) * bitmap->width + x) * 4];
+            return p[3] > 200 && p[0] > 230 && p[1] > 230 && p[2] > 230;
+        };
+        auto runs = [&](auto at, int n) {
+            int count = 0;
+            bool in = false;
+            for (int i = 0; i < n; ++i) {
+                bool w = at(i);
+                count += w && !in;
+                in = w;
+            }
+            return count;
+        };
+        const int w = bitmap->width, h = bitmap->height;
+        // Down the middle: the rim at the top and at the bottom only.
+        EXPECT_EQ(runs([&](int y) { return white(w / 2, y); }, h), 2);
+        // Across, 3 points above the bottom of the face, through the lip.
+        int y = h - 1 - 9 * 3 / 2;
+        EXPECT_EQ(runs([&](int x) { return white(x, y); }, w), 2);
+    }
+}
+
 TEST_F(ControlsTest, EverySymbolTheAppNamesExistsAndIsATemplate) {
     for (const char* name : {"xmark", "gear", "chevron.right", "bubble.fill", "star.fill",
                              "square.and.arrow.up.fill"}) {
