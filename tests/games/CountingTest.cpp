@@ -160,8 +160,9 @@ TEST_F(CountingTest, BorderIsATwentiethOfTheDotWhenOn) {
         const tk::Rect inset(6, 6, 118, 118);  // trunc(130 / 20) = 6
         bool stroked = false;
         for (auto& command : list.commands()) {
-            if (auto* fill = std::get_if<tk::DisplayList::FillEllipse>(&command))
+            if (auto* fill = std::get_if<tk::DisplayList::FillEllipse>(&command)) {
                 EXPECT_EQ(fill->rect, border ? inset : dot->bounds());
+            }
             if (auto* ring = std::get_if<tk::DisplayList::StrokeEllipse>(&command)) {
                 stroked = true;
                 EXPECT_EQ(ring->width, 6);
