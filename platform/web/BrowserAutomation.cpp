@@ -17,7 +17,9 @@ namespace {
 // clang-format off
 EM_JS(double, seedInQuery, (), {
     var seed = new URLSearchParams(location.search).get('seed');
-    return seed !== null && /^[0-9]+$/.test(seed) ? Number(seed) : -1;
+    var digits = seed !== null && seed.length > 0 &&
+        seed.split("").every(function(c) { return c >= '0' && c <= '9'; });
+    return digits ? Number(seed) : -1;
 });
 // clang-format on
 

@@ -53,6 +53,9 @@ add_library(litehtml INTERFACE IMPORTED)
 function(zimble_web_targets)
   set(web ${CMAKE_SOURCE_DIR}/platform/web)
   target_sources(tk_foundation PRIVATE ${web}/toolkit/foundation/HTTPTransferThread.cpp)
+  # The header's worker fields belong to the libcurl transport.
+  set_source_files_properties(${web}/toolkit/foundation/HTTPTransferThread.cpp PROPERTIES
+    COMPILE_OPTIONS -Wno-unused-private-field)
   target_sources(tk_web PRIVATE ${web}/toolkit/web/WebDocument.cpp)
   target_include_directories(tk_web BEFORE PUBLIC ${web})
 

@@ -67,7 +67,7 @@ EM_JS(void, startFetch,
                   });
               var meta = JSON.stringify({
                   status : response ? response.status : 0,
-                  url : response ? response.url : '',
+                  url : response ? response.url : "",
                   headers : headers,
                   failure : failure,
                   message : message
