@@ -144,6 +144,8 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
                       v[0]->g == v[2]->g && v[0]->b == v[1]->b && v[0]->b == v[2]->b &&
                       v[0]->a == v[1]->a && v[0]->a == v[2]->a;
     const double inv = 1.0 / area;
+    const bool opaque = flat && v[0]->a >= 1;
+    const uint8_t solid[4] = {toByte(v[0]->r), toByte(v[0]->g), toByte(v[0]->b), 255};
     for (int y = y0; y <= y1; ++y) {
         double cy = y + 0.5;
         // The span of centres inside all three edges, widened by a pixel on
@@ -171,6 +173,16 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
         int sx0 = std::max(x0, clampedInt(std::floor(lo - 0.5), x0 - 1, x1 + 2) - 1);
         int sx1 = std::min(x1, clampedInt(std::ceil(hi - 0.5), x0 - 2, x1) + 1);
         uint8_t* row = rgba_.data() + (size_t(y) * width_) * 4;
+        if (opaque) {
+            // One colour covering what it lands on: its bytes, copied.
+            for (int x = sx0; x <= sx1; ++x) {
+                double cx = x + 0.5;
+                if ((cx >= sureLo && cx <= sureHi) ||
+                    (e[0].inside(cx, cy) && e[1].inside(cx, cy) && e[2].inside(cx, cy)))
+                    std::memcpy(row + size_t(x) * 4, solid, 4);
+            }
+            continue;
+        }
         for (int x = sx0; x <= sx1; ++x) {
             double cx = x + 0.5;
             if (!(cx >= sureLo && cx <= sureHi) &&
