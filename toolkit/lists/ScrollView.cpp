@@ -70,6 +70,7 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
     panDelegate_ = std::make_shared<PanDelegate>(this);
     pan_ = std::make_shared<Pan>(this, [this](GestureRecognizer&) { handlePan(*pan_); });
     pan_->setMaximumNumberOfTouches(1);
+    pan_->setViewTouchDelay(kContentTouchDelay);
     pan_->setDelegate(panDelegate_);
     addGestureRecognizer(pan_);
 }

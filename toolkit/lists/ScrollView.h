@@ -75,6 +75,12 @@ class ScrollView : public View {
     void setShowsHorizontalScrollIndicator(bool on) { showsHorizontal_ = on; }
     double decelerationRate() const { return decelerationRate_; }
     void setDecelerationRate(double rate) { decelerationRate_ = rate; }
+    // On (the default), a finger on the content reaches it only 0.15 s
+    // after landing, or as it lifts: a drag that starts sooner scrolls
+    // without ever pressing what lay under the finger.
+    bool delaysContentTouches() const { return pan_->viewTouchDelay() > 0; }
+    void setDelaysContentTouches(bool on) { pan_->setViewTouchDelay(on ? kContentTouchDelay : 0); }
+    static constexpr double kContentTouchDelay = 0.15;
     bool canCancelContentTouches() const { return canCancelContentTouches_; }
     void setCanCancelContentTouches(bool on) { canCancelContentTouches_ = on; }
 

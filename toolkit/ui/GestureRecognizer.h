@@ -55,6 +55,11 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
     void setEnabled(bool enabled);
     bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
     void setCancelsTouchesInView(bool on) { cancelsTouchesInView_ = on; }
+    // A finger this recogniser follows reaches the view it landed on only
+    // this many seconds after it lands, or as it lifts if sooner; a finger
+    // the recogniser takes in the meantime never reaches the view at all.
+    double viewTouchDelay() const { return viewTouchDelay_; }
+    void setViewTouchDelay(double seconds) { viewTouchDelay_ = seconds; }
     void setDelegate(std::weak_ptr<GestureRecognizerDelegate> delegate) {
         delegate_ = std::move(delegate);
     }
@@ -103,6 +108,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
     State state_ = State::Possible;
     bool enabled_ = true;
     bool cancelsTouchesInView_ = true;
+    double viewTouchDelay_ = 0;
     std::vector<Action> actions_;
     std::weak_ptr<GestureRecognizerDelegate> delegate_;
     TouchSet touches_;

@@ -47,6 +47,10 @@ class Touch {
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     bool cancelledForView_ = false;
     bool deliverToView_ = true;
+    // A recogniser holds it back from its view for now.
+    bool heldFromView_ = false;
+    // Its view was told it began (so it is told how it ends).
+    bool viewHeard_ = false;
 };
 
 // The touches of one delivery: every finger currently down, with the ones

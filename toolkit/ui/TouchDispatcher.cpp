@@ -56,8 +56,10 @@ void TouchDispatcher::cancelTouchesForViews(const TouchSet& touches) {
         if (t->cancelledForView_)
             continue;
         t->cancelledForView_ = true;
-        if (t->deliverToView_)
+        // A view that never heard of the finger is not told it ended.
+        if (t->deliverToView_ && t->viewHeard_)
             pendingCancels_.push_back(t);
+        t->heldFromView_ = false;
     }
     if (currentEvent_ == nullptr)
         flushCancels(currentOrNewEvent());
@@ -86,6 +88,32 @@ void TouchDispatcher::releaseFromRecognizers(const std::shared_ptr<Touch>& touch
     touch->recognizers_.clear();
 }
 
+void TouchDispatcher::holdFromViewIfAsked(const std::shared_ptr<Touch>& touch) {
+    double delay = 0;
+    for (auto& r : touch->recognizers_)
+        if (r->isActive() &&
+            std::find(r->touches_.begin(), r->touches_.end(), touch) != r->touches_.end())
+            delay = std::max(delay, r->viewTouchDelay_);
+    if (!(delay > 0) || !touch->deliverToView_ || touch->cancelledForView_)
+        return;
+    touch->heldFromView_ = true;
+    std::weak_ptr<Touch> weak = touch;
+    RunLoop::main().perform(touch, delay, [weak] {
+        if (auto t = weak.lock())
+            TouchDispatcher::shared().releaseHeld(t);
+    });
+}
+
+void TouchDispatcher::releaseHeld(const std::shared_ptr<Touch>& touch) {
+    auto it = active_.find(touch->id_);
+    if (!touch->heldFromView_ || it == active_.end() || it->second != touch)
+        return;
+    touch->heldFromView_ = false;
+    touch->viewHeard_ = true;
+    if (auto v = touch->view())
+        v->touchesBegan({touch}, currentOrNewEvent());
+}
+
 void TouchDispatcher::cancelTouchesInView(const View& view) {
     TouchSet doomed;
     for (auto& [id, t] : active_) {
@@ -108,7 +136,8 @@ void TouchDispatcher::cancelTouchesInView(const View& view) {
                 std::find(r->touches_.begin(), r->touches_.end(), t) != r->touches_.end())
                 r->touchesCancelled({t}, event);
         releaseFromRecognizers(t);
-        const bool viewHearsIt = t->deliverToView_ && !t->cancelledForView_;
+        const bool viewHearsIt = t->deliverToView_ && !t->cancelledForView_ && t->viewHeard_;
+        t->heldFromView_ = false;
         t->cancelledForView_ = true;
         if (auto v = t->view(); v && viewHearsIt)
             v->touchesCancelled({t}, event);
@@ -255,10 +284,31 @@ void TouchDispatcher::dispatch(const std::shared_ptr<Window>& window,
         }
         flushCancels(event);
 
+        if (slot == 0)
+            for (auto& t : set)
+                holdFromViewIfAsked(t);
+        // A held finger that lifts reaches its view now, landing and lifting
+        // in one go; one cancelled before its view heard of it stays unheard.
+        TouchSet landing;
+        for (auto& t : set) {
+            if (!t->heldFromView_ || slot < 2)
+                continue;
+            t->heldFromView_ = false;
+            if (slot == 2 && t->deliverToView_ && !t->cancelledForView_) {
+                t->viewHeard_ = true;
+                landing.push_back(t);
+            } else
+                t->cancelledForView_ = true;
+        }
+        byView(landing, [&](View& v, const TouchSet& touches) { v.touchesBegan(touches, event); });
+
         TouchSet forViews;
         for (auto& t : set)
-            if (t->deliverToView_ && !t->cancelledForView_)
+            if (t->deliverToView_ && !t->cancelledForView_ && !t->heldFromView_) {
                 forViews.push_back(t);
+                if (slot == 0)
+                    t->viewHeard_ = true;
+            }
         byView(forViews, [&](View& v, const TouchSet& touches) {
             switch (slot) {
                 case 0:

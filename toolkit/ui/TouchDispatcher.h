@@ -40,6 +40,10 @@ class TouchDispatcher {
     // The touch leaves the recognisers following it; those left with nothing
     // to follow start over once they finished.
     static void releaseFromRecognizers(const std::shared_ptr<Touch>& touch);
+    // Holds a new finger back from its view if a recogniser following it
+    // asks to, until the delay passes.
+    void holdFromViewIfAsked(const std::shared_ptr<Touch>& touch);
+    void releaseHeld(const std::shared_ptr<Touch>& touch);
 
     std::map<int, std::shared_ptr<Touch>> active_;
     TouchSet pendingCancels_;

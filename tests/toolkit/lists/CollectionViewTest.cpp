@@ -104,6 +104,8 @@ TEST_F(CollectionViewTest, FlowLayoutSpreadsSeveralItemsAcrossALine) {
 
 TEST_F(CollectionViewTest, TapHighlightsThenSelectsAndADragOnlyScrolls) {
     down({200, 200});
+    EXPECT_FALSE(card(0).isHighlighted()) << "a scroll may still start";
+    advance(tk::ScrollView::kContentTouchDelay);
     EXPECT_TRUE(card(0).isHighlighted());
     EXPECT_EQ(card(0).transform(), AffineTransform::makeScale(0.95, 0.95));
     advance(0.05);
@@ -114,10 +116,11 @@ TEST_F(CollectionViewTest, TapHighlightsThenSelectsAndADragOnlyScrolls) {
     // The pressed card's transform survives the layout pass.
     EXPECT_EQ(card(0).convertRectToView(card(0).bounds(), nullptr), Rect(30, 100, 330, 200));
 
+    // A scroll that starts at once never presses the card under the finger.
     drag({200, 450}, {200, 200}, 0.3);
     advance(3);
     EXPECT_EQ(cards->selected, std::vector<int>{0});
-    EXPECT_EQ(card(1).calls, (std::vector<std::string>{"highlight", "unhighlight"}));
+    EXPECT_TRUE(card(1).calls.empty());
     EXPECT_GT(view->contentOffset().y, -100);
 }
 
@@ -156,6 +159,7 @@ TEST_F(CollectionViewTest, ACardScrolledAwayWhilePressedLeavesUnhighlightedAndUn
     view->reloadData();
     frame();
     down({200, 200});
+    advance(tk::ScrollView::kContentTouchDelay);
     auto pressed =
         std::static_pointer_cast<Card>(view->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
     ASSERT_TRUE(pressed && pressed->isHighlighted());

@@ -48,12 +48,26 @@ class ScrollViewTest : public ListsTest {
 };
 
 TEST_F(ScrollViewTest, ContentFollowsTheFingerAndCancelsTheTouchUnderIt) {
+    // A finger resting past the delay presses the content; the drag that
+    // follows takes the touch back.
+    down({200, 600});
+    advance(tk::ScrollView::kContentTouchDelay);
+    EXPECT_EQ(content->began, 1);
+    for (int i = 1; i <= 30; ++i)
+        frame(), move({200, 600 - i * 200.0 / 30});
+    EXPECT_EQ(content->cancelled, 1);
+    up({200, 400});
+    advance(1);
+    scroll->setContentOffset({0, 0});
+
+    // One that drags at once never reaches the content.
+    content->began = content->cancelled = 0;
     drag({200, 600}, {200, 400}, 0.5, false);
     EXPECT_NEAR(offsetY(), 200, 0.01);  // what was under the finger still is
     EXPECT_TRUE(scroll->isDragging());
-    EXPECT_EQ(recorder->began, 1);
-    EXPECT_EQ(content->began, 1);
-    EXPECT_EQ(content->cancelled, 1);
+    EXPECT_EQ(recorder->began, 2);
+    EXPECT_EQ(content->began, 0);
+    EXPECT_EQ(content->cancelled, 0);
     // The finger stops before it lifts: no flick.
     for (int i = 0; i < 10; ++i)
         frame(), move({200, 400});

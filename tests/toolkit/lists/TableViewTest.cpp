@@ -123,6 +123,8 @@ TEST_F(TableViewTest, HundredRowsScrolledDownAndBackReuseCellsAndShowTheirRows) 
 
 TEST_F(TableViewTest, TapHighlightsThenSelectsTheRow) {
     down({200, 300});  // row 2
+    EXPECT_FALSE(cellAt(2).isHighlighted());
+    advance(tk::ScrollView::kContentTouchDelay);
     EXPECT_TRUE(cellAt(2).isHighlighted());
     EXPECT_EQ(cellAt(2).calls, std::vector<std::string>{"highlight"});
     EXPECT_TRUE(rows->log.empty());
@@ -148,7 +150,7 @@ TEST_F(TableViewTest, ScrollThatBeginsOnARowDoesNotSelectIt) {
         frame(), move({200, 200});
     up({200, 200});
     advance(1);
-    EXPECT_EQ(cellAt(2).calls, (std::vector<std::string>{"highlight", "unhighlight"}));
+    EXPECT_TRUE(cellAt(2).calls.empty()) << "the row was never pressed";
     EXPECT_TRUE(rows->log.empty());
     EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
 
