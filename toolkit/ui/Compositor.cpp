@@ -175,9 +175,12 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
     const auto* gradient =
         layer.kind_ == Layer::Kind::Gradient ? static_cast<const GradientLayer*>(&layer) : nullptr;
     const bool hasBackground = visible(p.backgroundColor);
-    auto& kept = layer.retained_;
-    if (kept.size() != kSlots)
-        kept.resize(kSlots);
+    // Made at a layer's first retained drawing: most layers draw nothing.
+    auto kept = [&layer](Slot slot) -> render::RetainedGeometry& {
+        if (layer.retained_.size() != kSlots)
+            layer.retained_.resize(kSlots);
+        return layer.retained_[slot];
+    };
 
     if (p.shadowOpacity > 0 && visible(p.shadowColor)) {
         Color c = p.shadowColor.withAlpha(p.shadowColor.alpha() * std::min(p.shadowOpacity, 1.0));
@@ -185,12 +188,12 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
         if (shape && !shape->path().isEmpty()) {
             KeyBuilder k;
             k << 1 << double(shape->pathVersion()) << c << offset << p.shadowRadius;
-            out.drawRetained(kept[kShadow], k.key,
+            out.drawRetained(kept(kShadow), k.key,
                              [&] { out.drawShadow(shape->path(), c, offset, p.shadowRadius); });
         } else if (hasBackground || gradient || layer.contents_) {
             KeyBuilder k;
             k << 2 << r << radius << double(corners) << c << offset << p.shadowRadius;
-            out.drawRetained(kept[kShadow], k.key, [&] {
+            out.drawRetained(kept(kShadow), k.key, [&] {
                 out.drawShadow(r, radius, corners, false, c, offset, p.shadowRadius);
             });
         } else {
@@ -211,13 +214,13 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
     if (hasBackground) {
         KeyBuilder k;
         k << 3 << r << radius << double(corners) << p.backgroundColor;
-        out.drawRetained(kept[kBackground], k.key,
+        out.drawRetained(kept(kBackground), k.key,
                          [&] { out.fillRoundedRect(r, radius, corners, p.backgroundColor); });
     }
     if (gradient && !gradient->colors().empty()) {
         KeyBuilder k;
         k << 4 << r << radius << double(corners) << double(gradient->version());
-        out.drawRetained(kept[kGradient], k.key, [&] {
+        out.drawRetained(kept(kGradient), k.key, [&] {
             out.fillLinearGradient(r, radius, corners, gradient->stops(), gradient->startPoint(),
                                    gradient->endPoint());
         });
@@ -226,13 +229,13 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
         if (visible(shape->fillColor())) {
             KeyBuilder k;
             k << 5 << double(shape->pathVersion()) << shape->fillColor();
-            out.drawRetained(kept[kFill], k.key,
+            out.drawRetained(kept(kFill), k.key,
                              [&] { out.fillPath(shape->path(), shape->fillColor()); });
         }
         if (visible(shape->strokeColor()) && shape->lineWidth() > 0) {
             KeyBuilder k;
             k << 6 << double(shape->pathVersion()) << shape->lineWidth() << shape->strokeColor();
-            out.drawRetained(kept[kStroke], k.key, [&] {
+            out.drawRetained(kept(kStroke), k.key, [&] {
                 out.strokePath(shape->path(), shape->lineWidth(), shape->strokeColor());
             });
         }
@@ -255,7 +258,7 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
     if (p.borderWidth > 0 && visible(p.borderColor)) {
         KeyBuilder k;
         k << 7 << r << radius << double(corners) << p.borderWidth << p.borderColor;
-        out.drawRetained(kept[kBorder], k.key, [&] {
+        out.drawRetained(kept(kBorder), k.key, [&] {
             out.strokeRoundedRectInside(r, radius, corners, p.borderWidth, p.borderColor);
         });
     }
