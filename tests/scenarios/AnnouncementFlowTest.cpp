@@ -69,14 +69,6 @@ bool logged(const ScenarioResult& r, const std::string& text) {
     return std::find(all.begin(), all.end(), text) != all.end();
 }
 
-std::vector<std::string> soundsPlayed(const ScenarioResult& r) {
-    std::vector<std::string> out;
-    for (const auto& e : r.eventsOfType("sound"))
-        if (e.value("action", "") == "play")
-            out.push_back(e.value("file", ""));
-    return out;
-}
-
 // The announcement view's node and its children (teaser holder, large
 // page, then the dim when shown) in the last tree.
 const json* announcement(const ScenarioResult& r) {
@@ -120,7 +112,7 @@ TEST(AnnouncementFlow, ATappedTeaserOpensTheLargePageWhichClosesForGood) {
     EXPECT_EQ(p.server.requests().back().path, std::string(kTeaserPath) + "?zimble");
 
     auto opened = p.run(std::string("wait 1\n") + kTapTeaser + "wait 1\ntree\n");
-    EXPECT_EQ(soundsPlayed(opened), (std::vector<std::string>{"confirm.wav"}));
+    EXPECT_EQ(opened.soundsPlayed(), (std::vector<std::string>{"confirm.wav"}));
     view = announcement(opened);
     ASSERT_NE(view, nullptr);
     const auto& parts = view->at("children");
@@ -135,7 +127,7 @@ TEST(AnnouncementFlow, ATappedTeaserOpensTheLargePageWhichClosesForGood) {
     for (const char* close : {kTapClose, "tap 195 120\n"}) {
         auto closed =
             p.run(std::string("wait 1\n") + kTapTeaser + "wait 1\n" + close + "wait 1\ntree\n");
-        auto sounds = soundsPlayed(closed);
+        auto sounds = closed.soundsPlayed();
         ASSERT_EQ(sounds.size(), 2u) << close;
         EXPECT_EQ(sounds[1], "swish.wav") << close;
         view = announcement(closed);

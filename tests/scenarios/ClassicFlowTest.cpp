@@ -54,14 +54,6 @@ std::vector<json> popSounds(const ScenarioResult& r) {
     return out;
 }
 
-std::vector<std::string> soundFiles(const ScenarioResult& r) {
-    std::vector<std::string> out;
-    for (const auto& e : r.eventsOfType("sound"))
-        if (e.value("action", "") == "play")
-            out.push_back(e.value("file", ""));
-    return out;
-}
-
 // Dots in the topmost level view of the last tree (the one a child sees).
 size_t dotsInTopLevel(const ScenarioResult& r) {
     auto tree = r.lastTree();
@@ -109,7 +101,7 @@ TEST(HomeScreen, PlayOpensThePickerWithItsFourCardsInOrder) {
     ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
     EXPECT_EQ(r.lastStack(),
               (std::vector<std::string>{"QGHomeViewController", "GamePickerViewController"}));
-    EXPECT_EQ(soundFiles(r), std::vector<std::string>{"confirm.wav"});
+    EXPECT_EQ(r.soundsPlayed(), std::vector<std::string>{"confirm.wav"});
     auto tree = r.lastTree();
     ASSERT_TRUE(tree);
     // Cards in the order they stand on screen, top to bottom.
@@ -248,14 +240,14 @@ TEST(HomeButton, OneTapArmsItTwoTapsGoHomeSkippingThePicker) {
     ASSERT_EQ(once.exitCode, 0) << once.errorOutput;
     EXPECT_EQ(once.lastStack().back(), "ZBGameViewController")
         << "two taps 3.5 s apart only arm the button twice";
-    auto sounds = soundFiles(once);
+    auto sounds = once.soundsPlayed();
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "home1.wav"), 2);
 
     Scenario twice;
     auto r = twice.run(std::string(kOpenClassic) + "tap 50 52\nwait 0.5\ntap 50 52\nwait 1\n");
     ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
     EXPECT_EQ(r.lastStack(), std::vector<std::string>{"QGHomeViewController"});
-    sounds = soundFiles(r);
+    sounds = r.soundsPlayed();
     EXPECT_EQ(std::vector<std::string>(sounds.end() - 3, sounds.end()),
               (std::vector<std::string>{"home1.wav", "home2.wav", "swish.wav"}));
 }
@@ -348,6 +340,6 @@ TEST(GamePicker, AFingerLeftOnTheHomeButtonWhileAGameOpensIsLetGo) {
         "down 1 50 50\nwait 0.1\ndown 2 195 200\nwait 0.05\nup 2\nwait 1\nup 1\nwait 1\n");
     ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
     EXPECT_EQ(r.lastStack().back(), "ZBGameViewController");
-    auto sounds = soundFiles(r);
+    auto sounds = r.soundsPlayed();
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "home1.wav"), 0);
 }

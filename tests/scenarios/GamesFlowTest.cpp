@@ -43,14 +43,6 @@ std::string at(const char* verb, Spot p) {
     return s.str();
 }
 
-std::vector<std::string> played(const ScenarioResult& r) {
-    std::vector<std::string> out;
-    for (const auto& e : r.eventsOfType("sound"))
-        if (e.value("action", "") == "play")
-            out.push_back(e.value("file", ""));
-    return out;
-}
-
 // The level a child sees: the topmost level view of the last tree.
 const json* topLevel(const json& tree) {
     auto levels = findNodes(tree, "CollectorLevelView");
@@ -107,7 +99,7 @@ TEST(CollectorGame, ADotDraggedIntoTheHoleIsCollectedOnceAndLevelTwoFollows) {
     auto r = s.run(script.str());
     ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
 
-    auto sounds = played(r);
+    auto sounds = r.soundsPlayed();
     EXPECT_EQ(std::count_if(sounds.begin(), sounds.end(), isDropSound), 1);
     auto trees = r.eventsOfType("tree");
     ASSERT_EQ(trees.size(), 2u);
@@ -148,7 +140,7 @@ TEST(CollectorGame, ADotDroppedElsewhereGrowsBackAndDriftsOn) {
            << "tree\nwait 0.3\ntree\n";
     auto r = s.run(script.str());
     ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
-    auto sounds = played(r);
+    auto sounds = r.soundsPlayed();
     EXPECT_EQ(std::count_if(sounds.begin(), sounds.end(), isDropSound), 0);
     auto trees = r.eventsOfType("tree");
     ASSERT_EQ(trees.size(), 3u);
@@ -179,7 +171,7 @@ TEST(CountingGame, DotsArriveHighestFirstAndAreTappedInOrder) {
         open + at("tap", centre(*dots[0])) + "wait 0.85\nwait 0.12\ntree\nwait 0.12\ntree\n";
     auto r1 = s.run(level2);
     ASSERT_EQ(r1.exitCode, 0) << r1.errorOutput;
-    EXPECT_EQ(played(r1).back(), "1.wav");
+    EXPECT_EQ(r1.soundsPlayed().back(), "1.wav");
     auto trees = r1.eventsOfType("tree");
     ASSERT_EQ(trees.size(), 3u);
     auto early = liveDots(trees[1]["root"]);
@@ -193,7 +185,7 @@ TEST(CountingGame, DotsArriveHighestFirstAndAreTappedInOrder) {
     auto r2 = s.run(level2 + at("tap", centre(*two)) + "wait 0.4\n" + at("tap", centre(*one)) +
                     "wait 0.1\n" + at("tap", centre(*two)) + "wait 1.4\ntree\n");
     ASSERT_EQ(r2.exitCode, 0) << r2.errorOutput;
-    auto sounds = played(r2);
+    auto sounds = r2.soundsPlayed();
     ASSERT_GE(sounds.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(sounds.end() - 3, sounds.end()),
               (std::vector<std::string>{"error-2.wav", "1.wav", "2.wav"}));
@@ -229,7 +221,7 @@ TEST(ConfettiGame, TouchesDragsAndShakesThrowParticlesNeverMoreThanFiveHundred) 
     EXPECT_LE(spray, 8u);
     EXPECT_EQ(particles(trees[1]["root"]), 500u) << "the cap holds under three fingers";
 
-    auto sounds = played(r);
+    auto sounds = r.soundsPlayed();
     // confirm for the play button, the card and the touch; swish for the
     // shake, the drag's three fingers and going home.
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "confirm.wav"), 3);

@@ -20,14 +20,6 @@ namespace {
 // home screen has settled.
 constexpr const char* kOpenGate = "wait 1.5\ntap 340 53\nwait 0.4\n";
 
-std::vector<std::string> soundFiles(const ScenarioResult& r) {
-    std::vector<std::string> out;
-    for (const auto& e : r.eventsOfType("sound"))
-        if (e.value("action", "") == "play")
-            out.push_back(e.value("file", ""));
-    return out;
-}
-
 // The instruction of the gate in the last tree, or "".
 std::string instruction(const ScenarioResult& r) {
     auto tree = r.lastTree();
@@ -69,7 +61,7 @@ TEST(ParentalGate, TheMenuButtonOpensItAskingForOneOfFourDirections) {
         ASSERT_TRUE(kOpposite.count(word)) << instruction(r);
         EXPECT_EQ(instruction(r), "Swipe " + word + "\nwith 2 fingers to continue.");
         ++seen[word];
-        EXPECT_EQ(soundFiles(r), (std::vector<std::string>{"swish.wav", "home1.wav"}));
+        EXPECT_EQ(r.soundsPlayed(), (std::vector<std::string>{"swish.wav", "home1.wav"}));
         bool titled = false;
         for (const auto* label : findNodes(*gate, "Label"))
             titled = titled || label->value("text", "") == "For Parents";
@@ -96,7 +88,7 @@ TEST(ParentalGate, OnlyTheAskedTwoFingerSwipeOpensTheMenu) {
     EXPECT_NE(findNode(trees[0]["root"], "QGParentGate"), nullptr)
         << "the wrong way and one finger leave the gate waiting";
     EXPECT_EQ(findNode(trees[1]["root"], "QGParentGate"), nullptr);
-    EXPECT_EQ(soundFiles(r),
+    EXPECT_EQ(r.soundsPlayed(),
               (std::vector<std::string>{"swish.wav", "home1.wav", "home2.wav", "swish.wav"}));
     auto screen = r.lastScreen();
     ASSERT_TRUE(screen);
@@ -109,6 +101,6 @@ TEST(ParentalGate, TheCloseControlClosesItWithASwishAndNoMenu) {
     auto r = s.run(std::string(kOpenGate) + "tap 305 372\nwait 0.5\ntree\n");
     ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
     EXPECT_EQ(findNode(*r.lastTree(), "QGParentGate"), nullptr);
-    EXPECT_EQ(soundFiles(r), (std::vector<std::string>{"swish.wav", "home1.wav", "swish.wav"}));
+    EXPECT_EQ(r.soundsPlayed(), (std::vector<std::string>{"swish.wav", "home1.wav", "swish.wav"}));
     EXPECT_TRUE(r.eventsOfType("screen").empty());
 }

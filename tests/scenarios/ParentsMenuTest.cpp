@@ -37,14 +37,6 @@ std::string centreOf(const json& node) {
     return s.str();
 }
 
-std::vector<std::string> soundFiles(const ScenarioResult& r) {
-    std::vector<std::string> out;
-    for (const auto& e : r.eventsOfType("sound"))
-        if (e.value("action", "") == "play")
-            out.push_back(e.value("file", ""));
-    return out;
-}
-
 // Opens the menu through the gate of the seeded run: the first run reads
 // the direction asked for, the script then swipes it.
 class MenuScenario : public ::testing::Test {
@@ -164,7 +156,7 @@ TEST_F(MenuScenario, ShareAndTheOtherAppsStoreLinks) {
     ASSERT_TRUE(offer);
     EXPECT_EQ((*offer)["message"], "Open Fizzfin in the App Store?");
     EXPECT_TRUE(cancelled.eventsOfType("open-url").empty());
-    EXPECT_EQ(soundFiles(cancelled).back(), "swish.wav");
+    EXPECT_EQ(cancelled.soundsPlayed().back(), "swish.wav");
 
     auto opened = run(fizzfin + tapOn(fizzfin, "OK"));
     auto url = opened.lastOfType("open-url");

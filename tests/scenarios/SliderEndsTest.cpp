@@ -53,14 +53,6 @@ ScenarioResult play(const End& end, const std::string& commands) {
     return r;
 }
 
-std::vector<std::string> played(const ScenarioResult& r) {
-    std::vector<std::string> out;
-    for (const auto& e : r.eventsOfType("sound"))
-        if (e.value("action", "") == "play")
-            out.push_back(e.value("file", ""));
-    return out;
-}
-
 // Whether the view's centre lies on the screen.
 bool onScreen(const json& node) {
     Box b = box(node);
@@ -93,7 +85,7 @@ TEST(SliderEnds, ClassicLevelsComeOneAfterAnother) {
         }
         auto r = play(end, script);
         size_t pops = 0;
-        for (const auto& file : played(r))
+        for (const auto& file : r.soundsPlayed())
             pops += file.rfind("pop", 0) == 0;
         EXPECT_EQ(pops, still ? 6u : 3u);
     }
@@ -114,7 +106,7 @@ TEST(SliderEnds, CollectorDotsStayOnScreenAndDropIntoTheHole) {
         auto r = play(end, script + "drag " + at(box(*dots[0]).cx(), box(*dots[0]).cy()) + " " +
                                at(box(*hole).cx(), box(*hole).cy()) + " 0.5\nwait 3\ntree\n");
         bool dropped = false;
-        for (const auto& file : played(r))
+        for (const auto& file : r.soundsPlayed())
             dropped = dropped || (file.size() == 5 && file.substr(1) == ".mp3");
         EXPECT_TRUE(dropped) << "a note for the dot in the hole";
         auto after = r.lastTree().value_or(json::object());
@@ -141,7 +133,7 @@ TEST(SliderEnds, CountingSpeaksTheFirstNumber) {
         }
         ASSERT_TRUE(one) << "a dot numbered 1";
         auto r = play(end, script + "tap " + at(box(*one).cx(), box(*one).cy()) + "\nwait 1\n");
-        auto sounds = played(r);
+        auto sounds = r.soundsPlayed();
         EXPECT_NE(std::find(sounds.begin(), sounds.end(), "1.wav"), sounds.end());
     }
 }
@@ -152,7 +144,7 @@ TEST(SliderEnds, ConfettiThrowsOnATouch) {
         SCOPED_TRACE(end.name);
         auto r = play(end, openGame(3) + "tap 195 500\nwait 1\n");
         ASSERT_TRUE(r.lastScreen());
-        auto sounds = played(r);
+        auto sounds = r.soundsPlayed();
         EXPECT_EQ(sounds.back(), "confirm.wav");
     }
 }

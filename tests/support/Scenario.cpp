@@ -42,6 +42,14 @@ std::vector<nlohmann::json> ScenarioResult::eventsOfType(const std::string& type
     return out;
 }
 
+std::vector<std::string> ScenarioResult::soundsPlayed() const {
+    std::vector<std::string> out;
+    for (const auto& e : eventsOfType("sound"))
+        if (e.value("action", "") == "play")
+            out.push_back(e.value("file", ""));
+    return out;
+}
+
 std::optional<nlohmann::json> ScenarioResult::lastOfType(const std::string& type) const {
     for (auto it = events.rbegin(); it != events.rend(); ++it)
         if (it->value("type", "") == type)
