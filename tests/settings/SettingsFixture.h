@@ -29,6 +29,8 @@ class SettingsTest : public AppTest {
     }
     void TearDown() override {
         QGSoundEngine::shared().stopMusic(false);
+        // The stopped song lets go of itself on the next pass.
+        tk::RunLoop::main().runDue();
         AppTest::TearDown();
     }
 

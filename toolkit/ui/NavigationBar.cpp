@@ -210,6 +210,27 @@ void NavigationBar::layoutSubviews() {
         place(*right_, false, false);
 }
 
+std::shared_ptr<View> NavigationBar::hitTest(Point p, const Event* event) {
+    auto hit = View::hitTest(p, event);
+    if (hit.get() != this)
+        return hit;
+    // A 20-point close cross is hard to hit with a finger: the bar gives
+    // each item at least a 44-point square, centred on it.
+    constexpr double kFingertip = 44;
+    for (const auto& item : {left_, right_}) {
+        if (!item)
+            continue;
+        const Rect f = item->frame();
+        Rect target = f.insetBy(-std::max(0.0, (kFingertip - f.width()) / 2),
+                                -std::max(0.0, (kFingertip - f.height()) / 2));
+        if (!target.contains(p))
+            continue;
+        if (auto inner = item->hitTest(item->bounds().center(), event))
+            return inner;
+    }
+    return hit;
+}
+
 void NavigationBar::drawRect(GraphicsContext& context, const Rect& rect) {
     context.setFillColor(Color(0, 0, 0, 0.15));
     context.fillRect(Rect(rect.x(), rect.maxY() - 0.5, rect.width(), 0.5));

@@ -78,6 +78,8 @@ class NavigationBar : public View {
     void layoutSubviews() override;
     void drawRect(GraphicsContext& context, const Rect& rect) override;
     std::optional<std::string> displayedText() const override;
+    // A small item is hit anywhere within a fingertip's square around it.
+    std::shared_ptr<View> hitTest(Point p, const Event* event) override;
 
   private:
     bool showsLargeTitle() const;

@@ -74,6 +74,12 @@ TEST_F(Screens, AButtonAsTheLeftItemIsSizedTappableAndTintedByTheBar) {
     tapView(*close);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(nav->viewControllers().size(), 2u);
+    // A fingertip beside the small cross still hits it; one far off does not.
+    const tk::Point c = centre(*close);
+    tap(c.x + 18, c.y + 15);
+    EXPECT_EQ(closes, 2);
+    tap(c.x + 40, c.y);
+    EXPECT_EQ(closes, 2);
 
     nav->navigationBar().setTintColor(tk::Color::white());
     EXPECT_EQ(close->effectiveTintColor(), tk::Color::white());
