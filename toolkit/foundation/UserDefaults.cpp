@@ -176,7 +176,6 @@ std::string timestampForFileName() {
     return buffer;
 }
 
-
 }  // namespace
 
 std::optional<UserDefaults::Type> UserDefaults::typeNamed(std::string_view name) {
