@@ -15,19 +15,89 @@ bool visible(const Color& c) {
     return c.hasRGB() && c.alpha() > 0;
 }
 
-// Custom drawing is recorded once and stretched to the current size after.
-void replay(const DisplayList& list, const Rect& bounds, render::DrawList& out) {
+// Custom drawing is recorded once and stretched to the current size after:
+// the recording's space in the layer's.
+AffineTransform fromRecording(const DisplayList& list, const Rect& bounds) {
     const Size& was = list.recordedSize;
-    bool stretch = was.width > 0 && was.height > 0 && !(was == bounds.size);
-    if (stretch) {
-        out.pushTransform(AffineTransform::makeTranslation(-bounds.x(), -bounds.y())
-                              .concat(AffineTransform::makeScale(bounds.width() / was.width,
-                                                                 bounds.height() / was.height))
-                              .concat(AffineTransform::makeTranslation(bounds.x(), bounds.y())));
-    }
+    if (was.width <= 0 || was.height <= 0 || was == bounds.size)
+        return {};
+    return AffineTransform::makeTranslation(-bounds.x(), -bounds.y())
+        .concat(
+            AffineTransform::makeScale(bounds.width() / was.width, bounds.height() / was.height))
+        .concat(AffineTransform::makeTranslation(bounds.x(), bounds.y()));
+}
+
+void replay(const DisplayList& list, const Rect& bounds, render::DrawList& out) {
+    out.pushTransform(fromRecording(list, bounds));
     list.replay(out);
-    if (stretch)
-        out.popTransform();
+    out.popTransform();
+}
+
+// A filled shape of custom drawing, in the layer's space.
+struct FilledShape {
+    render::Path path;  // empty for a rectangle or an ellipse
+    Rect box;
+    bool ellipse = false;
+    Color color;
+};
+
+// The filled shapes of custom drawing that cast a shadow. Separate shadows
+// only stand for the shadow of their union while they do not overlap, so a
+// shape whose shadow would overlap one already cast (a highlight on a dot)
+// casts none; strokes of other outlines, text and images cast none either.
+std::vector<FilledShape> shadowCasters(const DisplayList& list, const Rect& bounds,
+                                       double blurRadius) {
+    const AffineTransform t = fromRecording(list, bounds);
+    std::vector<FilledShape> out;
+    for (const auto& command : list.commands()) {
+        FilledShape s;
+        if (const auto* f = std::get_if<DisplayList::FillRect>(&command)) {
+            s.box = t.apply(f->rect), s.color = f->color;
+        } else if (const auto* e = std::get_if<DisplayList::FillEllipse>(&command)) {
+            s.box = t.apply(e->rect), s.ellipse = true, s.color = e->color;
+        } else if (const auto* p = std::get_if<DisplayList::FillPath>(&command)) {
+            s.path = p->path.applying(t), s.box = s.path.bounds(), s.color = p->color;
+        } else {
+            // A shape filled and stroked casts the shadow of its outer edge.
+            Rect stroked;
+            double width = 0;
+            bool ellipse = false;
+            if (const auto* sr = std::get_if<DisplayList::StrokeRect>(&command))
+                stroked = t.apply(sr->rect), width = sr->width;
+            else if (const auto* se = std::get_if<DisplayList::StrokeEllipse>(&command))
+                stroked = t.apply(se->rect), width = se->width, ellipse = true;
+            for (FilledShape& filled : out) {
+                if (width > 0 && filled.path.isEmpty() && filled.ellipse == ellipse &&
+                    filled.box == stroked)
+                    filled.box = stroked.insetBy(-width / 2, -width / 2);
+            }
+            continue;
+        }
+        if (!visible(s.color) || s.box.isEmpty())
+            continue;
+        auto reach = [&](const Rect& r) { return r.insetBy(-2 * blurRadius, -2 * blurRadius); };
+        Rect mine = reach(s.box);
+        bool overlaps = std::any_of(out.begin(), out.end(), [&](const FilledShape& other) {
+            Rect o = reach(other.box);
+            return mine.minX() < o.maxX() && o.minX() < mine.maxX() && mine.minY() < o.maxY() &&
+                   o.minY() < mine.maxY();
+        });
+        if (!overlaps)
+            out.push_back(std::move(s));
+    }
+    return out;
+}
+
+// Each shape's shadow is as dark as the shape is opaque.
+void drawShadows(const std::vector<FilledShape>& shapes, const Color& c, Point offset,
+                 double blurRadius, render::DrawList& out) {
+    for (const FilledShape& s : shapes) {
+        Color shade = c.withAlpha(c.alpha() * s.color.alpha());
+        if (!s.path.isEmpty())
+            out.drawShadow(s.path, shade, offset, blurRadius);
+        else
+            out.drawShadow(s.box, 0, render::kAllCorners, s.ellipse, shade, offset, blurRadius);
+    }
 }
 
 // The slots of a layer's retained geometry, one per thing it draws.
@@ -106,6 +176,7 @@ void Compositor::recordContent(const Layer& layer, double scale) {
     auto& mutableLayer = const_cast<Layer&>(layer);
     mutableLayer.needsDisplay_ = false;
     mutableLayer.content_.clear();
+    ++mutableLayer.contentVersion_;
     mutableLayer.content_.recordedSize = layer.model_.bounds.size;
     GraphicsContext context(mutableLayer.content_, layer.model_.bounds, scale);
     view->drawRect(context, layer.model_.bounds);
@@ -182,8 +253,13 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
         return layer.retained_[slot];
     };
 
+    if (layer.view_)
+        recordContent(layer, out.scale());
     if (p.shadowOpacity > 0 && visible(p.shadowColor)) {
         Color c = p.shadowColor.withAlpha(p.shadowColor.alpha() * std::min(p.shadowOpacity, 1.0));
+        std::vector<FilledShape> casters;
+        if (layer.view_ && !shape && !hasBackground && !gradient && !layer.contents_)
+            casters = shadowCasters(layer.content_, r, p.shadowRadius);
         Point offset{p.shadowOffset.width, p.shadowOffset.height};
         if (shape && !shape->path().isEmpty()) {
             KeyBuilder k;
@@ -196,6 +272,11 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
             out.drawRetained(kept(kShadow), k.key, [&] {
                 out.drawShadow(r, radius, corners, false, c, offset, p.shadowRadius);
             });
+        } else if (!casters.empty()) {
+            KeyBuilder k;
+            k << 8 << double(layer.contentVersion_) << r << c << offset << p.shadowRadius;
+            out.drawRetained(kept(kShadow), k.key,
+                             [&] { drawShadows(casters, c, offset, p.shadowRadius, out); });
         } else {
             // A layer drawn only by its shape sublayers casts their shadow.
             for (auto& sub : layer.sublayers_) {
@@ -245,11 +326,8 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
         out.pushClip(r, radius, corners);
     if (layer.contents_)
         out.drawBitmap(layer.contents_, r);
-    if (layer.view_) {
-        recordContent(layer, out.scale());
-        if (!layer.content_.empty())
-            replay(layer.content_, r, out);
-    }
+    if (layer.view_ && !layer.content_.empty())
+        replay(layer.content_, r, out);
     for (const auto& sub : layer.sublayers_)
         composeLayer(*sub, out);
     if (layer.masksToBounds_)

@@ -186,6 +186,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
     std::vector<std::shared_ptr<Layer>> sublayers_;
     std::vector<std::pair<std::string, std::shared_ptr<Animation>>> animations_;
     DisplayList content_;
+    // Counts recordings of content_, so what is made from it is remade.
+    uint64_t contentVersion_ = 0;
     // The triangles of its shadow, background, gradient, shape and border,
     // kept while they stay the same; made at the first compose.
     mutable std::vector<render::RetainedGeometry> retained_;

@@ -165,6 +165,24 @@ TEST_F(Compositing, ShapeOnlyViewsCastTheShadowOfTheirShape) {
     EXPECT_EQ(canvas->red(17, 55), 255);  // a square shadow would darken this corner
 }
 
+TEST_F(Compositing, CustomDrawnViewsCastTheShadowOfWhatTheyFill) {
+    auto disc = std::make_shared<DiscView>(Rect(16, 8, 32, 32));
+    root->addSubview(disc);
+    disc->layer().setShadowOpacity(1);
+    disc->layer().setShadowRadius(4);
+    disc->layer().setShadowOffset({0, 0});
+    render(kWhite);
+    EXPECT_LT(canvas->red(32, 41), 220);  // just below the disc
+    EXPECT_LT(canvas->red(49, 24), 220);  // just right of it
+    EXPECT_GT(canvas->red(17, 9), 235);   // a square shadow would blacken this corner
+    // Stretched with the view, its shadow is remade from the stretched disc.
+    disc->setFrame(Rect(16, 8, 32, 48));
+    render(kWhite);
+    EXPECT_EQ(disc->draws, 1);
+    EXPECT_GT(canvas->red(32, 41), 250);  // now covered by the disc
+    EXPECT_LT(canvas->red(32, 57), 220);
+}
+
 TEST_F(Compositing, CustomDrawingIsRecordedOnceAndStretchedUntilRedisplay) {
     auto disc = std::make_shared<DiscView>(Rect(0, 0, 20, 20));
     root->addSubview(disc);
