@@ -897,8 +897,7 @@ void DrawList::pushClip(const Rect& r, double cornerRadius, unsigned corners) {
             clip.radius = outerWhole ? outer.radius : 0;
             clip.corners = outerWhole ? outer.corners : 0;
         } else if (box == outer.rect && outer.radius > clip.radius) {
-            // A square clip over the same rectangle (a scroll view filling a
-            // rounded view) keeps the rounding.
+            // Over the same rectangle the rounder clip is the one that shows.
             clip.radius = outer.radius;
             clip.corners = outer.corners;
         }
