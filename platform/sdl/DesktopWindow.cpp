@@ -84,8 +84,10 @@ bool DesktopWindow::open() {
     }
     renderer_ = std::make_unique<render::Renderer>(sdlRenderer_);
     wakeEvent_ = SDL_RegisterEvents(1);
-    if (options_.kiosk)
+    if (options_.kiosk) {
         lock_.lock();
+        SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
+    }
     if (options_.fullscreen)
         setFullscreen(true);
     updateScreen();
