@@ -1,51 +1,24 @@
 // Latency and cost of sound effects on the SDL_mixer back end (run with
 // SDL_AUDIODRIVER=dummy where there is no sound card).
-#include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "MixerProbe.h"
 #include "audio/QGSoundEngine.h"
 #include "audio/SoundManager.h"
-#include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/AudioSystem.h"
 
 namespace {
 
-std::atomic<bool> armed{false};
-std::atomic<bool> heard{false};
-
-void postMix(void*, Uint8* stream, int length) {
-    if (!armed.load())
-        return;
-    for (int i = 0; i < length; ++i) {
-        if (stream[i]) {
-            heard.store(true);
-            armed.store(false);
-            return;
-        }
-    }
-}
-
 bool setUp() {
-    static bool ready = [] {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        tk::AudioSystem::useMixerBackend();
-        tk::Bundle::main().setResourcePath(ZIMBLE_SOURCE_DIR "/resources");
-        QGSoundEngine::shared();  // primes the output, as the app does at launch
-        tk::AudioSystem::prime();
-        if (!tk::AudioSystem::isOutputOpen())
-            return false;
-        Mix_SetPostMix(postMix, nullptr);
-        return !tk::Bundle::main().pathForResource("pop2.caf", "").empty();
-    }();
+    static bool ready = mixer_probe::setUp({"pop2.caf"});
     return ready;
 }
 
@@ -63,11 +36,10 @@ void BM_PopToFirstMixedSample(benchmark::State& state) {
     double worst = 0;
     for (auto _ : state) {
         quieten();
-        heard = false;
-        armed = true;
+        mixer_probe::arm();
         auto start = std::chrono::steady_clock::now();
         QGSoundEngine::shared().playAudeioWithFilename("pop2", "caf");
-        while (!heard.load())
+        while (!mixer_probe::heard())
             std::this_thread::yield();
         auto end = std::chrono::steady_clock::now();
         double seconds = std::chrono::duration<double>(end - start).count();

@@ -2,19 +2,17 @@
 // through a cross-fade from one song to another, on the SDL_mixer back end
 // (SDL_AUDIODRIVER=dummy where there is no sound card). Every call the main
 // loop makes is timed; the counters give the longest one.
-#include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "MixerProbe.h"
 #include "audio/QGSoundEngine.h"
-#include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/AudioSystem.h"
 
@@ -22,34 +20,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::atomic<bool> armed{false};
-std::atomic<bool> heard{false};
-
-void postMix(void*, Uint8* stream, int length) {
-    if (!armed.load())
-        return;
-    for (int i = 0; i < length; ++i) {
-        if (stream[i]) {
-            heard.store(true);
-            armed.store(false);
-            return;
-        }
-    }
-}
-
 bool setUp() {
-    static bool ready = [] {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        tk::AudioSystem::useMixerBackend();
-        tk::Bundle::main().setResourcePath(ZIMBLE_SOURCE_DIR "/resources");
-        QGSoundEngine::shared();
-        tk::AudioSystem::prime();
-        if (!tk::AudioSystem::isOutputOpen())
-            return false;
-        Mix_SetPostMix(postMix, nullptr);
-        return !tk::Bundle::main().pathForResource("CityLights.mp3", "").empty() &&
-               !tk::Bundle::main().pathForResource("TheCalling.mp3", "").empty();
-    }();
+    static bool ready = mixer_probe::setUp({"CityLights.mp3", "TheCalling.mp3"});
     return ready;
 }
 
@@ -107,11 +79,10 @@ void BM_MusicStartLongestMainThreadStall(benchmark::State& state) {
     double toHeard = 0;
     for (auto _ : state) {
         silence();
-        heard = false;
-        armed = true;
+        mixer_probe::arm();
         auto start = Clock::now();
         timed(call, [] { QGSoundEngine::shared().playMusic("CityLights.mp3", true, true); });
-        while (!heard.load() && Clock::now() - start < std::chrono::seconds(5)) {
+        while (!mixer_probe::heard() && Clock::now() - start < std::chrono::seconds(5)) {
             timed(passes, [] { tk::RunLoop::main().runDue(); });
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
