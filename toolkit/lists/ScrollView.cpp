@@ -8,6 +8,8 @@
 #include "toolkit/controls/Control.h"
 #include "toolkit/foundation/Numeric.h"
 #include "toolkit/ui/GestureRecognizer.h"
+#include "toolkit/ui/NavigationBar.h"
+#include "toolkit/ui/NavigationController.h"
 #include "toolkit/ui/TouchDispatcher.h"
 
 namespace tk {
@@ -132,6 +134,25 @@ bool ScrollView::canScrollVertically() const {
            contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().height();
 }
 
+// A list that reaches up under its screen's navigation bar tells the bar
+// whether content is scrolled under it.
+void ScrollView::tellTheBarAbove() {
+    for (const View* v = this; v; v = v->superview()) {
+        ViewController* screen = v->viewController();
+        if (!screen)
+            continue;
+        NavigationController* nav = screen->navigationController();
+        if (!nav || nav->topViewController() != screen || nav->isNavigationBarHidden())
+            return;
+        NavigationBar& bar = nav->navigationBar();
+        const double barBottom = bar.convertRectToView(bar.bounds(), nullptr).maxY();
+        const double myTop = convertRectToView(bounds(), nullptr).minY();
+        bar.setContentScrolledUnder(myTop < barBottom &&
+                                    contentOffset().y + adjustedContentInset().top > 0.5);
+        return;
+    }
+}
+
 void ScrollView::setContentOffset(Point offset) {
     Rect b = bounds();
     if (b.origin == offset)
@@ -140,6 +161,7 @@ void ScrollView::setContentOffset(Point offset) {
     setBounds(b);
     setNeedsLayout();
     didScroll();
+    tellTheBarAbove();
     if (auto d = scrollDelegate())
         d->scrollViewDidScroll(*this);
     if (dragging_ || decelerating_ || animatingTo_)

@@ -114,6 +114,7 @@ class ScrollView : public View {
     virtual void didScroll() {}
 
   private:
+    void tellTheBarAbove();
     bool isInSheet() const;
     class PanDelegate;
     class Pan;

@@ -203,7 +203,28 @@ void NavigationBar::place(View& view, bool left, bool isBack) {
         view.setFrame(frame);
 }
 
+void NavigationBar::setContentScrolledUnder(bool under) {
+    under = under && (!backgroundColor() || backgroundColor()->alpha() == 0);
+    if (under == backdropShown_)
+        return;
+    backdropShown_ = under;
+    if (!backdrop_) {
+        backdrop_ = std::make_shared<View>(bounds());
+        backdrop_->setUserInteractionEnabled(false);
+        backdrop_->setAlpha(0);
+        insertSubview(backdrop_, 0);
+    }
+    const Color tint = tint_.value_or(kSystemTint);
+    const double light = 0.3 * tint.red() + 0.59 * tint.green() + 0.11 * tint.blue();
+    backdrop_->setBackgroundColor(light > 0.6 ? Color(0.08, 0.08, 0.1, 0.9)
+                                              : Color(0.97, 0.97, 0.97, 0.94));
+    auto backdrop = backdrop_;
+    View::animate(0.2, [backdrop, under] { backdrop->setAlpha(under ? 1 : 0); });
+}
+
 void NavigationBar::layoutSubviews() {
+    if (backdrop_)
+        backdrop_->setFrame(bounds());
     if (left_)
         place(*left_, true, leftIsBack_);
     if (right_)

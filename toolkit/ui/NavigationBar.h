@@ -78,6 +78,11 @@ class NavigationBar : public View {
     void layoutSubviews() override;
     void drawRect(GraphicsContext& context, const Rect& rect) override;
     std::optional<std::string> displayedText() const override;
+    // Content scrolled under the bar: a bar without a colour of its own then
+    // shows a backdrop, dark behind light items and light behind dark ones,
+    // as the platform's bars do, so what passes under never crosses them.
+    void setContentScrolledUnder(bool under);
+    bool showsBackdrop() const { return backdropShown_; }
     // A small item is hit anywhere within a fingertip's square around it.
     std::shared_ptr<View> hitTest(Point p, const Event* event) override;
 
@@ -94,6 +99,8 @@ class NavigationBar : public View {
     bool leftIsBack_ = false;
     std::shared_ptr<View> left_;
     std::shared_ptr<View> right_;
+    std::shared_ptr<View> backdrop_;
+    bool backdropShown_ = false;
 };
 
 }  // namespace tk

@@ -179,6 +179,8 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
     Rect b = container.bounds();
     auto toView = to->view();
     updateNavigationBar();
+    // The new top screen starts at the top of its content.
+    navigationBar().setContentScrolledUnder(false);
     if (visible && from)
         from->beginAppearanceTransition(false, animated);
     View::performWithoutAnimation([&] { toView->setFrame(b); });

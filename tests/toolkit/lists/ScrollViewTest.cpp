@@ -1,5 +1,8 @@
 #include "toolkit/lists/ListsFixture.h"
 #include "toolkit/lists/ScrollView.h"
+#include "toolkit/ui/NavigationBar.h"
+#include "toolkit/ui/NavigationController.h"
+#include "toolkit/ui/ViewController.h"
 
 using namespace tk;
 using lists_test::ListsTest;
@@ -213,6 +216,54 @@ TEST_F(ScrollViewTest, InsetsWidenTheRange) {
     EXPECT_LT(offsetY(), 500);
     advance(0.5);
     EXPECT_EQ(offsetY(), 500);
+}
+
+}  // namespace
+
+namespace {
+
+// A list filling its screen in a navigation stack, under the bar, or one
+// placed below the bar.
+class BarBackdropTest : public ListsTest {
+  protected:
+    void show(double listTop) {
+        screen = std::make_shared<ViewController>();
+        list = std::make_shared<ScrollView>(Rect(0, listTop, 390, 844 - listTop));
+        list->setContentSize({390, 3000});
+        screen->view()->addSubview(list);
+        nav = std::make_shared<NavigationController>(screen);
+        window->setRootViewController(nav);
+        advance(0.1);
+    }
+    void scrollTo(double y) {
+        list->setContentOffset({0, y});
+        advance(0.3);
+    }
+
+    std::shared_ptr<ViewController> screen;
+    std::shared_ptr<ScrollView> list;
+    std::shared_ptr<NavigationController> nav;
+};
+
+TEST_F(BarBackdropTest, ABarShowsABackdropOnlyWhileContentPassesUnderIt) {
+    show(0);
+    NavigationBar& bar = nav->navigationBar();
+    EXPECT_FALSE(bar.showsBackdrop());
+    scrollTo(60);
+    EXPECT_TRUE(bar.showsBackdrop());
+    scrollTo(0);
+    EXPECT_FALSE(bar.showsBackdrop());
+
+    // A bar with a colour of its own needs none.
+    bar.setBackgroundColor(Color::white());
+    scrollTo(60);
+    EXPECT_FALSE(bar.showsBackdrop());
+}
+
+TEST_F(BarBackdropTest, AListBelowTheBarLeavesItClear) {
+    show(400);
+    scrollTo(200);
+    EXPECT_FALSE(nav->navigationBar().showsBackdrop());
 }
 
 }  // namespace
