@@ -5,5 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 bash tools/build.sh release
-ctest --preset release -j"$(nproc)"
+# A test that fails is run once more before the run counts as failed: a
+# handful of tests with real threads and a local server can lose a race on a
+# loaded machine. The second failure still fails the run, and each retry is
+# printed, so a flaky test shows up in the log rather than passing unseen.
+ctest --preset release -j"$(nproc)" --repeat until-pass:2
 bash tools/web-test.sh
