@@ -144,20 +144,6 @@ TEST(AnnouncementFlow, ATappedTeaserOpensTheLargePageWhichClosesForGood) {
 
 namespace {
 
-// The instruction of the gate in the last tree, or "".
-std::string gateInstruction(const ScenarioResult& r) {
-    auto tree = r.lastTree();
-    if (!tree)
-        return {};
-    auto* gate = findNode(*tree, "QGParentGate");
-    if (!gate)
-        return {};
-    for (const auto* label : findNodes(*gate, "Label"))
-        if (label->value("text", "").rfind("Swipe ", 0) == 0)
-            return label->value("text", "");
-    return {};
-}
-
 std::vector<std::string> openedURLs(const ScenarioResult& r) {
     std::vector<std::string> out;
     for (const auto& e : r.eventsOfType("open-url"))
@@ -178,7 +164,7 @@ TEST(AnnouncementFlow, ALinkOpensTheGateAndOnlyAPassedGateOpensIt) {
     p.server.page(kSpecialPath, linkPage(target));
 
     auto asked = p.run(kTapSpecialLink);
-    std::string instruction = gateInstruction(asked);
+    std::string instruction = asked.gateInstruction();
     ASSERT_FALSE(instruction.empty()) << "the link opens the gate";
     EXPECT_TRUE(openedURLs(asked).empty());
     EXPECT_EQ(p.requestsFor("/elsewhere"), 0u) << "the web view does not navigate";
@@ -197,7 +183,7 @@ TEST(AnnouncementFlow, LinksOffTheWebAreRefusedWithoutAGate) {
         p.server.page(kTeaserPath, kTeaserPage);
         p.server.page(kSpecialPath, linkPage(href));
         auto r = p.run(kTapSpecialLink);
-        EXPECT_TRUE(gateInstruction(r).empty()) << href;
+        EXPECT_TRUE(r.gateInstruction().empty()) << href;
         EXPECT_TRUE(openedURLs(r).empty()) << href;
         EXPECT_TRUE(logged(r, "Announcement link refused: " + href)) << href;
     }
@@ -215,7 +201,7 @@ TEST(AnnouncementFlow, APageCannotNavigateItselfByMetaRefresh) {
     EXPECT_DOUBLE_EQ(frameY(view->at("children")[0]), kTeaserY);
     // Its link, tapped, asks for the gate too.
     auto tapped = p.run(std::string("wait 1\n") + "tap 60 795\nwait 1\ntree\n");
-    EXPECT_FALSE(gateInstruction(tapped).empty());
+    EXPECT_FALSE(tapped.gateInstruction().empty());
     EXPECT_EQ(p.requestsFor("/elsewhere"), 0u);
 }
 

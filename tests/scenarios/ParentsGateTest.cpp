@@ -20,23 +20,9 @@ namespace {
 // home screen has settled.
 constexpr const char* kOpenGate = "wait 1.5\ntap 340 53\nwait 0.4\n";
 
-// The instruction of the gate in the last tree, or "".
-std::string instruction(const ScenarioResult& r) {
-    auto tree = r.lastTree();
-    if (!tree)
-        return {};
-    auto* gate = findNode(*tree, "QGParentGate");
-    if (!gate)
-        return {};
-    for (const auto* label : findNodes(*gate, "Label"))
-        if (label->value("text", "").rfind("Swipe", 0) == 0)
-            return label->value("text", "");
-    return {};
-}
-
 // The direction word the gate asks for, from its instruction.
 std::string askedDirection(const ScenarioResult& r) {
-    std::string text = instruction(r);
+    std::string text = r.gateInstruction();
     auto end = text.find('\n');
     return end == std::string::npos || end < 6 ? std::string() : text.substr(6, end - 6);
 }
@@ -58,8 +44,8 @@ TEST(ParentalGate, TheMenuButtonOpensItAskingForOneOfFourDirections) {
         auto* gate = findNode(*tree, "QGParentGate");
         ASSERT_NE(gate, nullptr) << "seed " << seed;
         std::string word = askedDirection(r);
-        ASSERT_TRUE(kOpposite.count(word)) << instruction(r);
-        EXPECT_EQ(instruction(r), "Swipe " + word + "\nwith 2 fingers to continue.");
+        ASSERT_TRUE(kOpposite.count(word)) << r.gateInstruction();
+        EXPECT_EQ(r.gateInstruction(), "Swipe " + word + "\nwith 2 fingers to continue.");
         ++seen[word];
         EXPECT_EQ(r.soundsPlayed(), (std::vector<std::string>{"swish.wav", "home1.wav"}));
         bool titled = false;
@@ -76,7 +62,7 @@ TEST(ParentalGate, OnlyTheAskedTwoFingerSwipeOpensTheMenu) {
     auto opened = s.run(std::string(kOpenGate) + "tree\n");
     ASSERT_EQ(opened.exitCode, 0) << opened.errorOutput;
     const std::string word = askedDirection(opened);
-    ASSERT_TRUE(kOpposite.count(word)) << instruction(opened);
+    ASSERT_TRUE(kOpposite.count(word)) << opened.gateInstruction();
 
     // The same seed opens the same gate.
     auto r =

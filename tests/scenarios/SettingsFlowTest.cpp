@@ -81,14 +81,9 @@ class SettingsFlow : public ::testing::Test {
         probe.seed(kSeed);
         auto r = probe.run("wait 1.5\ntap 340 53\nwait 0.4\ntree\n");
         ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
-        std::string direction;
-        json gate = r.lastTree().value_or(json::object());
-        for (const auto* label : findNodes(gate, "Label")) {
-            std::string text = textOf(*label);
-            if (text.rfind("Swipe ", 0) == 0)
-                direction = text.substr(6, text.find('\n') - 6);
-        }
-        ASSERT_FALSE(direction.empty());
+        const std::string text = r.gateInstruction();
+        ASSERT_FALSE(text.empty());
+        const std::string direction = text.substr(6, text.find('\n') - 6);
         open_ = "wait 1.5\ntap 340 53\nwait 0.4\nswipe " + direction + " 2\nwait 1.5\n";
         Scenario menu;
         menu.seed(kSeed);

@@ -42,6 +42,17 @@ std::vector<nlohmann::json> ScenarioResult::eventsOfType(const std::string& type
     return out;
 }
 
+std::string ScenarioResult::gateInstruction() const {
+    auto tree = lastTree();
+    const nlohmann::json* gate = tree ? findNode(*tree, "QGParentGate") : nullptr;
+    if (!gate)
+        return {};
+    for (const auto* label : findNodes(*gate, "Label"))
+        if (label->value("text", "").rfind("Swipe ", 0) == 0)
+            return label->value("text", "");
+    return {};
+}
+
 std::vector<std::string> ScenarioResult::soundsPlayed() const {
     std::vector<std::string> out;
     for (const auto& e : eventsOfType("sound"))

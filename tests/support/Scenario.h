@@ -18,6 +18,8 @@ struct ScenarioResult {
 
     std::vector<nlohmann::json> eventsOfType(const std::string& type) const;
     std::optional<nlohmann::json> lastOfType(const std::string& type) const;
+    // The parental gate's instruction ("Swipe ...") in the last tree, or "".
+    std::string gateInstruction() const;
     // The files of the sounds started, in order.
     std::vector<std::string> soundsPlayed() const;
     // The last "screen" event, and its stack of class names.
