@@ -20,6 +20,13 @@ namespace {
 constexpr double kPresentDuration = 0.35;
 constexpr double kDismissDuration = 0.3;
 constexpr double kDimmingAlpha = 0.4;
+// A sheet over a sheet: it rests this much lower than the one it covers,
+// which scales back and rises a little so that its top stays in sight, and
+// the dimming between them is lighter, as the first already dims the screen.
+constexpr double kStackedSheetDrop = 10;
+constexpr double kRecededScale = 0.92;
+constexpr double kRecededLift = 8;
+constexpr double kStackedDimmingAlpha = 0.25;
 constexpr double kSheetCornerRadius = 10;
 // A sheet closes when let go after being pulled down this share of its
 // height, or flicked down faster than this (points per second).
@@ -37,6 +44,21 @@ Rect sheetFrame(const Rect& screen) {
     }
     constexpr double top = 54;
     return {0, top, screen.width(), screen.height() - top};
+}
+
+Rect stackedSheetFrame(const Rect& below, const Rect& screen) {
+    Rect frame = below;
+    frame.origin.y += kStackedSheetDrop;
+    frame.size.height = std::min(below.height(), screen.maxY() - frame.y());
+    return frame;
+}
+
+// Scales a sheet about its centre and lifts it so that its top edge rises
+// by kRecededLift; `amount` 0 is no change.
+AffineTransform recededTransform(const Rect& sheet, double amount) {
+    const double scale = 1 - (1 - kRecededScale) * amount;
+    const double lift = -((1 - scale) * sheet.height() / 2 + kRecededLift * amount);
+    return {scale, 0, 0, scale, 0, lift};
 }
 
 // Lets the sheet's pan start only on a downward pull.
@@ -231,8 +253,14 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     const bool sheet = isSheet(controller->modalPresentationStyle);
     const bool covers = controller->modalPresentationStyle == ModalPresentationStyle::FullScreen;
     auto view = controller->view();
-    Rect target = sheet ? sheetFrame(screen) : screen;
+    // A sheet over a sheet sets the one below back rather than hiding it.
+    ViewController* under = sheet && host->isPresentedAsSheet() ? host : nullptr;
+    Rect target = !sheet  ? screen
+                  : under ? stackedSheetFrame(under->sheetFrame_, screen)
+                          : sheetFrame(screen);
+    const double dimAlpha = under ? kStackedDimmingAlpha : kDimmingAlpha;
     View::performWithoutAnimation([&] { view->setFrame(target); });
+    controller->sheetFrame_ = target;
     if (sheet) {
         view->layer().setCornerRadius(kSheetCornerRadius);
         // A tablet's sheet floats clear of the bottom edge.
@@ -242,22 +270,29 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
         view->setClipsToBounds(true);
         auto dim = std::make_shared<View>(screen);
         dim->setBackgroundColor(Color::black());
-        dim->setAlpha(animated ? 0 : kDimmingAlpha);
+        dim->setAlpha(animated ? 0 : dimAlpha);
         controller->dimmingView_ = dim;
         window->addSubview(dim);
 
         std::weak_ptr<ViewController> weak = controller;
-        auto pan = PanGestureRecognizer::create([weak, target](GestureRecognizer& r) {
+        auto pan = PanGestureRecognizer::create([weak, target, dimAlpha](GestureRecognizer& r) {
             auto vc = weak.lock();
             if (!vc || vc->beingDismissed_ || !vc->presenting_)
                 return;
             auto& p = static_cast<PanGestureRecognizer&>(r);
             double dy = std::max(0.0, p.translationInView(nullptr).y);
             View& v = *vc->view();
+            // The screens behind come forward as the sheet is pulled away.
+            auto follow = [&](double pulled) {
+                PresentationController::recede(*vc->presenting_, 1 - pulled);
+                if (vc->dimmingView_)
+                    vc->dimmingView_->setAlpha(dimAlpha * (1 - pulled));
+            };
             switch (r.state()) {
                 case GestureRecognizer::State::Began:
                 case GestureRecognizer::State::Changed:
                     v.setCenter({target.midX(), target.midY() + dy});
+                    follow(std::min(1.0, dy / target.height()));
                     break;
                 case GestureRecognizer::State::Ended:
                     if (dy > target.height() * kSheetCloseFraction ||
@@ -267,8 +302,10 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
                     }
                     [[fallthrough]];
                 default:
-                    View::animate(0.25, 0, kAnimationOptionCurveEaseOut,
-                                  [&] { v.setCenter(target.center()); });
+                    View::animate(0.25, 0, kAnimationOptionCurveEaseOut, [&] {
+                        v.setCenter(target.center());
+                        follow(0);
+                    });
             }
         });
         controller->sheetPanDelegate_ = std::make_shared<SheetPanDelegate>();
@@ -295,6 +332,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
             completion();
     };
     if (!animated) {
+        if (under)
+            PresentationController::recede(*under, 1);
         finish(true);
         return;
     }
@@ -311,7 +350,9 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
             [&] {
                 view->setCenter(target.center());
                 if (controller->dimmingView_)
-                    controller->dimmingView_->setAlpha(kDimmingAlpha);
+                    controller->dimmingView_->setAlpha(dimAlpha);
+                if (under)
+                    PresentationController::recede(*under, 1);
             },
             finish);
     }
@@ -367,6 +408,7 @@ void dismissPresented(ViewController* presenter, std::shared_ptr<ViewController>
                 view->setCenter({c.x, window->bounds().maxY() + height / 2});
                 if (dim)
                     dim->setAlpha(0);
+                PresentationController::recede(*presenter, 0);
             },
             finish);
     }
@@ -400,6 +442,13 @@ void PresentationController::detach(ViewController& presenter, ViewController& t
     target.presenting_ = nullptr;
     if (presenter.presented_.get() == &target)
         presenter.presented_.reset();
+    recede(presenter, 0);
+}
+
+void PresentationController::recede(ViewController& sheet, double amount) {
+    if (!sheet.isPresentedAsSheet() || !sheet.view_)
+        return;
+    sheet.view_->setTransform(recededTransform(sheet.sheetFrame_, amount));
 }
 
 void ViewController::dismissViewControllerAnimated(bool animated,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/foundation/Geometry.h"
 #include "toolkit/ui/Responder.h"
 
 namespace tk {
@@ -156,7 +157,9 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     bool movingToParent_ = false;
     bool movingFromParent_ = false;
     bool loading_ = false;
-    // While presented as a sheet: the dimming behind it and its swipe down.
+    // While presented as a sheet: where it rests, the dimming behind it and
+    // its swipe down.
+    Rect sheetFrame_;
     std::shared_ptr<View> dimmingView_;
     std::shared_ptr<GestureRecognizer> sheetPan_;
     std::shared_ptr<GestureRecognizerDelegate> sheetPanDelegate_;
@@ -169,6 +172,10 @@ class PresentationController {
     static std::shared_ptr<View> dimmingView(ViewController& controller);
     // Takes the presented screen's views out of the window and unlinks it.
     static void detach(ViewController& presenter, ViewController& presented);
+    // A sheet under another sheet recedes: 1 scales it back a little and
+    // lifts it, so its top shows above the sheet in front; 0 brings it
+    // forward again. Other screens stay as they are.
+    static void recede(ViewController& sheet, double amount);
 };
 
 // Reports the "screen" event: the root stack and the presented screens.

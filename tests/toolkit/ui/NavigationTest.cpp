@@ -258,6 +258,54 @@ TEST_F(Navigation, SwipingTheSheetDownClosesIt) {
     EXPECT_EQ(screens().back(), R"(["HomeScreen"][])");
 }
 
+// A sheet over a sheet sets the lower one back, in sight above it, and
+// brings it forward again as it is pulled away and when it has gone; on a
+// phone and on a tablet, whose sheets float in the middle.
+TEST_F(Navigation, ASheetOverASheetSetsTheLowerOneBackInSight) {
+    for (auto idiom : {tk::UserInterfaceIdiom::Phone, tk::UserInterfaceIdiom::Pad}) {
+        SCOPED_TRACE(idiom == tk::UserInterfaceIdiom::Pad ? "tablet" : "phone");
+        tk::Application::shared().setScreen({390, 844}, 1, idiom);
+        auto menuNav = std::make_shared<NavigationController>(std::make_shared<MenuScreen>());
+        auto settingsNav = std::make_shared<NavigationController>(std::make_shared<GameScreen>());
+        home->presentViewController(menuNav, true);
+        advance(0.5);
+        const tk::Rect alone = menuNav->view()->frame();
+        menuNav->topViewController()->presentViewController(settingsNav, true);
+        advance(0.5);
+
+        const tk::Rect back = menuNav->view()->frame();  // after its transform
+        const tk::Rect front = settingsNav->view()->frame();
+        EXPECT_EQ(menuNav->view()->superview(), window.get());
+        EXPECT_LT(back.width(), alone.width());
+        EXPECT_NEAR(back.midX(), alone.midX(), 0.01);
+        EXPECT_LT(back.y(), alone.y());
+        EXPECT_GT(front.y(), alone.y()) << "the lower sheet's top shows above the top one";
+        EXPECT_EQ(front.width(), alone.width());
+        EXPECT_LE(front.maxY(), 844);
+
+        // Pulled halfway down, the lower sheet is on its way forward.
+        down(1, 195, front.y() + 100);
+        for (double y = front.y() + 120; y <= front.y() + 100 + front.height() / 2; y += 20) {
+            advance(1.0 / 60);
+            move(1, 195, y);
+        }
+        const tk::Rect halfway = menuNav->view()->frame();
+        EXPECT_GT(halfway.width(), back.width());
+        EXPECT_LT(halfway.width(), alone.width());
+        up(1, 195, front.y() + 100 + front.height() / 2);
+        advance(0.6);
+        EXPECT_EQ(menuNav->presentedViewController(), nullptr);
+        EXPECT_EQ(menuNav->view()->frame(), alone);
+
+        // Gone at once with the sheet below it, nothing stays set back.
+        menuNav->topViewController()->presentViewController(settingsNav, false);
+        EXPECT_LT(menuNav->view()->frame().width(), alone.width());
+        nav->dismissViewControllerAnimated(false);
+        EXPECT_EQ(menuNav->view()->transform(), tk::AffineTransform::identity());
+        EXPECT_EQ(settingsNav->view()->superview(), nullptr);
+    }
+}
+
 TEST_F(Navigation, FullScreenPresentationMakesThePresenterDisappear) {
     auto game = std::make_shared<GameScreen>();
     game->modalPresentationStyle = tk::ModalPresentationStyle::FullScreen;
