@@ -326,7 +326,7 @@ void MenuViewController::share(const tk::IndexPath& indexPath) {
         tk::ActivityItem::text(localized("Check out " + displayName_)),
         tk::ActivityItem::url(link),
     });
-    sheet->sourceView = tableView()->cellForRowAtIndexPath(indexPath);
+    sheet->popoverSourceView = tableView()->cellForRowAtIndexPath(indexPath);
     presentViewController(sheet, true);
 }
 

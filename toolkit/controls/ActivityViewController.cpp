@@ -20,6 +20,7 @@ constexpr Color kSeparator{0.24, 0.24, 0.26, 0.18};
 constexpr double kMargin = 16;
 constexpr double kHeaderHeight = 60;
 constexpr double kRowHeight = 52;
+constexpr double kPopoverWidth = 340;
 
 // A row of the actions card: its title on the left, its symbol on the right.
 class ActivityRow : public Button {
@@ -59,7 +60,7 @@ std::string hostOf(const std::string& url) {
 
 ActivityViewController::ActivityViewController(std::vector<ActivityItem> items)
     : items_(std::move(items)) {
-    modalPresentationStyle = ModalPresentationStyle::Automatic;
+    modalPresentationStyle = ModalPresentationStyle::Popover;
 }
 
 std::string ActivityViewController::sharedText() const {
@@ -175,6 +176,12 @@ void ActivityViewController::loadView() {
         addRow("Open in Browser", "safari", kActivityTypeOpenInBrowser);
     for (auto& line : separators_)
         actionsCard_->addSubview(line);
+    preferredContentSize = {kPopoverWidth, panelHeight(0)};
+}
+
+double ActivityViewController::panelHeight(double bottomInset) const {
+    return kMargin + kHeaderHeight + kMargin + static_cast<double>(buttons_.size()) * kRowHeight +
+           kMargin + bottomInset;
 }
 
 void ActivityViewController::viewDidLayoutSubviews() {
@@ -183,8 +190,11 @@ void ActivityViewController::viewDidLayoutSubviews() {
     Rect b = view()->bounds();
     double w = b.width();
     double rows = static_cast<double>(buttons_.size());
-    double h = kMargin + kHeaderHeight + kMargin + rows * kRowHeight + kMargin +
-               Application::shared().safeAreaInsets().bottom;
+    // A popover's panel is the whole bubble, clear of the home indicator.
+    const bool popover = isPresentedAsPopover();
+    double h = popover ? b.height() : panelHeight(Application::shared().safeAreaInsets().bottom);
+    panel_->layer().setMaskedCorners(popover ? render::kAllCorners
+                                             : render::kTopLeft | render::kTopRight);
     panel_->setFrame(Rect(0, b.height() - h, w, h));
     backdrop_->setFrame(b);
     header_->setFrame(Rect(kMargin, kMargin, w - 2 * kMargin, kHeaderHeight));
@@ -206,6 +216,8 @@ void ActivityViewController::viewDidLayoutSubviews() {
 
 void ActivityViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
+    // The popover's bubble and arrow take the panel's colour.
+    view()->setBackgroundColor(isPresentedAsPopover() ? kPanelColor : Color::clear());
     finishing_ = false;
     if (reported_)
         return;

@@ -22,9 +22,11 @@ struct ActivityItem {
     static ActivityItem url(std::string url) { return {Kind::URL, std::move(url)}; }
 };
 
-// The share sheet: a panel sliding up from the bottom that shows what is
-// shared and offers to copy it to the clipboard or to open its link.
-// Presenting it reports a "share" event with the items.
+// The share sheet: a panel that shows what is shared and offers to copy it
+// to the clipboard or to open its link. On a phone it slides up from the
+// bottom; on a tablet it is a popover pointing at popoverSourceView (the
+// control that asked to share). Presenting it reports a "share" event with
+// the items.
 class ActivityViewController : public ViewController {
   public:
     static constexpr const char* kActivityTypeCopyToPasteboard = "copyToPasteboard";
@@ -39,9 +41,6 @@ class ActivityViewController : public ViewController {
     // whether it was carried out.
     using CompletionHandler = std::function<void(const std::string& activityType, bool completed)>;
     void setCompletionWithItemsHandler(CompletionHandler handler) { completion_ = handler; }
-    // Where the sheet points from on a tablet; kept for callers.
-    std::weak_ptr<View> sourceView;
-
     // The choices offered, in order ("Copy", "Open in Browser" when a link
     // is shared).
     std::vector<std::shared_ptr<Button>> activityButtons() const { return buttons_; }
@@ -56,6 +55,8 @@ class ActivityViewController : public ViewController {
   private:
     void finish(const std::string& activity, bool completed);
     std::string sharedText() const;
+    // The panel's height over `bottomInset` of the screen's edge.
+    double panelHeight(double bottomInset) const;
     std::string firstURL() const;
 
     std::vector<ActivityItem> items_;

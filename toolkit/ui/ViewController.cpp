@@ -8,8 +8,10 @@
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/ui/Application.h"
+#include "toolkit/ui/GraphicsContext.h"
 #include "toolkit/ui/NavigationController.h"
 #include "toolkit/ui/PanGestureRecognizer.h"
+#include "toolkit/ui/TapGestureRecognizer.h"
 #include "toolkit/ui/TouchDispatcher.h"
 #include "toolkit/ui/View.h"
 #include "toolkit/ui/Window.h"
@@ -19,6 +21,7 @@ namespace tk {
 namespace {
 constexpr double kPresentDuration = 0.35;
 constexpr double kDismissDuration = 0.3;
+constexpr double kPopoverFadeDuration = 0.2;
 constexpr double kDimmingAlpha = 0.4;
 // A sheet over a sheet: it rests this much lower than the one it covers,
 // which scales back and rises a little so that its top stays in sight, and
@@ -60,6 +63,76 @@ AffineTransform recededTransform(const Rect& sheet, double amount) {
     const double lift = -((1 - scale) * sheet.height() / 2 + kRecededLift * amount);
     return {scale, 0, 0, scale, 0, lift};
 }
+
+// A popover: its bubble and arrow (in the window), the content inside it and
+// the arrow's tip along the bubble's top (pointing up) or bottom edge.
+constexpr double kPopoverArrowHeight = 13;
+constexpr double kPopoverArrowHalfWidth = 13;
+constexpr double kPopoverMargin = 16;
+constexpr double kPopoverCornerRadius = 13;
+
+struct PopoverPlacement {
+    Rect chrome;
+    Rect content;  // in the chrome's space
+    double arrowX = 0;
+    bool arrowUp = true;
+};
+
+// Below the source when the content fits there or there is more room below
+// than above, else above it; as wide as asked, moved sideways to stay on the
+// screen, and shortened to the room there is.
+PopoverPlacement placePopover(const Rect& source, Size size, const Rect& screen,
+                              const EdgeInsets& safe) {
+    PopoverPlacement p;
+    size.width = std::min(size.width, screen.width() - 2 * kPopoverMargin);
+    const double top = screen.minY() + std::max(kPopoverMargin, safe.top);
+    const double bottom = screen.maxY() - std::max(kPopoverMargin, safe.bottom);
+    const double below = bottom - (source.maxY() + kPopoverArrowHeight);
+    const double above = source.minY() - kPopoverArrowHeight - top;
+    p.arrowUp = below >= size.height || below >= above;
+    size.height = std::max(0.0, std::min(size.height, p.arrowUp ? below : above));
+    const double x = std::clamp(source.midX() - size.width / 2, screen.minX() + kPopoverMargin,
+                                screen.maxX() - kPopoverMargin - size.width);
+    const double y = p.arrowUp ? source.maxY() : source.minY() - kPopoverArrowHeight - size.height;
+    p.chrome = Rect(x, y, size.width, size.height + kPopoverArrowHeight);
+    p.content = Rect(0, p.arrowUp ? kPopoverArrowHeight : 0, size.width, size.height);
+    const double edge = kPopoverCornerRadius + kPopoverArrowHalfWidth;
+    p.arrowX = std::clamp(source.midX() - x, edge, std::max(edge, size.width - edge));
+    return p;
+}
+
+// Draws the bubble in the colour of the content it holds, and its shadow.
+class PopoverChrome : public View {
+  public:
+    explicit PopoverChrome(const PopoverPlacement& place) : View(place.chrome), place_(place) {
+        setBackgroundColor(Color::clear());
+        layer().setShadowColor(Color::black());
+        layer().setShadowOpacity(0.2);
+        layer().setShadowRadius(14);
+        layer().setShadowOffset({0, 4});
+    }
+    void drawRect(GraphicsContext& context, const Rect&) override {
+        Color fill = Color::white();
+        if (!subviews().empty())
+            if (auto c = subviews().front()->backgroundColor(); c && c->alpha() > 0)
+                fill = *c;
+        const Rect& r = place_.content;
+        render::Path path;
+        path.addRoundedRect(r, kPopoverCornerRadius);
+        const double x = place_.arrowX, base = place_.arrowUp ? r.minY() : r.maxY();
+        const double tip = place_.arrowUp ? 0 : r.maxY() + kPopoverArrowHeight;
+        path.moveTo({x - kPopoverArrowHalfWidth, base});
+        path.lineTo({x, tip});
+        path.lineTo({x + kPopoverArrowHalfWidth, base});
+        path.close();
+        context.setFillColor(fill);
+        context.fillPath(path);
+    }
+    const PopoverPlacement& placement() const { return place_; }
+
+  private:
+    PopoverPlacement place_;
+};
 
 // Lets the sheet's pan start only on a downward pull.
 class SheetPanDelegate : public GestureRecognizerDelegate {
@@ -250,7 +323,13 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     controller->beingPresented_ = true;
 
     const Rect screen = window->bounds();
-    const bool sheet = isSheet(controller->modalPresentationStyle);
+    auto source = controller->popoverSourceView.lock();
+    const bool popover = controller->modalPresentationStyle == ModalPresentationStyle::Popover &&
+                         Application::shared().idiom() == UserInterfaceIdiom::Pad && source &&
+                         source->window() == window;
+    const bool sheet =
+        isSheet(controller->modalPresentationStyle) ||
+        (controller->modalPresentationStyle == ModalPresentationStyle::Popover && !popover);
     const bool covers = controller->modalPresentationStyle == ModalPresentationStyle::FullScreen;
     auto view = controller->view();
     // A sheet over a sheet sets the one below back rather than hiding it.
@@ -261,6 +340,28 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     const double dimAlpha = under ? kStackedDimmingAlpha : kDimmingAlpha;
     View::performWithoutAnimation([&] { view->setFrame(target); });
     controller->sheetFrame_ = target;
+    if (popover) {
+        auto place = placePopover(source->convertRectToView(source->bounds(), nullptr),
+                                  controller->preferredContentSize, screen,
+                                  Application::shared().safeAreaInsets());
+        auto chrome = std::make_shared<PopoverChrome>(place);
+        View::performWithoutAnimation([&] { view->setFrame(place.content); });
+        view->layer().setCornerRadius(kPopoverCornerRadius);
+        view->layer().setMaskedCorners(render::kAllCorners);
+        view->setClipsToBounds(true);
+        chrome->addSubview(view);
+        controller->popoverChrome_ = chrome;
+        // A tap anywhere outside the bubble closes it.
+        auto outside = std::make_shared<View>(screen);
+        outside->setBackgroundColor(Color::clear());
+        std::weak_ptr<ViewController> weak = controller;
+        outside->addGestureRecognizer(TapGestureRecognizer::create([weak](GestureRecognizer&) {
+            if (auto vc = weak.lock(); vc && !vc->beingDismissed_ && !vc->beingPresented_)
+                vc->dismissViewControllerAnimated(true);
+        }));
+        controller->dimmingView_ = outside;
+        window->addSubview(outside);
+    }
     if (sheet) {
         view->layer().setCornerRadius(kSheetCornerRadius);
         // A tablet's sheet floats clear of the bottom edge.
@@ -316,7 +417,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     if (covers)
         host->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
-    window->addSubview(view);
+    window->addSubview(popover ? controller->popoverChrome_ : view);
 
     std::weak_ptr<ViewController> weakHost = self;
     auto finish = [weakHost, controller, covers, completion](bool) {
@@ -337,7 +438,13 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
         finish(true);
         return;
     }
-    if (controller->modalTransitionStyle == ModalTransitionStyle::CrossDissolve) {
+    if (popover) {
+        auto chrome = controller->popoverChrome_;
+        View::performWithoutAnimation([&] { chrome->setAlpha(0); });
+        View::animate(
+            kPopoverFadeDuration, 0, kAnimationOptionCurveEaseOut, [&] { chrome->setAlpha(1); },
+            finish);
+    } else if (controller->modalTransitionStyle == ModalTransitionStyle::CrossDissolve) {
         View::performWithoutAnimation([&] { view->setAlpha(0); });
         View::animate(
             kPresentDuration, 0, kAnimationOptionNone, [&] { view->setAlpha(1); }, finish);
@@ -396,7 +503,11 @@ void dismissPresented(ViewController* presenter, std::shared_ptr<ViewController>
         return;
     }
     auto dim = PresentationController::dimmingView(*target);
-    if (target->modalTransitionStyle == ModalTransitionStyle::CrossDissolve) {
+    if (auto chrome = PresentationController::popoverChrome(*target)) {
+        View::animate(
+            kPopoverFadeDuration, 0, kAnimationOptionCurveEaseIn, [&] { chrome->setAlpha(0); },
+            finish);
+    } else if (target->modalTransitionStyle == ModalTransitionStyle::CrossDissolve) {
         View::animate(
             kDismissDuration, 0, kAnimationOptionNone, [&] { view->setAlpha(0); }, finish);
     } else {
@@ -424,11 +535,18 @@ std::shared_ptr<View> PresentationController::dimmingView(ViewController& vc) {
     return vc.dimmingView_;
 }
 
+std::shared_ptr<View> PresentationController::popoverChrome(ViewController& vc) {
+    return vc.popoverChrome_;
+}
+
 void PresentationController::detach(ViewController& presenter, ViewController& target) {
     if (target.view_)
         target.view_->removeFromSuperview();
     if (target.dimmingView_)
         target.dimmingView_->removeFromSuperview();
+    if (target.popoverChrome_)
+        target.popoverChrome_->removeFromSuperview();
+    target.popoverChrome_.reset();
     if (target.sheetPan_ && target.view_)
         target.view_->removeGestureRecognizer(target.sheetPan_.get());
     target.dimmingView_.reset();

@@ -63,6 +63,10 @@ enum class ModalPresentationStyle {
     FullScreen,
     // Covers the screen; the presenting screen stays and gets no calls.
     OverFullScreen,
+    // On a tablet, a bubble beside popoverSourceView with an arrow pointing
+    // at it, kept on the screen; a tap outside closes it. On a phone, or with
+    // no source view on the screen, a sheet.
+    Popover,
 };
 enum class ModalTransitionStyle { CoverVertical, CrossDissolve };
 
@@ -124,6 +128,11 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     // Whether the screen is shown now as a sheet that a pull down closes.
     bool isPresentedAsSheet() const { return sheetPan_ != nullptr; }
     ModalTransitionStyle modalTransitionStyle = ModalTransitionStyle::CoverVertical;
+    // What a popover points at, and the size of its content.
+    std::weak_ptr<View> popoverSourceView;
+    Size preferredContentSize{320, 400};
+    // Whether the screen is shown now as a popover.
+    bool isPresentedAsPopover() const { return popoverChrome_ != nullptr; }
 
     Responder* nextResponder() const override;
     std::string className() const;
@@ -163,6 +172,8 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     std::shared_ptr<View> dimmingView_;
     std::shared_ptr<GestureRecognizer> sheetPan_;
     std::shared_ptr<GestureRecognizerDelegate> sheetPanDelegate_;
+    // While presented as a popover: the bubble and arrow around the view.
+    std::shared_ptr<View> popoverChrome_;
 };
 
 // The modal presentation machinery's access to a screen's private state.
@@ -170,6 +181,7 @@ class PresentationController {
   public:
     static void markDismissing(ViewController& controller, bool on);
     static std::shared_ptr<View> dimmingView(ViewController& controller);
+    static std::shared_ptr<View> popoverChrome(ViewController& controller);
     // Takes the presented screen's views out of the window and unlinks it.
     static void detach(ViewController& presenter, ViewController& presented);
     // A sheet under another sheet recedes: 1 scales it back a little and

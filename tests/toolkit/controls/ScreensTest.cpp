@@ -5,6 +5,8 @@
 #include "toolkit/controls/AlertController.h"
 #include "toolkit/controls/Button.h"
 #include "toolkit/controls/Pasteboard.h"
+#include "toolkit/render/DrawList.h"
+#include "toolkit/render/Renderer.h"
 #include "toolkit/ui/NavigationBar.h"
 #include "toolkit/ui/NavigationController.h"
 #include "toolkit/ui/PanGestureRecognizer.h"
@@ -187,6 +189,74 @@ TEST_F(Screens, TheShareSheetClosesOnItsCrossOrATapAboveIt) {
     advance(1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_TRUE(eventsOfType("open-url").empty());
+}
+
+// On a tablet the share sheet is a popover beside the control that asked for
+// it, its arrow at that control, wholly on the screen; a tap outside closes
+// it. Sources high, low and at a side edge of a tablet's screen.
+TEST_F(Screens, OnATabletTheShareSheetIsAPopoverPointingAtItsSource) {
+    tk::Application::shared().setScreen({820, 1180}, 1, tk::UserInterfaceIdiom::Pad);
+    window = std::make_shared<tk::Window>(Rect(0, 0, 820, 1180));
+    window->makeKeyAndVisible();
+    window->setRootViewController(nav);
+    advance(0.1);
+    struct Case {
+        Rect source;
+        bool below;
+    };
+    for (const Case& c : {Case{{100, 300, 620, 48}, true}, Case{{100, 1000, 620, 48}, false},
+                          Case{{760, 200, 50, 40}, true}}) {
+        SCOPED_TRACE(c.source.y());
+        auto row = std::make_shared<tk::View>(c.source);
+        row->setBackgroundColor(tk::Color::white());
+        root->view()->addSubview(row);
+        auto share = std::make_shared<tk::ActivityViewController>(
+            std::vector<tk::ActivityItem>{tk::ActivityItem::text("Check out Zimble")});
+        share->popoverSourceView = row;
+        root->presentViewController(share, true);
+        advance(1);
+        ASSERT_TRUE(share->isPresentedAsPopover());
+        EXPECT_FALSE(share->isPresentedAsSheet()) << "a popover has no swipe down";
+
+        const Rect bubble = share->view()->convertRectToView(share->view()->bounds(), nullptr);
+        EXPECT_GE(bubble.minX(), 16);
+        EXPECT_LE(bubble.maxX(), 820 - 16);
+        EXPECT_LT(bubble.width(), 400) << "not a sheet across the screen";
+        EXPECT_EQ(share->panelView()->frame(), share->view()->bounds());
+        // The arrow fills the gap between the bubble and the source, at the
+        // source's middle (kept clear of the bubble's rounded corners).
+        const double gapY =
+            c.below ? (c.source.maxY() + bubble.minY()) / 2 : (bubble.maxY() + c.source.minY()) / 2;
+        if (c.below)
+            EXPECT_GT(bubble.minY(), c.source.maxY());
+        else
+            EXPECT_LT(bubble.maxY(), c.source.minY());
+        const double tipX = std::clamp(c.source.midX(), bubble.minX() + 26, bubble.maxX() - 26);
+        tk::render::DrawList list;
+        tk::Application::shared().compose(list);
+        auto renderer = tk::render::Renderer::makeSoftware(820, 1180);
+        renderer->clear(tk::Color::black());
+        renderer->draw(list);
+        auto pixels = renderer->readPixels();
+        auto red = [&](double x, double y) {
+            return int(pixels->rgba[(size_t(y) * pixels->width + size_t(x)) * 4]);
+        };
+        EXPECT_GT(red(tipX, gapY), 200) << "the arrow, in the panel's light colour";
+        EXPECT_LT(red(tipX + 40, gapY), 100) << "beside the arrow: the screen behind";
+
+        // Outside the bubble, a tap closes it.
+        tap(bubble.minX() - 8 > 0 ? bubble.minX() - 8 : bubble.maxX() + 8, bubble.midY());
+        advance(1);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        row->removeFromSuperview();
+    }
+
+    // Without a source on the screen it is the bottom sheet, as on a phone.
+    auto share = std::make_shared<tk::ActivityViewController>(
+        std::vector<tk::ActivityItem>{tk::ActivityItem::text("Check out Zimble")});
+    root->presentViewController(share, false);
+    EXPECT_FALSE(share->isPresentedAsPopover());
+    EXPECT_TRUE(share->isPresentedAsSheet());
 }
 
 namespace {
