@@ -1,8 +1,8 @@
 #include "app/MenuBackground.h"
 
+#include "app/DotSetting.h"
 #include "classic/PopDot.h"
 #include "classic/ZBSLevelView.h"
-#include "toolkit/foundation/UserDefaults.h"
 
 MenuBackground::MenuBackground(const tk::Rect& frame) : tk::View(frame) {
     setBackgroundColor(tk::Color::clear());
@@ -21,9 +21,8 @@ void MenuBackground::setNeedsDisplay() {
     if (!levelView_)
         return;
     levelView_->setNeedsDisplay();
-    auto& defaults = tk::UserDefaults::standard();
     for (const auto& dot : levelView_->dots()) {
-        dot->setBorderSize(defaults.floatForKey("DOT_BORDER_SIZE"));
-        dot->setSpeed(defaults.floatForKey("dotSpeed"));
+        dot->setBorderSize(kDotBorderSize.read());
+        dot->setSpeed(kDotSpeed.read());
     }
 }

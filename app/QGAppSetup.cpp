@@ -1,5 +1,6 @@
 #include "app/QGAppSetup.h"
 
+#include "app/DotSetting.h"
 #include "toolkit/foundation/UserDefaults.h"
 
 namespace {
@@ -24,12 +25,12 @@ void QGAppSetup::setupApp() {
     if (defaults.boolForKey(marker))
         return;
     defaults.setBool(true, marker);
-    defaults.setFloat(120, "dotSize");
-    defaults.setFloat(10, "DOT_BORDER_SIZE");
+    defaults.setFloat(kDotSize.firstRun, kDotSize.key);
+    defaults.setFloat(kDotBorderSize.firstRun, kDotBorderSize.key);
     defaults.setBool(true, "dotBorder");
     defaults.setBool(true, "dotPopVibrate");
     defaults.setBool(true, "DOT_BACKGROUND_GRADIENT");
-    defaults.setFloat(3, "dotSpeed");
+    defaults.setFloat(kDotSpeed.firstRun, kDotSpeed.key);
     defaults.setInteger(0, "maxLevel");
     defaults.setBool(false, "playMusic");
     defaults.setBool(true, "dotPopSound");

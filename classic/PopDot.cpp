@@ -6,11 +6,11 @@
 #include <numbers>
 
 #include "app/Constants.h"
+#include "app/DotSetting.h"
 #include "classic/DotAnimationManager.h"
 #include "classic/DotDrift.h"
 #include "toolkit/foundation/Numeric.h"
 #include "toolkit/foundation/Random.h"
-#include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/render/Path.h"
 #include "toolkit/ui/Application.h"
 #include "toolkit/ui/Layer.h"
@@ -49,7 +49,7 @@ std::shared_ptr<PopDot> PopDot::create(tk::Rect bounds, double size) {
 
     dot->setSize(size);
     dot->setCenter({x, y});
-    dot->setBorderSize(tk::UserDefaults::standard().floatForKey("DOT_BORDER_SIZE"));
+    dot->setBorderSize(kDotBorderSize.read());
 
     dot->setUserInteractionEnabled(false);
     dot->dotChanged();
@@ -74,9 +74,7 @@ void PopDot::setBorderSize(double borderSize) {
 }
 
 void PopDot::dotChanged() {
-    double s = tk::UserDefaults::standard().floatForKey("dotSpeed");
-    if (s < 0)
-        s = 0;
+    double s = kDotSpeed.read();
     ballMovement_ = {randX_ * s, randY_ * s};
     if (tk::Application::shared().idiom() == tk::UserInterfaceIdiom::Pad)
         ballMovement_ = ballMovement_ * 2;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/Constants.h"
+#include "app/DotSetting.h"
 #include "audio/QGSoundEngine.h"
 #include "classic/PopDot.h"
 #include "toolkit/foundation/Random.h"
@@ -90,7 +91,7 @@ void ZBSLevelView::showGradient() {
 
 void ZBSLevelView::setNeedsDisplay() {
     tk::View::setNeedsDisplay();
-    double size = tk::UserDefaults::standard().floatForKey("dotSize");
+    double size = kDotSize.read();
     for (auto& dot : dots_) {
         dot->setNeedsDisplay();
         dot->setSize(size);
@@ -111,7 +112,7 @@ void ZBSLevelView::addDots() {
 }
 
 void ZBSLevelView::createDot() {
-    double size = tk::UserDefaults::standard().floatForKey("dotSize");
+    double size = kDotSize.read();
     auto dot = PopDot::create(frame(), size);
     dot->setDelegate(std::static_pointer_cast<ZBSLevelView>(shared_from_this()));
     addSubview(dot);

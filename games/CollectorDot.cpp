@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "app/Constants.h"
+#include "app/DotSetting.h"
 #include "classic/DotDrift.h"
 #include "games/CollectorDotProtocol.h"
 #include "games/DotPlacement.h"
-#include "games/GameSettings.h"
 #include "games/Hole.h"
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
@@ -39,7 +39,7 @@ std::shared_ptr<CollectorDot> CollectorDot::create(tk::Rect frame, tk::Rect fiel
     dot->setBackgroundColor(tk::Color::clear());
     dot->setOpaque(false);
     dot->setAlpha(0);
-    dot->borderSize_ = dotBorderSetting();
+    dot->borderSize_ = kDotBorderSize.read();
 
     double w = frame.width();
     double h = frame.height();
@@ -100,20 +100,24 @@ void CollectorDot::setupCircleLayer() {
         return;
     setBackgroundColor(tk::Color::clear());
     tk::Rect b = bounds();
-    double inset = std::min({borderSize_, b.width() / 2, b.height() / 2});
+    // The ring lies inside the disc, from half its width to one and a half
+    // widths in from the edge. Held to half the radius it leaves a coloured
+    // centre; a thicker one covers the colour, and from the radius on there
+    // is no disc left to draw at all (a 40-point dot with a 28-point ring).
+    double ring = std::min({borderSize_, b.width() / 4, b.height() / 4});
     tk::render::Path oval;
-    oval.addEllipseInRect(b.insetBy(inset, inset));
+    oval.addEllipseInRect(b.insetBy(ring, ring));
     circleLayer_ = std::make_shared<tk::ShapeLayer>();
     circleLayer_->setPath(std::move(oval));
     circleLayer_->setFillColor(bgColor_);
     circleLayer_->setStrokeColor(tk::Color::white());
-    circleLayer_->setLineWidth(borderSize_);
+    circleLayer_->setLineWidth(ring);
     circleLayer_->setMasksToBounds(false);
     layer().addSublayer(circleLayer_);
 }
 
 void CollectorDot::changeSpeed() {
-    double s = dotSpeedSetting();
+    double s = kDotSpeed.read();
     ballMovement_ = {originSpeed_.x * s / 12, originSpeed_.y * s / 12};
 }
 

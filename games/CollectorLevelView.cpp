@@ -3,9 +3,9 @@
 #include <array>
 
 #include "app/Constants.h"
+#include "app/DotSetting.h"
 #include "audio/QGSoundEngine.h"
 #include "games/CollectorDot.h"
-#include "games/GameSettings.h"
 #include "games/Hole.h"
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
@@ -48,7 +48,7 @@ void CollectorLevelView::addDots() {
 }
 
 void CollectorLevelView::createHole() {
-    double s = dotSizeSetting();
+    double s = kDotSize.read();
     hole_ = Hole::create(tk::Rect(0, 0, s, s), frame());
     hole_->setTransform(hole_->transform().scaled(0.01, 0.01));
     addSubview(hole_);
@@ -57,7 +57,7 @@ void CollectorLevelView::createHole() {
 }
 
 void CollectorLevelView::createDot() {
-    double s = dotSizeSetting();
+    double s = kDotSize.read();
     auto dot = CollectorDot::create(tk::Rect(0, 0, s, s), frame(), frame());
     dot->setDelegate(std::static_pointer_cast<CollectorLevelView>(shared_from_this()));
     dot->setHole(hole_);

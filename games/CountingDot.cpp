@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "app/Constants.h"
+#include "app/DotSetting.h"
 #include "audio/QGSoundEngine.h"
 #include "games/CountingDotDelegate.h"
-#include "games/GameSettings.h"
 #include "toolkit/controls/Label.h"
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
@@ -79,7 +79,7 @@ void CountingDot::drawRect(tk::GraphicsContext& context, const tk::Rect& rect) {
 
 void CountingDot::dotChanged() {
     // A speed below 1 (negative ones included) leaves the dot still.
-    auto s = static_cast<uint32_t>(std::trunc(dotSpeedSetting()));
+    auto s = static_cast<uint32_t>(std::trunc(kDotSpeed.read()));
     if (s == 0) {
         ballMovement_ = {0, 0};
         return;

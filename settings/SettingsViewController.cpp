@@ -4,6 +4,7 @@
 
 #include "Shared/AnalyticsManager.h"
 #include "app/Constants.h"
+#include "app/DotSetting.h"
 #include "audio/QGSoundEngine.h"
 #include "classic/PopDot.h"
 #include "classic/ZBSLevelView.h"
@@ -173,14 +174,19 @@ void SettingsViewController::configureTableViewCell(tk::TableViewCell& cell, tk:
     cell.setAccessoryType(tk::TableViewCellAccessoryType::None);
     cell.setBackgroundColor(tk::Color::clear());
 
-    auto slider = [&](double minimum, double maximum, const char* key,
+    auto slider = [&](double minimum, double maximum, double value,
                       void (SettingsViewController::*action)(tk::Control&)) {
         auto control = std::make_shared<tk::Slider>(tk::Rect(0, 0, 200, 50));
         control->setMinimumValue(minimum);
         control->setMaximumValue(maximum);
-        control->setValue(store().floatForKey(key));
+        control->setValue(value);
         control->addTarget(self, action, tk::kControlEventValueChanged);
         cell.setAccessoryView(control);
+    };
+    // A dot's slider shows the value its dots play with.
+    auto dotSlider = [&](const DotSetting& setting,
+                         void (SettingsViewController::*action)(tk::Control&)) {
+        slider(setting.minimum, setting.maximum, setting.read(), action);
     };
     auto toggle = [&](const char* key, void (SettingsViewController::*action)(tk::Control&)) {
         auto control = std::make_shared<tk::Switch>();
@@ -192,15 +198,15 @@ void SettingsViewController::configureTableViewCell(tk::TableViewCell& cell, tk:
     switch (indexPath.section) {
         case kBorderSection:
             label->setText("Border");
-            slider(0, 28, "DOT_BORDER_SIZE", &SettingsViewController::borderSizeChangedAction);
+            dotSlider(kDotBorderSize, &SettingsViewController::borderSizeChangedAction);
             break;
         case kSizeSection:
             label->setText("Size");
-            slider(40, 400, "dotSize", &SettingsViewController::sizeChangedAction);
+            dotSlider(kDotSize, &SettingsViewController::sizeChangedAction);
             break;
         case kSpeedSection:
             label->setText("Speed");
-            slider(0, 100, "dotSpeed", &SettingsViewController::speedChangedAction);
+            dotSlider(kDotSpeed, &SettingsViewController::speedChangedAction);
             break;
         case kVibrateSection:
             label->setText("Vibrate");
@@ -212,7 +218,8 @@ void SettingsViewController::configureTableViewCell(tk::TableViewCell& cell, tk:
             break;
         case kMaxLevelSection:
             label->setText(nameForNumberOfDots());
-            slider(0, 100, "maxLevel", &SettingsViewController::maxLevelChangedAction);
+            slider(0, 100, store().floatForKey("maxLevel"),
+                   &SettingsViewController::maxLevelChangedAction);
             break;
         case kMusicSection:
             label->setText("Music");

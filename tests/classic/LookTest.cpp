@@ -154,3 +154,20 @@ TEST_F(LookTest, EachPopAnimationMidFlight) {
     std::filesystem::remove(shots / "baseline.png");
     std::cout << "screenshots in " << shots << "\n";
 }
+
+// A border of a million points, from a damaged store, turned the whole home
+// screen white; it draws as the slider's thickest ring around each colour.
+TEST_F(LookTest, AHugeStoredBorderDrawsAsTheThickestRing) {
+    level->removeFromSuperview();
+    defaults().setFloat(1e6, "DOT_BORDER_SIZE");
+    auto home = ZBSLevelView::create(window->bounds(), 5, false);
+    window->addSubview(home);
+    advance(1.5);
+    shoot("classic-huge-border");
+    // Five 120-point dots in 28-point rings cover well under a quarter.
+    int samples = 390 * 2 * 844 * 2;
+    EXPECT_LT(whitePixels(window->bounds()), samples / 4);
+    ASSERT_EQ(home->dots().size(), 5u);
+    auto centre = home->dots()[4]->center();
+    expectColor(at(centre), home->dots()[4]->bgColor(), 2);
+}

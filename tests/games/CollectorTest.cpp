@@ -9,6 +9,8 @@
 #include "games/GameViewController.h"
 #include "games/GamesFixture.h"
 #include "games/Hole.h"
+#include "toolkit/render/Renderer.h"
+#include "toolkit/ui/Compositor.h"
 #include "toolkit/ui/Window.h"
 
 namespace {
@@ -92,10 +94,45 @@ TEST_F(CollectorTest, SpeedIsTheDrawnBaseScaledByDotSpeed) {
     auto dot = CollectorDot::create(tk::Rect(0, 0, 120, 120), bounds, bounds);
     EXPECT_EQ(dot->originSpeed(), (tk::Point{15, 4}));
     EXPECT_EQ(dot->ballMovement(), (tk::Point{15 * 3 / 12.0, 4 * 3 / 12.0}));
-    for (float speed : {-5.0f, std::numeric_limits<float>::quiet_NaN()}) {
-        defaults().setFloat(speed, "dotSpeed");
-        dot->changeSpeed();
-        EXPECT_EQ(dot->ballMovement(), (tk::Point{0, 0})) << speed;
+    defaults().setFloat(-5, "dotSpeed");
+    dot->changeSpeed();
+    EXPECT_EQ(dot->ballMovement(), (tk::Point{0, 0}));
+}
+
+// The ring lies inside the disc, and as thick as the disc's radius it left
+// nothing to draw: a 40-point dot with the slider's 28-point ring was
+// invisible, and so was every dot with a border from a damaged store.
+TEST_F(CollectorTest, ADotShowsItsColourInsideItsRingWhateverTheBorder) {
+    struct Case {
+        double size;
+        float border;
+        double ringAt;  // points in from the edge: the middle of the ring
+    } cases[] = {{120, 10, 10}, {40, 28, 10}, {120, 1e6, 28}};
+    defaults().setFloat(0, "dotSpeed");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.border);
+        defaults().setFloat(c.border, "DOT_BORDER_SIZE");
+        auto dot = CollectorDot::create(tk::Rect(0, 0, c.size, c.size), window->bounds(),
+                                        window->bounds());
+        window->addSubview(dot);
+        dot->setCenter({195, 400});
+        advance(0.6);
+        tk::render::DrawList list;
+        tk::Compositor::compose(window->layer(), list);
+        auto renderer = tk::render::Renderer::makeSoftware(390, 844);
+        renderer->clear(tk::Color::black());
+        renderer->draw(list);
+        auto pixels = renderer->readPixels();
+        auto at = [&](double x, double y) {
+            const uint8_t* p = pixels->rgba.data() + (size_t(y) * pixels->width + size_t(x)) * 4;
+            return tk::Color(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0);
+        };
+        tk::Color centre = at(195, 400), ring = at(195 - c.size / 2 + c.ringAt, 400);
+        EXPECT_NEAR(centre.red(), dot->bgColor().red(), 0.02);
+        EXPECT_NEAR(centre.green(), dot->bgColor().green(), 0.02);
+        EXPECT_NEAR(centre.blue(), dot->bgColor().blue(), 0.02);
+        EXPECT_GT(ring.red() + ring.green() + ring.blue(), 2.9) << "white ring";
+        dot->removeFromSuperview();
     }
 }
 

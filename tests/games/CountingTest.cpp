@@ -117,7 +117,8 @@ TEST_F(CountingTest, DirectionFromTheSpeedWithNoMotionBelowOne) {
              {0.5f, {0, 0}},
              {-3, {0, 0}},
              {-100, {0, 0}},
-             {std::numeric_limits<float>::quiet_NaN(), {0, 0}},
+             // Not a number: the first-run speed, 3.
+             {std::numeric_limits<float>::quiet_NaN(), {-0.005, 0.015}},
          }) {
         defaults().setFloat(c.speed, "dotSpeed");
         script({0, 0, 0, 0, 2});  // colour, then x and y
