@@ -1,5 +1,7 @@
 #include "classic/DotDrift.h"
 
+#include <algorithm>
+
 tk::Point driftStep(tk::Point centre, tk::Size size, tk::Size room, tk::Point step,
                     tk::Point& movement) {
     bool wide = size.width >= room.width;
@@ -16,5 +18,11 @@ tk::Point driftStep(tk::Point centre, tk::Size size, tk::Size room, tk::Point st
         movement.x = -movement.x;
     else if (!tall && maxY > room.height && movement.y > 0)
         movement.y = -movement.y;
+    else
+        return c;
+    if (!wide)
+        c.x = std::clamp(c.x, size.width / 2, room.width - size.width / 2);
+    if (!tall)
+        c.y = std::clamp(c.y, size.height / 2, room.height - size.height / 2);
     return c;
 }

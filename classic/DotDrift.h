@@ -7,6 +7,11 @@
 // component of `movement`: left, top, right, bottom, each only for a dot
 // moving out through that edge. Returns the new centre.
 //
+// After a bounce the dot is brought back inside the room. The flip alone
+// returns it only when the step is shorter than the room: a longer one (a
+// speed far past the settings' range, a long frame) would carry it beyond
+// the far wall the next step, and on for good.
+//
 // A dot at least as wide (or tall) as the room, as the largest size makes on
 // a phone, stays centred across that axis and no rule applies to it there:
 // it would flip that component every step, the rules after it would never

@@ -5,6 +5,7 @@
 #include "app/Constants.h"
 #include "app/DotSetting.h"
 #include "audio/QGSoundEngine.h"
+#include "classic/DotDrift.h"
 #include "games/CountingDotDelegate.h"
 #include "toolkit/controls/Label.h"
 #include "toolkit/foundation/Random.h"
@@ -91,17 +92,8 @@ void CountingDot::dotChanged() {
 }
 
 void CountingDot::animateBall(double interval) {
-    tk::Point c = center();
-    setCenter({c.x + ballMovement_.x * 50 * interval, c.y + ballMovement_.y * 50 * interval});
-    tk::Rect f = frame();
-    if (f.minX() < 0)
-        ballMovement_.x = std::fabs(ballMovement_.x);
-    else if (f.minY() < 0)
-        ballMovement_.y = std::fabs(ballMovement_.y);
-    else if (f.maxX() > boundsSize_.width())
-        ballMovement_.x = -std::fabs(ballMovement_.x);
-    else if (f.maxY() > boundsSize_.height())
-        ballMovement_.y = -std::fabs(ballMovement_.y);
+    tk::Point step = ballMovement_ * (50 * interval);
+    setCenter(driftStep(center(), frame().size, boundsSize_.size, step, ballMovement_));
 }
 
 void CountingDot::dotTouched() {

@@ -159,11 +159,13 @@ TEST_F(PopDotTest, BouncesByTheFirstRuleThatHolds) {
         dot->animateBall(0);
         EXPECT_EQ(dot->ballMovement(), c.after) << c.center.x << "," << c.center.y;
     }
-    // The corner's second component flips on the following step.
+    // The bounce brings the dot back against both walls; the corner's second
+    // component flips on the following step.
     dot->setCenter({40, 40});
     dot->setBallMovement({-1, -1});
     dot->animateBall(0);
-    dot->animateBall(0);
+    EXPECT_EQ(dot->center(), Point(50, 50));
+    dot->animateBall(0.02);
     EXPECT_EQ(dot->ballMovement(), Point(1, 1));
 }
 
