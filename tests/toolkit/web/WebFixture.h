@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,11 +61,18 @@ class WebViewTest : public UiTest {
         settle();
     }
     // Lets the page and everything it fetches arrive, then draws a frame.
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
+    // Each arrival can start further fetches (the page its style sheets and
+    // images), so it goes round until the view has finished loading, within
+    // `seconds` of real time: a fixed number of rounds fell short on a busy
+    // machine.
+    void settle(double seconds = 10) {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        do {
             frame();
-            tk::URLSession::shared().waitForTransfers(10);
-        }
+            std::chrono::duration<double> left = deadline - Clock::now();
+            tk::URLSession::shared().waitForTransfers(std::max(0.0, left.count()));
+        } while (webView->isLoading() && Clock::now() < deadline);
         frame();
     }
     // Renders the window as the headless runner does.

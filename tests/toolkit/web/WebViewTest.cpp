@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "toolkit/foundation/TempDirectory.h"
 #include "toolkit/lists/ScrollView.h"
 #include "toolkit/web/WebFixture.h"
 
@@ -18,16 +19,16 @@ namespace {
 std::string imageFile(int w, int h, uint8_t r, uint8_t g, uint8_t b, bool jpeg = false) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, r, g, b, 255));
-    auto path = std::filesystem::path(::testing::TempDir()) / "zimble-web-fixture.img";
+    // A folder of its own: test programs run side by side, and one shared
+    // file let one test read another's image half written.
+    TempDirectory dir;
+    std::string path = dir.file("image");
     if (jpeg)
-        IMG_SaveJPG(s, path.string().c_str(), 95);
+        IMG_SaveJPG(s, path.c_str(), 95);
     else
-        IMG_SavePNG(s, path.string().c_str());
+        IMG_SavePNG(s, path.c_str());
     SDL_FreeSurface(s);
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return dir.read("image");
 }
 
 bool near(std::array<int, 3> got, std::array<int, 3> want, int tolerance = 16) {
