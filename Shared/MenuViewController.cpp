@@ -40,11 +40,9 @@ void MenuViewController::viewDidLoad() {
     view()->setBackgroundColor(catalogue("lightestGray"));
     setTitle("Menu");
     navigationItem().largeTitleDisplayMode = tk::LargeTitleDisplayMode::Always;
-    if (auto* nav = navigationController()) {
+    // Rows scrolled up collapse the title and pass under the bar's backdrop.
+    if (auto* nav = navigationController())
         nav->navigationBar().setPrefersLargeTitles(true);
-        // Rows scrolled up pass under the title, not through it.
-        nav->navigationBar().setBackgroundColor(catalogue("lightestGray"));
-    }
     navigationItem().leftBarButtonItem = tk::BarButtonItem::withCustomView(backButton());
     buildFooter();
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/render/DrawList.h"
+#include "toolkit/render/Renderer.h"
 #include "toolkit/ui/NavigationBar.h"
 #include "toolkit/ui/NavigationController.h"
 #include "toolkit/ui/UiFixture.h"
@@ -27,6 +29,25 @@ class OwnRows : public TableViewController {
         cell.textLabel()->setText(std::to_string(indexPath.section) + "." +
                                   std::to_string(indexPath.row));
     }
+};
+
+// A long list of sections under headers, titled large.
+class Titled : public TableViewController {
+  public:
+    void viewDidLoad() override {
+        TableViewController::viewDidLoad();
+        view()->setBackgroundColor(tk::Color::white());
+        setTitle("Menu");
+        navigationItem().largeTitleDisplayMode = tk::LargeTitleDisplayMode::Always;
+    }
+    int numberOfSections() override { return 4; }
+    int numberOfRowsInSection(int) override { return 8; }
+    std::shared_ptr<tk::View> tableViewViewForHeaderInSection(tk::TableView&, int) override {
+        auto header = std::make_shared<tk::View>();
+        header->setBackgroundColor(tk::Color::white());
+        return header;
+    }
+    double tableViewHeightForHeaderInSection(tk::TableView&, int) override { return 40; }
 };
 
 class KitTableTest : public UiTest {};
@@ -80,4 +101,61 @@ TEST_F(KitTableTest, RowsStartBelowTheNavigationBarAndScrollUnderIt) {
     auto cell = screen->tableView()->cellForRowAtIndexPath(tk::IndexPath::forRow(0, 0));
     ASSERT_TRUE(cell);
     EXPECT_DOUBLE_EQ(cell->convertPointToView({0, 0}, nullptr).y, bar);
+}
+
+// Scrolling the list up collapses the large title into the small centred one,
+// with the section header sticking right under what is left of the bar and
+// the backdrop showing once rows pass under it; scrolling back restores it,
+// and pulling down stretches it.
+TEST_F(KitTableTest, ALargeTitleCollapsesAsTheListScrollsAndComesBack) {
+    auto screen = std::make_shared<Titled>();
+    auto nav = std::make_shared<tk::NavigationController>(screen);
+    nav->navigationBar().setPrefersLargeTitles(true);
+    window->setRootViewController(nav);
+    frame();
+    tk::NavigationBar& bar = nav->navigationBar();
+    tk::TableView& table = *screen->tableView();
+    const double full = bar.barHeight();
+    const double rest = -table.contentInset().top;
+    // Dark pixels where the small title goes: the middle of the bar's top row.
+    auto smallTitleInk = [&] {
+        tk::render::DrawList list;
+        tk::Application::shared().compose(list);
+        auto renderer = tk::render::Renderer::makeSoftware(390, 844);
+        renderer->clear(tk::Color::white());
+        renderer->draw(list);
+        auto pixels = renderer->readPixels();
+        const double top = bar.statusBarInset();
+        int ink = 0;
+        for (int y = int(top) + 8; y < int(top) + 36; ++y)
+            for (int x = 150; x < 240; ++x)
+                ink += pixels->rgba[(size_t(y) * pixels->width + x) * 4] < 128;
+        return ink;
+    };
+    auto headerTop = [&] {
+        auto header = table.headerViewForSection(0);
+        return header ? header->convertPointToView({0, 0}, nullptr).y : -1;
+    };
+    EXPECT_EQ(smallTitleInk(), 0);
+
+    struct Step {
+        double scrolled, height, collapse;
+        bool backdrop;
+    };
+    for (const Step& step : {Step{26, full - 26, 0.5, false}, Step{300, full - 52, 1, true},
+                             Step{0, full, 0, false}, Step{-30, full + 30, 0, false}}) {
+        SCOPED_TRACE(step.scrolled);
+        table.setContentOffset({0, rest + step.scrolled});
+        frame();
+        EXPECT_DOUBLE_EQ(bar.frame().height(), step.height);
+        EXPECT_DOUBLE_EQ(bar.largeTitleCollapse(), step.collapse);
+        EXPECT_EQ(bar.showsBackdrop(), step.backdrop);
+        if (step.scrolled > 0)
+            EXPECT_DOUBLE_EQ(headerTop(), bar.frame().maxY()) << "no rows between bar and header";
+        if (step.collapse == 1)
+            EXPECT_GT(smallTitleInk(), 40) << "the small title";
+        if (step.scrolled == 0)
+            EXPECT_EQ(smallTitleInk(), 0);
+    }
+    EXPECT_DOUBLE_EQ(table.contentInset().top, full) << "the rows' resting place stays";
 }

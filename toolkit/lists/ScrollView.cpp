@@ -134,9 +134,11 @@ bool ScrollView::canScrollVertically() const {
            contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().height();
 }
 
-// A list that reaches up under its screen's navigation bar tells the bar
-// whether content is scrolled under it.
+// A list that reaches up under its screen's navigation bar tells the bar how
+// far it has scrolled (which collapses a large title and shows the bar's
+// backdrop), and notes how much of its top the bar covers now.
 void ScrollView::tellTheBarAbove() {
+    barCoverage_.reset();
     for (const View* v = this; v; v = v->superview()) {
         ViewController* screen = v->viewController();
         if (!screen)
@@ -145,10 +147,12 @@ void ScrollView::tellTheBarAbove() {
         if (!nav || nav->topViewController() != screen || nav->isNavigationBarHidden())
             return;
         NavigationBar& bar = nav->navigationBar();
-        const double barBottom = bar.convertRectToView(bar.bounds(), nullptr).maxY();
+        const double barTop = bar.convertPointToView({0, 0}, nullptr).y;
         const double myTop = convertRectToView(bounds(), nullptr).minY();
-        bar.setContentScrolledUnder(myTop < barBottom &&
-                                    contentOffset().y + adjustedContentInset().top > 0.5);
+        const bool reaches = myTop < barTop + bar.barHeight();
+        bar.setContentScrollDistance(reaches ? contentOffset().y + adjustedContentInset().top : 0);
+        if (reaches)
+            barCoverage_ = barTop + bar.bounds().height() - myTop;
         return;
     }
 }
@@ -160,8 +164,8 @@ void ScrollView::setContentOffset(Point offset) {
     b.origin = offset;
     setBounds(b);
     setNeedsLayout();
-    didScroll();
     tellTheBarAbove();
+    didScroll();
     if (auto d = scrollDelegate())
         d->scrollViewDidScroll(*this);
     if (dragging_ || decelerating_ || animatingTo_)

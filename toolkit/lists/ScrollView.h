@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/ui/PanGestureRecognizer.h"
@@ -112,9 +113,13 @@ class ScrollView : public View {
   protected:
     // Called whenever the offset changed, before the delegate hears of it.
     virtual void didScroll() {}
+    // How much of the view's top a navigation bar covers now, once a scroll
+    // has told the bar (a collapsing title covers less than the inset).
+    std::optional<double> barCoverage() const { return barCoverage_; }
 
   private:
     void tellTheBarAbove();
+    std::optional<double> barCoverage_;
     bool isInSheet() const;
     class PanDelegate;
     class Pan;

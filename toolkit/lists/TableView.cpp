@@ -454,9 +454,10 @@ void TableView::tile() {
             }
             double y = header ? g.headerTop : g.bottom - g.footerHeight;
             if (header && style_ == TableViewStyle::Plain) {
-                // The header of the section at the top sticks there until
-                // the section's end pushes it away.
-                double pinned = top + adjustedContentInset().top;
+                // The header of the section at the top sticks there (under
+                // the bar as it is now) until the section's end pushes it away.
+                double inset = adjustedContentInset().top;
+                double pinned = top + std::min(inset, barCoverage().value_or(inset));
                 double last = g.bottom - g.footerHeight - h;
                 y = std::max(g.headerTop, std::min(pinned, last));
             }

@@ -11,6 +11,9 @@ namespace tk {
 namespace {
 constexpr double kBarHeight = 44;
 constexpr double kLargeTitleExtra = 52;
+// The large title fades out over the first part of its collapse, then the
+// small one fades in over the rest.
+constexpr double kLargeTitleFade = 34;
 constexpr double kButtonWidth = 64;
 constexpr double kButtonMargin = 8;
 constexpr double kCustomViewMargin = 16;
@@ -93,10 +96,37 @@ std::optional<std::string> BarButtonView::displayedImageName() const {
     return std::nullopt;
 }
 
+class NavigationBar::TitleView : public View {
+  public:
+    TitleView(NavigationBar& bar, bool large) : bar_(bar), large_(large) {
+        setBackgroundColor(Color::clear());
+        setUserInteractionEnabled(false);
+        setClipsToBounds(large);
+    }
+    void drawRect(GraphicsContext& context, const Rect& rect) override {
+        bar_.drawTitles(context, rect, large_);
+    }
+
+  private:
+    NavigationBar& bar_;
+    bool large_;
+};
+
 NavigationBar::NavigationBar() {
     // At the top of its screen the bar lets the screen show through, as the
     // platform's bar does over the top of its content.
     setBackgroundColor(Color::clear());
+    titleView_ = std::make_shared<TitleView>(*this, false);
+    largeTitleView_ = std::make_shared<TitleView>(*this, true);
+    addSubview(titleView_);
+    addSubview(largeTitleView_);
+}
+
+void NavigationBar::setNeedsDisplay() {
+    View::setNeedsDisplay();
+    for (auto& v : {titleView_, largeTitleView_})
+        if (v)
+            v->setNeedsDisplay();
 }
 
 bool NavigationBar::showsLargeTitle() const {
@@ -106,6 +136,31 @@ bool NavigationBar::showsLargeTitle() const {
 
 double NavigationBar::barHeight() const {
     return statusBarInset() + kBarHeight + (showsLargeTitle() ? kLargeTitleExtra : 0);
+}
+
+double NavigationBar::currentHeight() const {
+    return barHeight() - (showsLargeTitle() ? collapse_ : 0);
+}
+
+double NavigationBar::largeTitleCollapse() const {
+    return showsLargeTitle() ? std::clamp(collapse_ / kLargeTitleExtra, 0.0, 1.0) : 0;
+}
+
+void NavigationBar::setContentScrollDistance(double distance) {
+    const bool large = showsLargeTitle();
+    const double collapse = large ? std::min(distance, kLargeTitleExtra) : 0;
+    if (collapse != collapse_) {
+        collapse_ = collapse;
+        Rect f = frame();
+        if (f.height() != currentHeight()) {
+            f.size.height = currentHeight();
+            setFrame(f);
+        }
+        setNeedsLayout();
+        setNeedsDisplay();
+    }
+    // Under a large title the rows only reach the bar once it has collapsed.
+    setContentScrolledUnder(distance > (large ? kLargeTitleExtra : 0) + 0.5);
 }
 
 double NavigationBar::statusBarInset() const {
@@ -208,6 +263,7 @@ void NavigationBar::setContentScrolledUnder(bool under) {
     if (under == backdropShown_)
         return;
     backdropShown_ = under;
+    setNeedsDisplay();
     if (!backdrop_) {
         backdrop_ = std::make_shared<View>(bounds());
         backdrop_->setUserInteractionEnabled(false);
@@ -225,6 +281,10 @@ void NavigationBar::setContentScrolledUnder(bool under) {
 void NavigationBar::layoutSubviews() {
     if (backdrop_)
         backdrop_->setFrame(bounds());
+    titleView_->setFrame(bounds());
+    const double strip = statusBarInset() + kBarHeight;
+    largeTitleView_->setFrame(
+        Rect(0, strip, bounds().width(), std::max(0.0, bounds().height() - strip)));
     if (left_)
         place(*left_, true, leftIsBack_);
     if (right_)
@@ -252,23 +312,37 @@ std::shared_ptr<View> NavigationBar::hitTest(Point p, const Event* event) {
     return hit;
 }
 
-void NavigationBar::drawRect(GraphicsContext& context, const Rect& rect) {
-    context.setFillColor(Color(0, 0, 0, 0.15));
-    context.fillRect(Rect(rect.x(), rect.maxY() - 0.5, rect.width(), 0.5));
-    if (title_.empty())
-        return;
-    double top = statusBarInset();
-    if (showsLargeTitle()) {
-        AttributedString text(title_, Font::boldSystemFont(34), Color::black());
-        context.drawAttributedString(
-            text, Rect(16, top + kBarHeight + 4, rect.width() - 32, kLargeTitleExtra));
+void NavigationBar::drawTitles(GraphicsContext& context, const Rect& rect, bool inStrip) {
+    const bool large = showsLargeTitle();
+    if (inStrip) {
+        // The large title rides up with the content, out of its strip,
+        // fading as it goes.
+        const double alpha = std::clamp(1 - collapse_ / kLargeTitleFade, 0.0, 1.0);
+        if (!large || title_.empty() || alpha <= 0)
+            return;
+        AttributedString text(title_, Font::boldSystemFont(34), Color::black().withAlpha(alpha));
+        context.drawAttributedString(text,
+                                     Rect(16, 4 - collapse_, rect.width() - 32, kLargeTitleExtra));
         return;
     }
-    AttributedString text(title_, Font::boldSystemFont(17), Color::black());
+    // A large title's bar shows its bottom edge only once rows pass under it.
+    if (!large || backdropShown_) {
+        context.setFillColor(Color(0, 0, 0, 0.15));
+        context.fillRect(Rect(rect.x(), rect.maxY() - 0.5, rect.width(), 0.5));
+    }
+    // The small title takes the large one's place as it goes.
+    const double alpha =
+        large ? std::clamp((collapse_ - kLargeTitleFade) / (kLargeTitleExtra - kLargeTitleFade),
+                           0.0, 1.0)
+              : 1;
+    if (title_.empty() || alpha <= 0)
+        return;
+    AttributedString text(title_, Font::boldSystemFont(17), Color::black().withAlpha(alpha));
     ParagraphStyle style;
     style.alignment = TextAlignment::Center;
     text.setParagraphStyle(style);
     Size size = measureText(text);
+    const double top = statusBarInset();
     context.drawAttributedString(
         text, Rect(0, top + (kBarHeight - size.height) / 2, rect.width(), size.height));
 }

@@ -56,8 +56,11 @@ class NavigationBar : public View {
     void setItem(const NavigationItem& item, std::shared_ptr<BarButtonItem> backItem);
     bool prefersLargeTitles() const { return prefersLargeTitles_; }
     void setPrefersLargeTitles(bool on);
-    // The bar's height for the screen's width and idiom.
+    // The bar's height for the screen's width and idiom, with its large title
+    // (if any) shown in full: where the content below it starts.
     double barHeight() const;
+    // Its height now: a large title shrinks away as the content scrolls up.
+    double currentHeight() const;
     // The part of the bar under the status bar: none for a bar that starts
     // below it, as in a sheet.
     double statusBarInset() const;
@@ -76,18 +79,31 @@ class NavigationBar : public View {
     std::shared_ptr<BarButtonItem> backItem() const { return leftIsBack_ ? leftItem_ : nullptr; }
 
     void layoutSubviews() override;
-    void drawRect(GraphicsContext& context, const Rect& rect) override;
+    void setNeedsDisplay() override;
     std::optional<std::string> displayedText() const override;
     // Content scrolled under the bar: a bar without a colour of its own then
     // shows a backdrop, dark behind light items and light behind dark ones,
     // as the platform's bars do, so what passes under never crosses them.
     void setContentScrolledUnder(bool under);
     bool showsBackdrop() const { return backdropShown_; }
+    // How far the content under the bar has scrolled up from its resting
+    // place (negative: pulled down). A large title collapses with it into
+    // the small centred title, and comes back as the content returns; the
+    // backdrop shows once rows pass under what is left of the bar.
+    void setContentScrollDistance(double distance);
+    // How much of the large title has collapsed: 0 shown in full, 1 gone
+    // into the small title.
+    double largeTitleCollapse() const;
     // A small item is hit anywhere within a fingertip's square around it.
     std::shared_ptr<View> hitTest(Point p, const Event* event) override;
 
   private:
+    class TitleView;
     bool showsLargeTitle() const;
+    // Drawn over the backdrop and under the items: the small title and the
+    // bottom edge across the bar, and the large title in its own strip below
+    // the items, which it slides out of as it collapses.
+    void drawTitles(GraphicsContext& context, const Rect& rect, bool large);
     void place(View& view, bool left, bool isBack);
 
     std::string title_;
@@ -100,7 +116,12 @@ class NavigationBar : public View {
     std::shared_ptr<View> left_;
     std::shared_ptr<View> right_;
     std::shared_ptr<View> backdrop_;
+    std::shared_ptr<View> titleView_;
+    std::shared_ptr<View> largeTitleView_;
     bool backdropShown_ = false;
+    // The content's scroll distance, as far as it shrinks the large title
+    // (at most the title's height; negative while pulled down).
+    double collapse_ = 0;
 };
 
 }  // namespace tk

@@ -76,7 +76,8 @@ void NavigationController::viewDidLayoutSubviews() {
     View& v = *view();
     Rect b = v.bounds();
     if (bar_)
-        bar_->setFrame(Rect(0, barHidden_ ? -bar_->barHeight() : 0, b.width(), bar_->barHeight()));
+        bar_->setFrame(
+            Rect(0, barHidden_ ? -bar_->barHeight() : 0, b.width(), bar_->currentHeight()));
     // Sliding screens keep their places until the slide is over.
     if (!running_ && !stack_.empty() && stack_.back()->isViewLoaded())
         stack_.back()->view()->setFrame(b);
@@ -180,7 +181,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
     auto toView = to->view();
     updateNavigationBar();
     // The new top screen starts at the top of its content.
-    navigationBar().setContentScrolledUnder(false);
+    navigationBar().setContentScrollDistance(0);
     if (visible && from)
         from->beginAppearanceTransition(false, animated);
     View::performWithoutAnimation([&] { toView->setFrame(b); });
