@@ -41,9 +41,10 @@ set(ZIMBLE_OTHER_PLATFORMS platform/sdl platform/headless platform/ApplicationMa
 set(zimble_web_replaced
   toolkit/foundation/HTTPTransferThread.cpp
   toolkit/web/WebDocument.cpp)
-# HTMLNesting guards the layout engine, on the HTML parser the browser build lacks.
+# HTMLNesting guards the layout engine, on the HTML parser the browser build lacks;
+# SharedLibrary opens the desktop's libraries.
 set(ZIMBLE_PLATFORM_EXCLUDE ${zimble_web_replaced} toolkit/services/DesktopNotifications.cpp
-  toolkit/web/HTMLNesting.cpp platform/web/toolkit)
+  toolkit/web/HTMLNesting.cpp toolkit/foundation/SharedLibrary.cpp platform/web/toolkit)
 # libcurl, libnotify and litehtml are not linked here: empty stand-ins keep
 # the libraries' lists the same on every platform.
 add_library(CURL::libcurl INTERFACE IMPORTED)
