@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "toolkit/foundation/Numeric.h"
@@ -256,6 +257,64 @@ std::vector<P> miterNormals(const std::vector<P>& pts, bool closed, double outwa
     return out;
 }
 
+// How kept triangles move to a new pixel transform: each position by m,
+// its fringe part also by n (so that fringes stay one pixel wide at any
+// scale), then by the translation.
+struct RetainedMotion {
+    double m00 = 1, m01 = 0, m10 = 0, m11 = 1;
+    double n00 = 0, n01 = 0, n10 = 0, n11 = 0;
+    double tx = 0, ty = 0;
+    double growth = 1;  // the scale of m
+    bool moveOnly = true;
+
+    void emit(const Vertex* in, size_t count, float fade, Vertex* out) const {
+        const float x = float(tx), y = float(ty);
+        if (moveOnly) {
+            for (size_t i = 0; i < count; ++i) {
+                const Vertex& v = in[i];
+                out[i] = {v.x + x, v.y + y, v.r, v.g, v.b, v.a * fade, 0, 0};
+            }
+            return;
+        }
+        const float a = float(m00), b = float(m01), c = float(m10), d = float(m11);
+        const float e = float(n00), f = float(n01), g = float(n10), h = float(n11);
+        for (size_t i = 0; i < count; ++i) {
+            const Vertex& v = in[i];
+            out[i] = {a * v.x + b * v.y + e * v.u + f * v.v + x,
+                      c * v.x + d * v.y + g * v.u + h * v.v + y,
+                      v.r,
+                      v.g,
+                      v.b,
+                      v.a * fade,
+                      0,
+                      0};
+        }
+    }
+};
+
+// Whether a box lies inside a clip where the clip cuts nothing: inside its
+// rectangle and clear of its rounded corners' squares.
+bool insideClip(const Rect& box, const Rect& clip, double radius, unsigned corners) {
+    if (box.minX() < clip.minX() || box.maxX() > clip.maxX() || box.minY() < clip.minY() ||
+        box.maxY() > clip.maxY())
+        return false;
+    radius = std::min(radius, std::min(clip.width(), clip.height()) / 2);
+    if (!(radius > 0))
+        return true;
+    const bool left[4] = {true, false, true, false}, top[4] = {true, true, false, false};
+    const unsigned bits[4] = {kTopLeft, kTopRight, kBottomLeft, kBottomRight};
+    for (int k = 0; k < 4; ++k) {
+        if (!(corners & bits[k]))
+            continue;
+        double x0 = left[k] ? clip.minX() : clip.maxX() - radius;
+        double y0 = top[k] ? clip.minY() : clip.maxY() - radius;
+        if (box.maxX() > x0 && box.minX() < x0 + radius && box.maxY() > y0 &&
+            box.minY() < y0 + radius)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // Builds the triangles of one shape, then clips them and appends them to
@@ -269,16 +328,37 @@ class Tessellator {
         pixel_ =
             list.transforms_.back().concat(AffineTransform::makeScale(list.scale_, list.scale_));
         alpha_ = float(std::clamp(list.alphas_.back(), 0.0, 1.0));
-        // Kept triangles are made opaque and faded as they are emitted, so
-        // a fading shape keeps them too.
+        // Kept triangles are made without the alpha around the retained
+        // drawing and faded by it as they are emitted, so a fading shape
+        // keeps them too.
         if (list.retaining_ && alpha_ > 0) {
-            fade_ = alpha_;
-            alpha_ = 1;
+            fade_ = float(list.retainingAlpha_);
+            alpha_ = float(std::min(list.alphas_.back() / list.retainingAlpha_, 1.0));
         }
     }
 
     bool visible() const { return alpha_ > 0; }
     double pixelScale() const { return linearScale(pixel_); }
+    // How many segments a curve of `points` radius is divided into.
+    int segments(double points) {
+        const double s = pixelScale();
+        const int n = segmentsForRadius(points * list_.divisionScale(s));
+        if (RetainedGeometry* kept = list_.retaining_)
+            kept->divisions.push_back({points, s, n});
+        return n;
+    }
+    // Whether a size in pixels reaches a limit that changes how it is drawn.
+    bool reaches(double pixels, double limit) {
+        const bool reached = pixels >= limit;
+        if (RetainedGeometry* kept = list_.retaining_)
+            kept->thresholds.push_back({pixels, limit, reached});
+        return reached;
+    }
+    // What is drawn now depends on its exact size in pixels.
+    void keepAtThisScaleOnly() {
+        if (RetainedGeometry* kept = list_.retaining_)
+            kept->scalable = false;
+    }
     P toPixel(Point p) const {
         Point q = pixel_.apply(p);
         return {q.x, q.y};
@@ -299,6 +379,13 @@ class Tessellator {
     int vertex(P p, RGBA c, float u = 0, float v = 0) {
         verts_.push_back({float(p.x), float(p.y), c.r, c.g, c.b, c.a, u, v});
         return int(verts_.size() - 1);
+    }
+    // A vertex of an untextured shape whose position is `fringe` pixels off
+    // its outline at any scale; the texture coordinates carry that offset
+    // until the shape is committed.
+    void fringeVertex(P p, P fringe, RGBA c) {
+        verts_.push_back(
+            {float(p.x), float(p.y), c.r, c.g, c.b, c.a, float(fringe.x), float(fringe.y)});
     }
     void tri(int a, int b, int c) { idx_.insert(idx_.end(), {a, b, c}); }
 
@@ -325,12 +412,12 @@ class Tessellator {
         verts_.reserve(verts_.size() + 2 * n);
         idx_.reserve(idx_.size() + 9 * n);
         for (size_t i = 0; i < n; ++i)
-            vertex(inner[i], colorAt(inner[i]));
+            fringeVertex(inner[i], normals[i] * -kFringe, colorAt(inner[i]));
         for (size_t i = 0; i < n; ++i) {
             P o = pts[i] + normals[i] * kFringe;
             RGBA c = colorAt(pts[i]);
             c.a = 0;
-            vertex(o, c);
+            fringeVertex(o, normals[i] * kFringe, c);
         }
         for (size_t i = 0; i < n; ++i) {
             int j = int((i + 1) % n);
@@ -386,16 +473,19 @@ class Tessellator {
         double sign = closed && signedArea(pts) < 0 ? -1 : 1;
         auto normals = miterNormals(pts, closed, sign);
         double offsets[4];
+        // The part of each ring's offset that is the fringe, not the width.
+        double fringes[4] = {kFringe, -kFringe, kFringe, -kFringe};
         float alphas[4];
         size_t rings;
         double h = width / 2;
-        if (width >= 2 * kFringe) {
+        if (reaches(width, 2 * kFringe)) {
             rings = 4;
             offsets[0] = h + kFringe, offsets[1] = h - kFringe;
             offsets[2] = -(h - kFringe), offsets[3] = -(h + kFringe);
             alphas[0] = 0, alphas[1] = 1, alphas[2] = 1, alphas[3] = 0;
         } else {
             // A hairline keeps its coverage by fading instead of thinning.
+            keepAtThisScaleOnly();
             rings = 3;
             offsets[0] = 2 * kFringe, offsets[1] = 0, offsets[2] = -2 * kFringe;
             alphas[0] = 0, alphas[1] = float(width / (2 * kFringe)), alphas[2] = 0;
@@ -407,7 +497,8 @@ class Tessellator {
         idx_.reserve(idx_.size() + (rings - 1) * segments * 6);
         for (size_t r = 0; r < rings; ++r)
             for (size_t i = 0; i < n; ++i)
-                vertex(pts[i] + normals[i] * offsets[r], {c.r, c.g, c.b, c.a * alphas[r]});
+                fringeVertex(pts[i] + normals[i] * offsets[r], normals[i] * fringes[r],
+                             {c.r, c.g, c.b, c.a * alphas[r]});
         for (size_t r = 0; r + 1 < rings; ++r) {
             for (size_t i = 0; i < segments; ++i) {
                 int a = base + int(r * n + i), b = base + int(r * n + (i + 1) % n);
@@ -488,25 +579,21 @@ class Tessellator {
     void commit(const BitmapRef& texture = nullptr) {
         if (idx_.empty())
             return;
-        if (!list_.clips_.empty())
-            clip(list_.clips_.back());
-        if (idx_.empty())
-            return;
         if (RetainedGeometry* kept = list_.retaining_) {
-            if (texture || !list_.clips_.empty()) {
+            if (texture) {
                 kept->valid = false;
-            } else {
-                int offset = int(kept->vertices.size());
-                kept->vertices.insert(kept->vertices.end(), verts_.begin(), verts_.end());
-                size_t at = kept->indices.size();
-                kept->indices.resize(at + idx_.size());
-                for (size_t k = 0, n = idx_.size(); k < n; ++k)
-                    kept->indices[at + k] = idx_[k] + offset;
+                kept->refused = true;
+            } else if (kept->valid) {
+                keep(*kept);
             }
             if (fade_ != 1)
                 for (Vertex& v : verts_)
                     v.a *= fade_;
         }
+        if (!list_.clips_.empty())
+            clip(list_.clips_.back());
+        if (idx_.empty())
+            return;
         auto& batches = list_.batches_;
         if (batches.empty() || batches.back().texture != texture ||
             batches.back().kind != BatchKind::Triangles) {
@@ -516,6 +603,9 @@ class Tessellator {
         Batch& batch = batches.back();
         int offset = int(batch.vertices.size());
         batch.vertices.insert(batch.vertices.end(), verts_.begin(), verts_.end());
+        if (!texture)
+            for (size_t k = size_t(offset), n = batch.vertices.size(); k < n; ++k)
+                batch.vertices[k].u = batch.vertices[k].v = 0;
         size_t first = batch.indices.size();
         batch.indices.resize(first + idx_.size());
         int* out = batch.indices.data() + first;
@@ -525,7 +615,31 @@ class Tessellator {
         idx_.clear();
     }
 
+    // Stages kept triangles moved by `m` and faded, to be clipped.
+    void stage(const RetainedGeometry& kept, const RetainedMotion& m, float fade) {
+        verts_.resize(kept.vertices.size());
+        m.emit(kept.vertices.data(), kept.vertices.size(), fade, verts_.data());
+        idx_.assign(kept.indices.begin(), kept.indices.end());
+    }
+
   private:
+    // Adds the staged triangles, as yet unclipped and unfaded, to `kept`,
+    // relative to the translation they are made at.
+    void keep(RetainedGeometry& kept) const {
+        const int offset = int(kept.vertices.size());
+        const double tx = kept.made.tx, ty = kept.made.ty;
+        for (const Vertex& v : verts_) {
+            Vertex k = v;
+            k.x = float(double(v.x) - tx);
+            k.y = float(double(v.y) - ty);
+            kept.minX = std::min(kept.minX, k.x), kept.maxX = std::max(kept.maxX, k.x);
+            kept.minY = std::min(kept.minY, k.y), kept.maxY = std::max(kept.maxY, k.y);
+            kept.vertices.push_back(k);
+        }
+        for (int i : idx_)
+            kept.indices.push_back(i + offset);
+    }
+
     // A convex interior far larger than the viewport (a dot grown huge)
     // would be a fan of slivers each crossing the whole output: only its
     // part inside the viewport is filled. False when it fits.
@@ -743,32 +857,98 @@ class Tessellator {
     std::vector<int>& idx_;
 };
 
+AffineTransform DrawList::pixelTransform() const {
+    return transforms_.back().concat(AffineTransform::makeScale(scale_, scale_));
+}
+
+double DrawList::divisionScale(double s) const {
+    constexpr double kStepsPerOctave = 4;
+    if (scaling_ <= 0 || !(s > 0) || !std::isfinite(s))
+        return s;
+    // A scale on a step is its own step.
+    return std::exp2(std::ceil(std::log2(s) * kStepsPerOctave - 1e-9) / kStepsPerOctave);
+}
+
+void DrawList::beginScaling() {
+    ++scaling_;
+}
+
+void DrawList::endScaling() {
+    if (scaling_ > 0)
+        --scaling_;
+}
+
+namespace {
+// Around where kept triangles are drawn after moving by m: the fringes
+// (at most two pixels off their outlines) move by the change in scale.
+Rect movedBox(const RetainedGeometry& kept, const RetainedMotion& m) {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (double x : {double(kept.minX), double(kept.maxX)}) {
+        for (double y : {double(kept.minY), double(kept.maxY)}) {
+            double px = m.m00 * x + m.m01 * y + m.tx, py = m.m10 * x + m.m11 * y + m.ty;
+            x0 = std::min(x0, px), x1 = std::max(x1, px);
+            y0 = std::min(y0, py), y1 = std::max(y1, py);
+        }
+    }
+    const double margin = 2 * std::abs(1 - m.growth) + 0.01;
+    return {x0 - margin, y0 - margin, x1 - x0 + 2 * margin, y1 - y0 + 2 * margin};
+}
+}  // namespace
+
 bool DrawList::reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
-    const AffineTransform p = transforms_.back().concat(AffineTransform::makeScale(scale_, scale_));
     if (!(alphas_.back() > 0))
         return true;  // nothing shows
-    if (!kept.valid || !clips_.empty() || kept.key != key || kept.a != p.a || kept.b != p.b ||
-        kept.c != p.c || kept.d != p.d)
+    if (!kept.valid || kept.key != key)
         return false;
+    const AffineTransform p = pixelTransform();
+    const AffineTransform& was = kept.made;
+    RetainedMotion m;
+    m.tx = p.tx, m.ty = p.ty;
+    if (p.a != was.a || p.b != was.b || p.c != was.c || p.d != was.d) {
+        // The change from the transform they were made under must be a
+        // turn and an even scale: it keeps every outline's shape.
+        const double det = was.determinant();
+        if (!(std::abs(det) > 0))
+            return false;
+        const double i00 = was.d / det, i01 = -was.c / det, i10 = -was.b / det, i11 = was.a / det;
+        m.m00 = p.a * i00 + p.c * i10, m.m01 = p.a * i01 + p.c * i11;
+        m.m10 = p.b * i00 + p.d * i10, m.m11 = p.b * i01 + p.d * i11;
+        const double k = std::hypot(m.m00, m.m10);
+        constexpr double kSame = 1e-9;
+        if (!(k > 0) || !std::isfinite(k) || std::abs(m.m00 - m.m11) > kSame * k ||
+            std::abs(m.m01 + m.m10) > kSame * k)
+            return false;
+        if (std::abs(k - 1) > kSame) {
+            if (!kept.scalable)
+                return false;
+            for (const auto& d : kept.divisions)
+                if (segmentsForRadius(d.points * divisionScale(d.pixelScale * k)) != d.segments)
+                    return false;
+            for (const auto& t : kept.thresholds)
+                if ((t.pixels * k >= t.limit) != t.reached)
+                    return false;
+        }
+        const double f = (1 - k) / k;
+        m.n00 = f * m.m00, m.n01 = f * m.m01, m.n10 = f * m.m10, m.n11 = f * m.m11;
+        m.growth = k;
+        m.moveOnly = false;
+    }
     if (kept.indices.empty())
         return true;
+    const float fade = float(std::clamp(alphas_.back(), 0.0, 1.0));
+    if (!clips_.empty() && !insideClip(movedBox(kept, m), clips_.back().rect, clips_.back().radius,
+                                       clips_.back().corners)) {
+        Tessellator t(*this);
+        t.stage(kept, m, fade);
+        t.commit();
+        return true;
+    }
     if (batches_.empty() || batches_.back().texture || batches_.back().kind != BatchKind::Triangles)
         newBatch(BatchKind::Triangles);
     Batch& batch = batches_.back();
-    const float dx = float(p.tx - kept.x), dy = float(p.ty - kept.y);
     const size_t first = batch.vertices.size();
-    const float fade = float(std::clamp(alphas_.back(), 0.0, 1.0));
-    if (dx == 0 && dy == 0 && fade == 1) {
-        batch.vertices.insert(batch.vertices.end(), kept.vertices.begin(), kept.vertices.end());
-    } else {
-        batch.vertices.resize(first + kept.vertices.size());
-        Vertex* out = batch.vertices.data() + first;
-        const Vertex* in = kept.vertices.data();
-        for (size_t i = 0, n = kept.vertices.size(); i < n; ++i) {
-            out[i] = in[i];
-            out[i].x += dx, out[i].y += dy, out[i].a *= fade;
-        }
-    }
+    batch.vertices.resize(first + kept.vertices.size());
+    m.emit(kept.vertices.data(), kept.vertices.size(), fade, batch.vertices.data() + first);
     const int offset = int(first);
     const size_t at = batch.indices.size();
     batch.indices.resize(at + kept.indices.size());
@@ -779,18 +959,33 @@ bool DrawList::reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
 }
 
 void DrawList::beginRetaining(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
-    const AffineTransform p = transforms_.back().concat(AffineTransform::makeScale(scale_, scale_));
     kept.key = key;
-    kept.a = p.a, kept.b = p.b, kept.c = p.c, kept.d = p.d;
-    kept.x = p.tx, kept.y = p.ty;
+    kept.made = pixelTransform();
+    kept.valid = true;
+    kept.refused = false;
+    kept.scalable = true;
+    kept.divisions.clear();
+    kept.thresholds.clear();
     kept.vertices.clear();
     kept.indices.clear();
-    kept.valid = clips_.empty();
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    kept.minX = kept.minY = kNone;
+    kept.maxX = kept.maxY = -kNone;
     retaining_ = &kept;
+    retainingAlpha_ = std::clamp(alphas_.back(), 0.0, 1.0);
 }
 
 void DrawList::endRetaining() {
     retaining_ = nullptr;
+}
+
+void DrawList::refuseRetaining() {
+    // Kept triangles are clipped and grouped by what is around them when
+    // they are drawn, not by what was inside the drawing.
+    if (retaining_) {
+        retaining_->valid = false;
+        retaining_->refused = true;
+    }
 }
 
 void DrawList::clear() {
@@ -798,6 +993,7 @@ void DrawList::clear() {
     clips_.clear();
     alphas_.assign(1, 1.0);
     groups_.clear();
+    scaling_ = 0;
     for (auto& batch : batches_) {
         // A spare batch must not keep its bitmap alive.
         batch.texture.reset();
@@ -823,6 +1019,7 @@ Batch& DrawList::newBatch(BatchKind kind) {
 }
 
 void DrawList::beginGroup(double opacity) {
+    refuseRetaining();
     double a = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.0;
     a *= alphas_.back();
     if (a <= 0) {
@@ -879,6 +1076,7 @@ const AffineTransform& DrawList::transform() const {
 }
 
 void DrawList::pushClip(const Rect& r, double cornerRadius, unsigned corners) {
+    refuseRetaining();
     AffineTransform pixel = transforms_.back().concat(AffineTransform::makeScale(scale_, scale_));
     Rect box = finite(r) ? pixel.apply(standardized(r)) : Rect{};
     double radius = std::max(0.0, std::isfinite(cornerRadius) ? cornerRadius : 0.0) *
@@ -936,7 +1134,7 @@ void DrawList::fillRoundedRect(const Rect& r0, double radius, unsigned corners, 
     double radii[4];
     cornerRadii(r, radius, corners, radii);
     double maxR = *std::max_element(radii, radii + 4);
-    int k = maxR > 0 ? std::max(2, (segmentsForRadius(maxR * t.pixelScale()) + 3) / 4) : 1;
+    int k = maxR > 0 ? std::max(2, (t.segments(maxR) + 3) / 4) : 1;
     t.fillOutline(t.toPixels(roundedRectOutline(r, radii, k)), t.rgba(c));
     t.commit();
 }
@@ -960,7 +1158,7 @@ void DrawList::strokeRoundedRectInside(const Rect& r0, double radius, unsigned c
         rr = std::max(rr - half, 0.0);
     Rect path = r.insetBy(half, half);
     double maxR = *std::max_element(radii, radii + 4);
-    int k = maxR > 0 ? std::max(2, (segmentsForRadius((maxR + half) * t.pixelScale()) + 3) / 4) : 1;
+    int k = maxR > 0 ? std::max(2, (t.segments(maxR + half) + 3) / 4) : 1;
     t.strokeOutline(t.toPixels(roundedRectOutline(path, radii, k)), true, width * t.pixelScale(),
                     t.rgba(c));
     t.commit();
@@ -971,9 +1169,8 @@ void DrawList::fillEllipse(const Rect& r0, const Color& c) {
     if (!t.visible() || !finite(r0) || r0.isEmpty() || !c.hasRGB() || c.alpha() <= 0)
         return;
     Rect r = standardized(r0);
-    double rpx = std::max(r.width(), r.height()) / 2 * t.pixelScale();
-    t.fillOutline(t.toPixels(ellipseOutline(r.center(), r.width() / 2, r.height() / 2,
-                                            segmentsForRadius(rpx))),
+    int n = t.segments(std::max(r.width(), r.height()) / 2);
+    t.fillOutline(t.toPixels(ellipseOutline(r.center(), r.width() / 2, r.height() / 2, n)),
                   t.rgba(c));
     t.commit();
 }
@@ -989,10 +1186,9 @@ void DrawList::strokeEllipse(const Rect& r0, double lineWidth, const Color& c) {
         fillEllipse(r.insetBy(-lineWidth / 2, -lineWidth / 2), c);
         return;
     }
-    double rpx = (std::max(r.width(), r.height()) + lineWidth) / 2 * t.pixelScale();
-    t.strokeOutline(t.toPixels(ellipseOutline(r.center(), r.width() / 2, r.height() / 2,
-                                              segmentsForRadius(rpx))),
-                    true, lineWidth * t.pixelScale(), t.rgba(c));
+    int n = t.segments((std::max(r.width(), r.height()) + lineWidth) / 2);
+    t.strokeOutline(t.toPixels(ellipseOutline(r.center(), r.width() / 2, r.height() / 2, n)), true,
+                    lineWidth * t.pixelScale(), t.rgba(c));
     t.commit();
 }
 
@@ -1047,6 +1243,8 @@ void DrawList::fillLinearGradient(const Rect& r0, double radius, unsigned corner
         fillRoundedRect(r, radius, corners, stops.back().color);
         return;
     }
+    // Colours are sampled at the fringes too, which do not scale with it.
+    t.keepAtThisScaleOnly();
     auto param = [sp, axis, axisLen2](P p) { return dot(p - sp, axis) / axisLen2; };
     auto colorAt = [&](P p) {
         double u = param(p);
@@ -1075,7 +1273,7 @@ void DrawList::fillLinearGradient(const Rect& r0, double radius, unsigned corner
     double radii[4];
     cornerRadii(r, radius, corners, radii);
     double maxR = *std::max_element(radii, radii + 4);
-    int k = maxR > 0 ? std::max(2, (segmentsForRadius(maxR * t.pixelScale()) + 3) / 4) : 1;
+    int k = maxR > 0 ? std::max(2, (t.segments(maxR) + 3) / 4) : 1;
     t.fillOutline(t.toPixels(roundedRectOutline(r, radii, k)), colorAt, splits);
     t.commit();
 }
@@ -1088,7 +1286,7 @@ void DrawList::drawShadow(const Rect& r0, double radius, unsigned corners, bool 
     Rect r = standardized(r0).offsetBy(offset.x, offset.y);
     const double sigma = shadowSigma(blurRadius);
     const double scale = t.pixelScale();
-    if (sigma * scale < 0.25) {
+    if (!t.reaches(sigma * scale, 0.25)) {
         if (ellipse)
             fillEllipse(r, color);
         else
@@ -1098,7 +1296,7 @@ void DrawList::drawShadow(const Rect& r0, double radius, unsigned corners, bool 
     const double half = std::min(r.width(), r.height()) / 2;
     if (ellipse) {
         double rx = r.width() / 2, ry = r.height() / 2;
-        int n = segmentsForRadius((std::max(rx, ry) + 3 * sigma) * scale);
+        int n = t.segments(std::max(rx, ry) + 3 * sigma);
         auto ring = [&](double d) {
             d /= scale;
             return t.toPixels(ellipseOutline(r.center(), rx + d, ry + d, n));
@@ -1108,7 +1306,7 @@ void DrawList::drawShadow(const Rect& r0, double radius, unsigned corners, bool 
         double radii[4];
         cornerRadii(r, radius, corners, radii);
         double maxR = *std::max_element(radii, radii + 4) + 3 * sigma;
-        int k = std::max(2, (segmentsForRadius(maxR * scale) + 3) / 4);
+        int k = std::max(2, (t.segments(maxR) + 3) / 4);
         auto ring = [&](double d) {
             d /= scale;
             double moved[4];
@@ -1131,7 +1329,7 @@ void DrawList::drawShadow(const Path& p, const Color& color, Point offset, doubl
         return;
     const double sigma = shadowSigma(blurRadius);
     Path moved = p.applying(AffineTransform::makeTranslation(offset.x, offset.y));
-    if (sigma * t.pixelScale() < 0.25) {
+    if (!t.reaches(sigma * t.pixelScale(), 0.25)) {
         fillPath(moved, color);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,30 @@ struct Vertex {
     float u, v;        // texture coordinates; unused without a texture
 };
 
+// Grows without zeroing what it adds: a frame's triangles are written right
+// after they are made room for, so zeroing them first would only double
+// the memory traffic of the largest copies a frame makes.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using VertexList = std::vector<Vertex, UninitializedAllocator<Vertex>>;
+using IndexList = std::vector<int, UninitializedAllocator<int>>;
+
 enum class BatchKind {
     Triangles,
     // The batches up to the matching EndGroup are drawn into a picture of
@@ -45,28 +70,51 @@ enum class BatchKind {
 // the start or end of a group.
 struct Batch {
     BitmapRef texture;
-    std::vector<Vertex> vertices;
-    std::vector<int> indices;
+    VertexList vertices;
+    IndexList indices;
     BatchKind kind = BatchKind::Triangles;
     float opacity = 1;  // a BeginGroup's, the alpha around it included
 };
 
 // The triangles of one or more drawing calls, kept from frame to frame by
-// whoever draws them (a layer): drawn again from the same description at
-// the same scale, rotation and clip, they are only moved to where the
-// shape is now, as a retained-mode compositor does.
+// whoever draws them (a layer): drawn again from the same description,
+// they are only moved, turned and scaled to where the shape is now, as a
+// retained-mode compositor does, for as long as that gives what drawing
+// afresh would (the same curve divisions, the same one-pixel fringes).
 struct RetainedGeometry {
     // What the triangles were made from, as the drawer describes it.
     using Key = std::array<double, 16>;
     Key key{};
-    // The pixel transform's linear part they were made at; they are made
-    // opaque and faded as they are drawn.
-    double a = 0, b = 0, c = 0, d = 0;
-    // The pixel translation they were made at.
-    double x = 0, y = 0;
+    // The pixel transform they were made under.
+    AffineTransform made;
     bool valid = false;
+    // What cannot be kept (a bitmap, a clip or a group inside the drawing)
+    // is drawn afresh each frame, without first trying to keep it.
+    bool refused = false;
+    // Whether they may be drawn at another scale: not where colours or
+    // coverage depend on the size in pixels (a gradient, a hairline).
+    bool scalable = true;
+    // The decisions the triangles depend on that a new scale could change:
+    // each curve's division, chosen for `points` at `pixelScale`...
+    struct Division {
+        double points, pixelScale;
+        int segments;
+    };
+    std::vector<Division> divisions;
+    // ... and each choice of whether a size in pixels reaches a limit.
+    struct Threshold {
+        double pixels, limit;
+        bool reached;
+    };
+    std::vector<Threshold> thresholds;
+    // Positions relative to `made`'s translation; u and v hold the part of
+    // each position that stays the same in pixels at any scale (the
+    // anti-aliasing fringe), which only turns with the shape. Opaque: they
+    // are faded as they are drawn.
     std::vector<Vertex> vertices;
     std::vector<int> indices;
+    // The box around the positions.
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
 // Turns shapes into one batched triangle list for a frame. Shapes are given
@@ -126,17 +174,25 @@ class DrawList {
     void drawBitmap(const BitmapRef& bitmap, const Rect& source, const Rect& r, const Color& tint);
 
     // Draws what `draw` draws into this list, or, when `kept` holds the
-    // triangles of the same key made under the same linear transform with
-    // no clip, those moved to the current translation and faded by the
-    // current alpha.
+    // triangles of the same key that fit the current transform, those
+    // moved there, faded by the current alpha and cut by the current clip.
     template <class Draw>
     void drawRetained(RetainedGeometry& kept, const RetainedGeometry::Key& key, Draw draw) {
         if (reuse(kept, key))
             return;
+        if (kept.refused && kept.key == key) {
+            draw();
+            return;
+        }
         beginRetaining(kept, key);
         draw();
         endRetaining();
     }
+    // While a scale animates, curves are divided for the next step of scale
+    // up rather than for the scale itself, so that the triangles made at one
+    // frame are kept over the frames of that step. Nests.
+    void beginScaling();
+    void endScaling();
 
     const std::vector<Batch>& batches() const { return batches_; }
     size_t vertexCount() const;
@@ -164,13 +220,19 @@ class DrawList {
     std::vector<Batch> spare_;
 
     Batch& newBatch(BatchKind kind);
+    AffineTransform pixelTransform() const;
+    // The pixel scale curves are divided for at pixel scale s.
+    double divisionScale(double s) const;
     bool reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key);
     void beginRetaining(RetainedGeometry& kept, const RetainedGeometry::Key& key);
     void endRetaining();
+    void refuseRetaining();
     // Where the triangles of a drawing call are also kept, while one is
-    // drawn through drawRetained; what depends on more than the linear
-    // transform (a clip, the viewport cut) makes them not worth keeping.
+    // drawn through drawRetained, and the alpha there (kept triangles are
+    // faded by what is inside the drawing only).
     RetainedGeometry* retaining_ = nullptr;
+    double retainingAlpha_ = 1;
+    int scaling_ = 0;
 
     friend class Tessellator;
 };

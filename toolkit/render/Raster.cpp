@@ -94,7 +94,7 @@ void Raster::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     }
 }
 
-void Raster::drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+void Raster::drawTriangles(std::span<const Vertex> vertices, std::span<const int> indices,
                            const Bitmap* texture) {
     if (texture && (texture->width <= 0 || texture->height <= 0 ||
                     texture->rgba.size() < size_t(texture->width) * texture->height * 4))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "toolkit/render/Bitmap.h"
@@ -33,7 +34,7 @@ class Raster {
 
     // Vertices are in target pixels; texture coordinates are sampled
     // bilinearly with clamped edges.
-    void drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+    void drawTriangles(std::span<const Vertex> vertices, std::span<const int> indices,
                        const Bitmap* texture);
     // A premultiplied group faded by `opacity` over this raster.
     void composite(const Raster& group, float opacity);

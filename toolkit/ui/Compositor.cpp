@@ -101,7 +101,7 @@ void drawShadows(const std::vector<FilledShape>& shapes, const Color& c, Point o
 }
 
 // The slots of a layer's retained geometry, one per thing it draws.
-enum Slot : size_t { kShadow, kBackground, kGradient, kFill, kStroke, kBorder, kSlots };
+enum Slot : size_t { kShadow, kBackground, kGradient, kFill, kStroke, kContent, kBorder, kSlots };
 
 // Describes one drawing call for its retained geometry: the call's kind,
 // then its values, in order.
@@ -232,6 +232,9 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
         return;
     const Rect& r = p.bounds;
     out.pushTransform(toSuperlayer(layer, p));
+    const bool scaling = layer.animates(LayerProperty::Transform);
+    if (scaling)
+        out.beginScaling();
     const bool faded = p.opacity < 0.999;
     const bool group = faded && needsGroup(layer, out.scale());
     if (group)
@@ -279,14 +282,20 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
                              [&] { drawShadows(casters, c, offset, p.shadowRadius, out); });
         } else {
             // A layer drawn only by its shape sublayers casts their shadow.
-            for (auto& sub : layer.sublayers_) {
-                if (sub->kind_ != Layer::Kind::Shape || sub->hidden_)
+            for (const auto& each : layer.sublayers_) {
+                const Layer& sub = *each;
+                if (sub.kind_ != Layer::Kind::Shape || sub.hidden_)
                     continue;
-                const auto& path = static_cast<const ShapeLayer&>(*sub).path();
-                if (path.isEmpty())
+                const auto& caster = static_cast<const ShapeLayer&>(sub);
+                if (caster.path().isEmpty())
                     continue;
-                const LayerValues& sp = sub->presentation();
-                out.drawShadow(path.applying(toSuperlayer(*sub, sp)), c, offset, p.shadowRadius);
+                const AffineTransform t = toSuperlayer(sub, sub.presentation());
+                KeyBuilder k;
+                k << 10 << double(caster.pathVersion()) << t.a << t.b << t.c << t.d << t.tx << t.ty
+                  << c << offset << p.shadowRadius;
+                out.drawRetained(kept(kShadow), k.key, [&] {
+                    out.drawShadow(caster.path().applying(t), c, offset, p.shadowRadius);
+                });
                 break;
             }
         }
@@ -326,8 +335,12 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
         out.pushClip(r, radius, corners);
     if (layer.contents_)
         out.drawBitmap(layer.contents_, r);
-    if (layer.view_ && !layer.content_.empty())
-        replay(layer.content_, r, out);
+    if (layer.view_ && !layer.content_.empty()) {
+        const Size& was = layer.content_.recordedSize;
+        KeyBuilder k;
+        k << 9 << double(layer.contentVersion_) << r << was.width << was.height;
+        out.drawRetained(kept(kContent), k.key, [&] { replay(layer.content_, r, out); });
+    }
     for (const auto& sub : layer.sublayers_)
         composeLayer(*sub, out);
     if (layer.masksToBounds_)
@@ -345,6 +358,8 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
         out.endGroup();
     else if (faded)
         out.popAlpha();
+    if (scaling)
+        out.endScaling();
     out.popTransform();
 }
 

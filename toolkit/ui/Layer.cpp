@@ -378,6 +378,11 @@ bool Layer::advance(double time) {
     return !animations_.empty();
 }
 
+bool Layer::animates(LayerProperty property) const {
+    return std::any_of(animations_.begin(), animations_.end(),
+                       [property](const auto& a) { return a.second->property_ == property; });
+}
+
 const LayerValues& Layer::presentation() const {
     if (animations_.empty())
         return model_;
@@ -393,6 +398,13 @@ const LayerValues& Layer::presentation() const {
         presentationDirty_ = false;
     }
     return presentation_;
+}
+
+// --- shape ------------------------------------------------------------------
+
+uint64_t ShapeLayer::newPathVersion() {
+    static uint64_t last = 0;
+    return ++last;
 }
 
 // --- gradient ---------------------------------------------------------------

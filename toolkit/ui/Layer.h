@@ -130,6 +130,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
     void removeAllAnimations();
     std::vector<std::string> animationKeys() const;
     bool hasAnimations() const { return !animations_.empty(); }
+    bool animates(LayerProperty property) const;
     // A view animation without allow-user-interaction is running.
     bool blocksInteraction() const;
 
@@ -204,9 +205,10 @@ class ShapeLayer : public Layer {
         // Set again unchanged (at every layout), it keeps its geometry.
         if (path == path_)
             return;
-        path_ = std::move(path), ++pathVersion_, noteChange();
+        path_ = std::move(path), pathVersion_ = newPathVersion(), noteChange();
     }
-    // Changes whenever the path does.
+    // Changes whenever the path does; no two paths set share one, so it
+    // also tells which layer's path is meant.
     uint64_t pathVersion() const { return pathVersion_; }
     Color fillColor() const { return fillColor_; }
     void setFillColor(const Color& c) { fillColor_ = c, noteChange(); }
@@ -216,6 +218,7 @@ class ShapeLayer : public Layer {
     void setLineWidth(double w) { lineWidth_ = w, noteChange(); }
 
   private:
+    static uint64_t newPathVersion();
     render::Path path_;
     uint64_t pathVersion_ = 0;
     Color fillColor_ = Color::black();
