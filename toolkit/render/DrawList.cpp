@@ -257,41 +257,6 @@ std::vector<P> miterNormals(const std::vector<P>& pts, bool closed, double outwa
     return out;
 }
 
-// How kept triangles move to a new pixel transform: each position by m,
-// its fringe part also by n (so that fringes stay one pixel wide at any
-// scale), then by the translation.
-struct RetainedMotion {
-    double m00 = 1, m01 = 0, m10 = 0, m11 = 1;
-    double n00 = 0, n01 = 0, n10 = 0, n11 = 0;
-    double tx = 0, ty = 0;
-    double growth = 1;  // the scale of m
-    bool moveOnly = true;
-
-    void emit(const Vertex* in, size_t count, float fade, Vertex* out) const {
-        const float x = float(tx), y = float(ty);
-        if (moveOnly) {
-            for (size_t i = 0; i < count; ++i) {
-                const Vertex& v = in[i];
-                out[i] = {v.x + x, v.y + y, v.r, v.g, v.b, v.a * fade, 0, 0};
-            }
-            return;
-        }
-        const float a = float(m00), b = float(m01), c = float(m10), d = float(m11);
-        const float e = float(n00), f = float(n01), g = float(n10), h = float(n11);
-        for (size_t i = 0; i < count; ++i) {
-            const Vertex& v = in[i];
-            out[i] = {a * v.x + b * v.y + e * v.u + f * v.v + x,
-                      c * v.x + d * v.y + g * v.u + h * v.v + y,
-                      v.r,
-                      v.g,
-                      v.b,
-                      v.a * fade,
-                      0,
-                      0};
-        }
-    }
-};
-
 // Whether a box lies inside a clip where the clip cuts nothing: inside its
 // rectangle and clear of its rounded corners' squares.
 bool insideClip(const Rect& box, const Rect& clip, double radius, unsigned corners) {
@@ -616,18 +581,19 @@ class Tessellator {
     }
 
     // Stages kept triangles moved by `m` and faded, to be clipped.
-    void stage(const RetainedGeometry& kept, const RetainedMotion& m, float fade) {
-        verts_.resize(kept.vertices.size());
-        m.emit(kept.vertices.data(), kept.vertices.size(), fade, verts_.data());
-        idx_.assign(kept.indices.begin(), kept.indices.end());
+    void stage(const RetainedRun& run) {
+        verts_.resize(run.triangles->vertices.size());
+        run.emit(verts_.data());
+        idx_.assign(run.triangles->indices.begin(), run.triangles->indices.end());
     }
 
   private:
     // Adds the staged triangles, as yet unclipped and unfaded, to `kept`,
     // relative to the translation they are made at.
-    void keep(RetainedGeometry& kept) const {
+    void keep(RetainedGeometry& retained) const {
+        KeptTriangles& kept = *retained.triangles;
         const int offset = int(kept.vertices.size());
-        const double tx = kept.made.tx, ty = kept.made.ty;
+        const double tx = retained.made.tx, ty = retained.made.ty;
         for (const Vertex& v : verts_) {
             Vertex k = v;
             k.x = float(double(v.x) - tx);
@@ -878,10 +844,39 @@ void DrawList::endScaling() {
         --scaling_;
 }
 
-namespace {
-// Around where kept triangles are drawn after moving by m: the fringes
-// (at most two pixels off their outlines) move by the change in scale.
-Rect movedBox(const RetainedGeometry& kept, const RetainedMotion& m) {
+void RetainedMotion::emit(const Vertex* in, size_t count, float fade, Vertex* out) const {
+    const float x = float(tx), y = float(ty);
+    if (moveOnly) {
+        for (size_t i = 0; i < count; ++i) {
+            const Vertex& v = in[i];
+            out[i] = {v.x + x, v.y + y, v.r, v.g, v.b, v.a * fade, 0, 0};
+        }
+        return;
+    }
+    const float a = float(m00), b = float(m01), c = float(m10), d = float(m11);
+    const float e = float(n00), f = float(n01), g = float(n10), h = float(n11);
+    for (size_t i = 0; i < count; ++i) {
+        const Vertex& v = in[i];
+        out[i] = {a * v.x + b * v.y + e * v.u + f * v.v + x,
+                  c * v.x + d * v.y + g * v.u + h * v.v + y,
+                  v.r,
+                  v.g,
+                  v.b,
+                  v.a * fade,
+                  0,
+                  0};
+    }
+}
+
+void RetainedRun::emit(Vertex* out) const {
+    motion.emit(triangles->vertices.data(), triangles->vertices.size(), fade, out);
+}
+
+Rect RetainedRun::bounds() const {
+    // The fringes, at most two pixels off their outlines, move by the
+    // change in scale.
+    const KeptTriangles& kept = *triangles;
+    const RetainedMotion& m = motion;
     double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
     for (double x : {double(kept.minX), double(kept.maxX)}) {
         for (double y : {double(kept.minY), double(kept.maxY)}) {
@@ -893,7 +888,18 @@ Rect movedBox(const RetainedGeometry& kept, const RetainedMotion& m) {
     const double margin = 2 * std::abs(1 - m.growth) + 0.01;
     return {x0 - margin, y0 - margin, x1 - x0 + 2 * margin, y1 - y0 + 2 * margin};
 }
-}  // namespace
+
+void Batch::writeRuns(std::vector<Vertex>& outVertices, std::vector<int>& outIndices) const {
+    outVertices.clear();
+    outIndices.clear();
+    for (const RetainedRun& run : runs) {
+        const size_t first = outVertices.size();
+        outVertices.resize(first + run.triangles->vertices.size());
+        run.emit(outVertices.data() + first);
+        for (int i : run.triangles->indices)
+            outIndices.push_back(i + int(first));
+    }
+}
 
 bool DrawList::reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
     if (!(alphas_.back() > 0))
@@ -933,28 +939,21 @@ bool DrawList::reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
         m.growth = k;
         m.moveOnly = false;
     }
-    if (kept.indices.empty())
+    if (kept.triangles->indices.empty())
         return true;
-    const float fade = float(std::clamp(alphas_.back(), 0.0, 1.0));
-    if (!clips_.empty() && !insideClip(movedBox(kept, m), clips_.back().rect, clips_.back().radius,
-                                       clips_.back().corners)) {
-        Tessellator t(*this);
-        t.stage(kept, m, fade);
-        t.commit();
-        return true;
+    RetainedRun run{kept.triangles, m, float(std::clamp(alphas_.back(), 0.0, 1.0))};
+    if (!clips_.empty()) {
+        const Clip& clip = clips_.back();
+        if (!insideClip(run.bounds(), clip.rect, clip.radius, clip.corners)) {
+            Tessellator t(*this);
+            t.stage(run);
+            t.commit();
+            return true;
+        }
     }
-    if (batches_.empty() || batches_.back().texture || batches_.back().kind != BatchKind::Triangles)
-        newBatch(BatchKind::Triangles);
-    Batch& batch = batches_.back();
-    const size_t first = batch.vertices.size();
-    batch.vertices.resize(first + kept.vertices.size());
-    m.emit(kept.vertices.data(), kept.vertices.size(), fade, batch.vertices.data() + first);
-    const int offset = int(first);
-    const size_t at = batch.indices.size();
-    batch.indices.resize(at + kept.indices.size());
-    int* out = batch.indices.data() + at;
-    for (size_t i = 0, n = kept.indices.size(); i < n; ++i)
-        out[i] = kept.indices[i] + offset;
+    if (batches_.empty() || batches_.back().kind != BatchKind::Retained)
+        newBatch(BatchKind::Retained);
+    batches_.back().runs.push_back(std::move(run));
     return true;
 }
 
@@ -966,11 +965,14 @@ void DrawList::beginRetaining(RetainedGeometry& kept, const RetainedGeometry::Ke
     kept.scalable = true;
     kept.divisions.clear();
     kept.thresholds.clear();
-    kept.vertices.clear();
-    kept.indices.clear();
+    if (!kept.triangles || kept.triangles.use_count() > 1)
+        kept.triangles = std::make_shared<KeptTriangles>();
+    KeptTriangles& triangles = *kept.triangles;
+    triangles.vertices.clear();
+    triangles.indices.clear();
     constexpr float kNone = std::numeric_limits<float>::infinity();
-    kept.minX = kept.minY = kNone;
-    kept.maxX = kept.maxY = -kNone;
+    triangles.minX = triangles.minY = kNone;
+    triangles.maxX = triangles.maxY = -kNone;
     retaining_ = &kept;
     retainingAlpha_ = std::clamp(alphas_.back(), 0.0, 1.0);
 }
@@ -995,8 +997,9 @@ void DrawList::clear() {
     groups_.clear();
     scaling_ = 0;
     for (auto& batch : batches_) {
-        // A spare batch must not keep its bitmap alive.
+        // A spare batch must not keep its bitmap or kept triangles alive.
         batch.texture.reset();
+        batch.runs.clear();
         spare_.push_back(std::move(batch));
     }
     batches_.clear();
@@ -1013,6 +1016,7 @@ Batch& DrawList::newBatch(BatchKind kind) {
     batch.texture.reset();
     batch.vertices.clear();
     batch.indices.clear();
+    batch.runs.clear();
     batch.kind = kind;
     batch.opacity = 1;
     return batch;
@@ -1376,15 +1380,21 @@ void DrawList::drawBitmap(const BitmapRef& bitmap, const Rect& source, const Rec
 
 size_t DrawList::vertexCount() const {
     size_t n = 0;
-    for (const auto& b : batches_)
+    for (const auto& b : batches_) {
         n += b.vertices.size();
+        for (const auto& run : b.runs)
+            n += run.triangles->vertices.size();
+    }
     return n;
 }
 
 size_t DrawList::triangleCount() const {
     size_t n = 0;
-    for (const auto& b : batches_)
+    for (const auto& b : batches_) {
         n += b.indices.size() / 3;
+        for (const auto& run : b.runs)
+            n += run.triangles->indices.size() / 3;
+    }
     return n;
 }
 

@@ -58,8 +58,48 @@ struct UninitializedAllocator : std::allocator<T> {
 using VertexList = std::vector<Vertex, UninitializedAllocator<Vertex>>;
 using IndexList = std::vector<int, UninitializedAllocator<int>>;
 
+// Triangles kept from frame to frame (see RetainedGeometry): positions
+// relative to the translation they were made at; u and v hold the part of
+// each position that stays the same in pixels at any scale (the
+// anti-aliasing fringe), which only turns with the shape. Opaque: they are
+// faded as they are drawn.
+struct KeptTriangles {
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
+    // The box around the positions.
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+// How kept triangles move to where they are drawn: each position by m, its
+// fringe part also by n (so that fringes stay one pixel wide at any scale),
+// then by the translation.
+struct RetainedMotion {
+    double m00 = 1, m01 = 0, m10 = 0, m11 = 1;
+    double n00 = 0, n01 = 0, n10 = 0, n11 = 0;
+    double tx = 0, ty = 0;
+    double growth = 1;  // the scale of m
+    bool moveOnly = true;
+
+    void emit(const Vertex* in, size_t count, float fade, Vertex* out) const;
+};
+
+// Kept triangles drawn again where they are now, shared with whoever keeps
+// them: drawing them costs no copy until the renderer writes them out.
+struct RetainedRun {
+    std::shared_ptr<const KeptTriangles> triangles;
+    RetainedMotion motion;
+    float fade = 1;
+
+    // Writes the vertices as drawn (their indices are the kept ones).
+    void emit(Vertex* out) const;
+    // Around where they are drawn.
+    Rect bounds() const;
+};
+
 enum class BatchKind {
     Triangles,
+    // Runs of kept triangles, each with its own motion.
+    Retained,
     // The batches up to the matching EndGroup are drawn into a picture of
     // their own, which is then faded by the BeginGroup's opacity as one.
     BeginGroup,
@@ -73,7 +113,11 @@ struct Batch {
     VertexList vertices;
     IndexList indices;
     BatchKind kind = BatchKind::Triangles;
-    float opacity = 1;  // a BeginGroup's, the alpha around it included
+    float opacity = 1;              // a BeginGroup's, the alpha around it included
+    std::vector<RetainedRun> runs;  // a Retained batch's
+
+    // A Retained batch's triangles written out as one list.
+    void writeRuns(std::vector<Vertex>& outVertices, std::vector<int>& outIndices) const;
 };
 
 // The triangles of one or more drawing calls, kept from frame to frame by
@@ -107,14 +151,9 @@ struct RetainedGeometry {
         bool reached;
     };
     std::vector<Threshold> thresholds;
-    // Positions relative to `made`'s translation; u and v hold the part of
-    // each position that stays the same in pixels at any scale (the
-    // anti-aliasing fringe), which only turns with the shape. Opaque: they
-    // are faded as they are drawn.
-    std::vector<Vertex> vertices;
-    std::vector<int> indices;
-    // The box around the positions.
-    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    // Shared with the draw lists that draw them again; made anew rather
+    // than changed while one still does.
+    std::shared_ptr<KeptTriangles> triangles;
 };
 
 // Turns shapes into one batched triangle list for a frame. Shapes are given

@@ -157,6 +157,13 @@ std::vector<GroupExtent> groupExtents(const std::vector<Batch>& batches, int wid
                 close(i);
         } else if (!open.empty()) {
             Open& g = open.back();
+            for (const RetainedRun& run : b.runs) {
+                Rect r = run.bounds();
+                if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || r.isEmpty())
+                    continue;
+                g.x0 = std::min(g.x0, r.minX()), g.y0 = std::min(g.y0, r.minY());
+                g.x1 = std::max(g.x1, r.maxX()), g.y1 = std::max(g.y1, r.maxY());
+            }
             for (int index : b.indices) {
                 if (index < 0 || size_t(index) >= b.vertices.size())
                     continue;
@@ -212,6 +219,14 @@ void Renderer::drawOnCPU(const DrawList& list) {
                 Level done = stack.back();
                 stack.pop_back();
                 stack.back().target->composite(*done.target, done.opacity);
+            }
+            continue;
+        }
+        if (batch.kind == BatchKind::Retained) {
+            for (const RetainedRun& run : batch.runs) {
+                staged_.resize(run.triangles->vertices.size());
+                run.emit(staged_.data());
+                stack.back().target->drawTriangles(staged_, run.triangles->indices, nullptr);
             }
             continue;
         }
@@ -302,6 +317,7 @@ void Renderer::drawOnSDL(const DrawList& list) {
         SDL_RenderCopy(renderer_, done.target, &src, &dst);
     };
     std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
     for (size_t i = 0; i < batches.size(); ++i) {
         const Batch& batch = batches[i];
         if (batch.kind == BatchKind::BeginGroup) {
@@ -333,6 +349,33 @@ void Renderer::drawOnSDL(const DrawList& list) {
                 finish();
             continue;
         }
+        // Inside a group the vertices are relative to its texture.
+        const Level& level = stack.back();
+        float ox = float(level.box.x0), oy = float(level.box.y0);
+        auto toSDL = [&](const Vertex& p) {
+            return SDL_Vertex{
+                SDL_FPoint{p.x - ox, p.y - oy},
+                SDL_Color{channel(p.r), channel(p.g), channel(p.b), channel(p.a * level.fade)},
+                SDL_FPoint{p.u, p.v}};
+        };
+        if (batch.kind == BatchKind::Retained) {
+            // Written out run by run, each while it is in the cache.
+            vertices.clear();
+            indices.clear();
+            for (const RetainedRun& run : batch.runs) {
+                const int first = int(vertices.size());
+                staged_.resize(run.triangles->vertices.size());
+                run.emit(staged_.data());
+                for (const Vertex& p : staged_)
+                    vertices.push_back(toSDL(p));
+                for (int index : run.triangles->indices)
+                    indices.push_back(index + first);
+            }
+            if (!indices.empty())
+                SDL_RenderGeometry(renderer_, nullptr, vertices.data(), int(vertices.size()),
+                                   indices.data(), int(indices.size()));
+            continue;
+        }
         if (batch.indices.empty())
             continue;
         SDL_Texture* texture = nullptr;
@@ -343,17 +386,9 @@ void Renderer::drawOnSDL(const DrawList& list) {
             if (!texture)
                 continue;
         }
-        // Inside a group the vertices are relative to its texture.
-        const Level& level = stack.back();
-        float ox = float(level.box.x0), oy = float(level.box.y0);
         vertices.resize(batch.vertices.size());
-        for (size_t v = 0; v < batch.vertices.size(); ++v) {
-            const Vertex& p = batch.vertices[v];
-            vertices[v] = SDL_Vertex{
-                SDL_FPoint{p.x - ox, p.y - oy},
-                SDL_Color{channel(p.r), channel(p.g), channel(p.b), channel(p.a * level.fade)},
-                SDL_FPoint{p.u, p.v}};
-        }
+        for (size_t v = 0; v < batch.vertices.size(); ++v)
+            vertices[v] = toSDL(batch.vertices[v]);
         SDL_RenderGeometry(renderer_, texture, vertices.data(), int(vertices.size()),
                            batch.indices.data(), int(batch.indices.size()));
     }

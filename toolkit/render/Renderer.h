@@ -69,6 +69,7 @@ class Renderer {
     std::deque<Raster> groupRasters_;  // one per depth; growing keeps them in place
     std::vector<GroupTarget> groupTargets_;
     bool groupsUnsupported_ = false;
+    std::vector<Vertex> staged_;  // one run of kept triangles as drawn
     std::map<uint64_t, CachedTexture> textures_;
 };
 

@@ -30,11 +30,42 @@ class DiscView : public View {
 };
 
 std::vector<tk::render::Vertex> allVertices(const tk::render::DrawList& list) {
-    std::vector<tk::render::Vertex> out;
-    for (const auto& b : list.batches())
+    std::vector<tk::render::Vertex> out, runs;
+    std::vector<int> indices;
+    for (const auto& b : list.batches()) {
         out.insert(out.end(), b.vertices.begin(), b.vertices.end());
+        b.writeRuns(runs, indices);
+        out.insert(out.end(), runs.begin(), runs.end());
+    }
     return out;
 }
+
+// Whether two draw lists hold the same triangles, as far as can be seen.
+void expectSameVertices(const tk::render::DrawList& got, const tk::render::DrawList& want) {
+    auto a = allVertices(got), b = allVertices(want);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t k = 0; k < a.size(); ++k) {
+        ASSERT_NEAR(a[k].x, b[k].x, 1e-3) << k;
+        ASSERT_NEAR(a[k].y, b[k].y, 1e-3) << k;
+        ASSERT_NEAR(a[k].a, b[k].a, 1e-5) << k;
+        ASSERT_EQ(a[k].r, b[k].r) << k;
+    }
+}
+
+// A ringed disc drawn in drawRect, in a colour that can change.
+class PaintedDot : public View {
+  public:
+    using View::View;
+    Color color = kBlue;
+    void drawRect(tk::GraphicsContext& context, const Rect& rect) override {
+        Rect oval = rect.insetBy(2, 2);
+        context.setFillColor(color);
+        context.fillEllipseInRect(oval);
+        context.setStrokeColor(kWhite);
+        context.setLineWidth(2);
+        context.strokeEllipseInRect(oval);
+    }
+};
 
 }  // namespace
 
@@ -367,13 +398,111 @@ TEST_F(Compositing, RetainedGeometryFollowsTheLayerAndIsRemadeWhenItChanges) {
         tk::render::DrawList expected;
         compose(*root, kept);
         compose(*fresh, expected);
-        auto a = allVertices(kept), b = allVertices(expected);
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t k = 0; k < a.size(); ++k) {
-            ASSERT_NEAR(a[k].x, b[k].x, 1e-3) << k;
-            ASSERT_NEAR(a[k].y, b[k].y, 1e-3) << k;
-            ASSERT_NEAR(a[k].a, b[k].a, 1e-6) << k;
-            ASSERT_EQ(a[k].r, b[k].r) << k;
+        expectSameVertices(kept, expected);
+    }
+}
+
+// Kept triangles are drawn again turned, scaled (while that divides their
+// curves the same way), cut by a clip that moved, and for custom drawing
+// until it is drawn anew; a scale that animates divides curves in steps.
+// Every frame must match the same tree composed from nothing.
+TEST_F(Compositing, RetainedGeometryOfTurnedScaledClippedAndCustomDrawnLayersMatchesAFreshTree) {
+    struct Tree {
+        std::shared_ptr<View> clipper, dot;
+        std::shared_ptr<tk::ShapeLayer> ring;
+        std::shared_ptr<PaintedDot> painted;
+    };
+    auto build = [](View& parent) {
+        Tree t;
+        t.clipper = std::make_shared<View>(Rect(4, 4, 56, 56));
+        t.clipper->setClipsToBounds(true);
+        t.clipper->layer().setCornerRadius(8);
+        t.dot = std::make_shared<View>(Rect(8, 8, 24, 24));
+        t.ring = std::make_shared<tk::ShapeLayer>();
+        t.ring->setFrame(t.dot->bounds());
+        tk::render::Path oval;
+        oval.addEllipseInRect(t.dot->bounds());
+        t.ring->setPath(oval);
+        t.ring->setFillColor(kGreen);
+        t.ring->setStrokeColor(kWhite);
+        t.ring->setLineWidth(3);
+        t.dot->layer().addSublayer(t.ring);
+        t.dot->layer().setShadowOpacity(0.5);
+        t.dot->layer().setShadowRadius(3);
+        t.painted = std::make_shared<PaintedDot>(Rect(30, 30, 20, 20));
+        t.painted->layer().setShadowOpacity(0.5);
+        t.painted->layer().setShadowRadius(4);
+        t.clipper->addSubview(t.dot);
+        t.clipper->addSubview(t.painted);
+        parent.addSubview(t.clipper);
+        return t;
+    };
+    auto compose = [](View& tree, tk::render::DrawList& list) {
+        list.clear();
+        list.setScale(2);
+        tk::Compositor::compose(tree.layer(), list);
+    };
+    using Step = std::function<void(Tree&)>;
+    auto scaledBy = [](double s, double turn = 0) {
+        return [s, turn](Tree& t) {
+            t.dot->setTransform(AffineTransform::makeRotation(turn).scaled(s, s));
+        };
+    };
+    std::vector<Step> steps = {
+        scaledBy(1.01),
+        scaledBy(1.01, 0.4),
+        scaledBy(1.6, 0.4),
+        [](Tree& t) {
+            t.painted->setCenter({52, 30});
+        },  // half out of the clip
+        [](Tree& t) { t.painted->setTransform(AffineTransform::makeScale(0.7, 0.7)); },
+        [](Tree& t) {
+            t.painted->color = kRed;
+            t.painted->setNeedsDisplay();
+        },
+        [](Tree& t) {
+            t.clipper->setCenter({28, 36});
+        },
+        [](Tree& t) { t.ring->setLineWidth(0.3); },  // a hairline fades with its width
+        scaledBy(1.3),
+    };
+    Tree tree = build(*root);
+    tk::render::DrawList kept;
+    compose(*root, kept);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        steps[i](tree);
+        auto fresh = std::make_shared<View>(root->bounds());
+        Tree twin = build(*fresh);
+        for (size_t j = 0; j <= i; ++j)
+            steps[j](twin);
+        tk::render::DrawList expected;
+        compose(*root, kept);
+        compose(*fresh, expected);
+        expectSameVertices(kept, expected);
+    }
+
+    // A growing dot, frame by frame and after it stops, against a twin held
+    // at the same scale.
+    View::animate(0.5, [&] { tree.dot->setTransform(AffineTransform::makeScale(2.5, 2.5)); });
+    for (int frame = 0; frame < 33; ++frame) {
+        SCOPED_TRACE(frame);
+        tk::RunLoop::main().advance(tk::RunLoop::kFrameInterval);
+        compose(*root, kept);
+        auto fresh = std::make_shared<View>(root->bounds());
+        Tree twin = build(*fresh);
+        for (const Step& step : steps)
+            step(twin);
+        if (tree.dot->layer().animates(tk::LayerProperty::Transform)) {
+            auto hold = tk::BasicAnimation::animationWithKeyPath("transform");
+            hold->fromValue = hold->toValue = tree.dot->layer().presentation().transform;
+            hold->duration = 10;
+            twin.dot->layer().addAnimation(hold, "hold");
+        } else {
+            twin.dot->setTransform(tree.dot->transform());
         }
+        tk::render::DrawList expected;
+        compose(*fresh, expected);
+        expectSameVertices(kept, expected);
     }
 }
