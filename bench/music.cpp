@@ -1,7 +1,9 @@
 // How long the main thread is held when a background song starts, and
 // through a cross-fade from one song to another, on the SDL_mixer back end
 // (SDL_AUDIODRIVER=dummy where there is no sound card). Every call the main
-// loop makes is timed; the counters give the longest one.
+// loop makes is timed. Each iteration is one song change; the counters give
+// the distribution of each change's longest call (median, 90th percentile,
+// worst), since a stall that shows once in twenty changes is still heard.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MixerProbe.h"
 #include "audio/QGSoundEngine.h"
@@ -20,8 +23,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+const char* const kSongs[] = {"CityLights.mp3", "TheCalling.mp3", "Tarrowind.mp3"};
+
 bool setUp() {
-    static bool ready = mixer_probe::setUp({"CityLights.mp3", "TheCalling.mp3"});
+    static bool ready = mixer_probe::setUp({kSongs[0], kSongs[1], kSongs[2]});
     return ready;
 }
 
@@ -33,7 +38,7 @@ double threadSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// The longest call, in thread time and in wall time.
+// The longest call of one song change, in thread time and in wall time.
 struct Longest {
     double thread = 0;
     double wall = 0;
@@ -48,10 +53,25 @@ void timed(Longest& worst, F&& fn) {
     worst.thread = std::max(worst.thread, threadSeconds() - cpu);
 }
 
-void report(benchmark::State& state, const std::string& name, const Longest& worst) {
-    state.counters[name + "_ms"] = 1000.0 * worst.thread;
-    state.counters[name + "_wall_ms"] = 1000.0 * worst.wall;
-}
+// One value per song change.
+class Distribution {
+  public:
+    void add(double seconds) { values_.push_back(seconds); }
+    void report(benchmark::State& state, const std::string& name) {
+        if (values_.empty())
+            return;
+        std::sort(values_.begin(), values_.end());
+        auto at = [this](double q) {
+            return 1000.0 * values_[size_t(q * double(values_.size() - 1) + 0.5)];
+        };
+        state.counters[name + "_p50_ms"] = at(0.5);
+        state.counters[name + "_p90_ms"] = at(0.9);
+        state.counters[name + "_max_ms"] = at(1.0);
+    }
+
+  private:
+    std::vector<double> values_;
+};
 
 // Runs the main loop for `seconds` of real time, timing each pass.
 void runLoopFor(double seconds, Longest& worst) {
@@ -75,45 +95,60 @@ void BM_MusicStartLongestMainThreadStall(benchmark::State& state) {
         state.SkipWithError("no audio output or no songs (run tools/make-music.sh)");
         return;
     }
-    Longest call, passes;
-    double toHeard = 0;
+    Distribution call, callWall, pass, heard;
     for (auto _ : state) {
         silence();
         mixer_probe::arm();
+        Longest thisCall, passes;
         auto start = Clock::now();
-        timed(call, [] { QGSoundEngine::shared().playMusic("CityLights.mp3", true, true); });
+        timed(thisCall, [] { QGSoundEngine::shared().playMusic(kSongs[0], true, true); });
         while (!mixer_probe::heard() && Clock::now() - start < std::chrono::seconds(5)) {
             timed(passes, [] { tk::RunLoop::main().runDue(); });
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        toHeard = std::max(toHeard, std::chrono::duration<double>(Clock::now() - start).count());
+        heard.add(std::chrono::duration<double>(Clock::now() - start).count());
+        call.add(thisCall.thread);
+        callWall.add(thisCall.wall);
+        pass.add(passes.thread);
     }
     silence();
-    report(state, "play_call", call);
-    report(state, "longest_pass", passes);
-    state.counters["until_heard_ms"] = 1000.0 * toHeard;
+    call.report(state, "play_call");
+    callWall.report(state, "play_call_wall");
+    pass.report(state, "longest_pass");
+    heard.report(state, "until_heard");
 }
-BENCHMARK(BM_MusicStartLongestMainThreadStall)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MusicStartLongestMainThreadStall)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // One song playing, another chosen: both fade over one second, the old one
-// stops and is let go.
+// stops and is let go. Songs take turns, so every change opens a song that
+// is not playing.
 void BM_MusicCrossFadeLongestMainThreadStall(benchmark::State& state) {
     if (!setUp()) {
         state.SkipWithError("no audio output or no songs (run tools/make-music.sh)");
         return;
     }
-    Longest worst;
+    silence();
+    Longest ignored;
+    QGSoundEngine::shared().playMusic(kSongs[0], true, true);
+    runLoopFor(1.5, ignored);
+    Distribution call, pass, change, changeWall;
+    size_t next = 1;
     for (auto _ : state) {
-        silence();
-        Longest ignored;
-        QGSoundEngine::shared().playMusic("CityLights.mp3", true, true);
-        runLoopFor(1.5, ignored);
-        timed(worst, [] { QGSoundEngine::shared().playMusic("TheCalling.mp3", true, true); });
-        runLoopFor(1.5, worst);
+        Longest thisCall, passes;
+        const char* song = kSongs[next++ % std::size(kSongs)];
+        timed(thisCall, [song] { QGSoundEngine::shared().playMusic(song, true, true); });
+        runLoopFor(1.4, passes);
+        call.add(thisCall.thread);
+        pass.add(passes.thread);
+        change.add(std::max(thisCall.thread, passes.thread));
+        changeWall.add(std::max(thisCall.wall, passes.wall));
     }
     silence();
-    report(state, "longest_stall", worst);
+    call.report(state, "play_call");
+    pass.report(state, "longest_pass");
+    change.report(state, "longest_stall");
+    changeWall.report(state, "longest_stall_wall");
 }
-BENCHMARK(BM_MusicCrossFadeLongestMainThreadStall)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MusicCrossFadeLongestMainThreadStall)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

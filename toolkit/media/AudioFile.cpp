@@ -105,7 +105,31 @@ struct Mp3Frame {
     int samples = 0;
     int channels = 0;
     int version = 0;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    int layer = 0;    // 1, 2 or 3
 };
+
+int mp3Bitrate(int version, int layer, int bitrateIndex) {
+    static const int kBitrates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    return kBitrates[version == 3 ? 0 : 1][layer - 1][bitrateIndex] * 1000;
+}
+
+int mp3SamplesPerFrame(int version, int layer) {
+    if (layer == 1)
+        return 384;
+    return (layer == 3 && version != 3) ? 576 : 1152;
+}
+
+size_t mp3FrameLength(int version, int layer, int bitrate, int sampleRate, int padding) {
+    if (layer == 1)
+        return size_t((12 * bitrate / sampleRate + padding) * 4);
+    return size_t(mp3SamplesPerFrame(version, layer) / 8 * bitrate / sampleRate + padding);
+}
 
 std::optional<Mp3Frame> mp3Frame(const Reader& r, size_t at) {
     if (!r.has(at, 4))
@@ -114,41 +138,37 @@ std::optional<Mp3Frame> mp3Frame(const Reader& r, size_t at) {
     if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
         return std::nullopt;
     int version = (h[1] >> 3) & 3;
-    int layer = (h[1] >> 1) & 3;  // 3 = I, 2 = II, 1 = III
+    int layerBits = (h[1] >> 1) & 3;  // 3 = I, 2 = II, 1 = III
     int bitrateIndex = h[2] >> 4;
     int rateIndex = (h[2] >> 2) & 3;
-    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+    if (version == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
         return std::nullopt;
-    static const int kBitrates[2][3][15] = {
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
     static const int kRates[3] = {44100, 48000, 32000};
-    bool mpeg1 = version == 3;
-    int layerNumber = 4 - layer;
-    int bitrate = kBitrates[mpeg1 ? 0 : 1][layerNumber - 1][bitrateIndex] * 1000;
-    int sampleRate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
-    int padding = (h[2] >> 1) & 1;
     Mp3Frame f;
-    f.sampleRate = sampleRate;
     f.version = version;
+    f.layer = 4 - layerBits;
+    f.sampleRate = kRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
     f.channels = ((h[3] >> 6) & 3) == 3 ? 1 : 2;
-    if (layerNumber == 1) {
-        f.samples = 384;
-        f.length = size_t((12 * bitrate / sampleRate + padding) * 4);
-    } else {
-        f.samples = (layerNumber == 3 && !mpeg1) ? 576 : 1152;
-        f.length = size_t(f.samples / 8 * bitrate / sampleRate + padding);
-    }
+    f.samples = mp3SamplesPerFrame(version, f.layer);
+    f.length = mp3FrameLength(version, f.layer, mp3Bitrate(version, f.layer, bitrateIndex),
+                              f.sampleRate, (h[2] >> 1) & 1);
     if (f.length < 4)
         return std::nullopt;
     return f;
 }
 
-std::optional<AudioFileInfo> probeMp3(const Reader& r) {
+// Whether `frames` frames like `first` can fill `bytes`: each lies between
+// the lowest and the highest bitrate's length.
+bool plausibleStream(const Mp3Frame& first, uint64_t frames, uint64_t bytes) {
+    auto length = [&first](int bitrateIndex, int padding) {
+        return uint64_t(mp3FrameLength(first.version, first.layer,
+                                       mp3Bitrate(first.version, first.layer, bitrateIndex),
+                                       first.sampleRate, padding));
+    };
+    return frames > 0 && frames * length(1, 0) <= bytes && bytes <= frames * length(14, 1);
+}
+
+std::optional<AudioFileInfo> probeMp3(const Reader& r, ProbeDepth depth) {
     size_t at = 0;
     if (r.tag(0, "ID3") && r.has(0, 10)) {
         const uint8_t* h = r.data.data();
@@ -164,14 +184,32 @@ std::optional<AudioFileInfo> probeMp3(const Reader& r) {
         return std::nullopt;
     // An encoder's info frame carries the frame count and no audio.
     std::optional<uint32_t> declaredFrames;
+    std::optional<uint32_t> declaredBytes;
     size_t sideInfo =
         first->version == 3 ? (first->channels == 1 ? 17 : 32) : (first->channels == 1 ? 9 : 17);
     size_t infoAt = at + 4 + sideInfo;
     bool infoFrame = false;
-    if (infoAt + 12 <= at + first->length && (r.tag(infoAt, "Xing") || r.tag(infoAt, "Info"))) {
+    size_t frameEnd = at + first->length;
+    if (infoAt + 12 <= frameEnd && r.has(infoAt, 12) &&
+        (r.tag(infoAt, "Xing") || r.tag(infoAt, "Info"))) {
         infoFrame = true;
-        if (r.has(infoAt, 12) && (r.be32(infoAt + 4) & 1))
+        uint32_t flags = r.be32(infoAt + 4);
+        if (flags & 1)
             declaredFrames = r.be32(infoAt + 8);
+        // The byte count follows the frame count, when both are there.
+        if ((flags & 3) == 3 && infoAt + 16 <= frameEnd && r.has(infoAt + 12, 4))
+            declaredBytes = r.be32(infoAt + 12);
+    }
+    if (depth == ProbeDepth::Header && declaredFrames && declaredBytes &&
+        *declaredBytes > first->length && r.has(at, *declaredBytes) &&
+        plausibleStream(*first, *declaredFrames, *declaredBytes - first->length)) {
+        AudioFileInfo info;
+        info.format = AudioFileInfo::Format::Mp3;
+        info.sampleRate = first->sampleRate;
+        info.channels = first->channels;
+        info.duration = double(*declaredFrames) * first->samples / first->sampleRate;
+        info.wholeStreamChecked = false;
+        return info;
     }
     uint64_t frames = 0;
     uint64_t samples = 0;
@@ -326,7 +364,7 @@ std::optional<AudioFileInfo> probeOggVorbis(const Reader& r) {
     return std::nullopt;
 }
 
-std::optional<AudioFileInfo> probeAudioData(std::span<const uint8_t> data) {
+std::optional<AudioFileInfo> probeAudioData(std::span<const uint8_t> data, ProbeDepth depth) {
     Reader r{data};
     if (r.tag(0, "RIFF"))
         return probeWav(r);
@@ -343,7 +381,7 @@ std::optional<AudioFileInfo> probeAudioData(std::span<const uint8_t> data) {
         info.duration = double(l->frames) / l->sampleRate;
         return info;
     }
-    return probeMp3(r);
+    return probeMp3(r, depth);
 }
 
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
@@ -360,10 +398,11 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
     return bytes;
 }
 
-std::optional<AudioFileInfo> probeAudioFile(const std::string& path) {
-    // Probing walks every frame of a song, on the main thread: the file is
-    // mapped rather than copied, which spares a fresh allocation of its
-    // whole size (page faults and zeroing, a millisecond for a song).
+std::optional<AudioFileInfo> probeAudioFile(const std::string& path, ProbeDepth depth) {
+    // A whole probe walks every frame of a song: the file is mapped rather
+    // than copied, which spares a fresh allocation of its whole size (page
+    // faults and zeroing, a millisecond for a song); a header probe touches
+    // only the pages it reads.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -375,15 +414,15 @@ std::optional<AudioFileInfo> probeAudioFile(const std::string& path) {
     auto size = static_cast<size_t>(st.st_size);
     if (size == 0) {
         ::close(fd);
-        return probeAudioData({});
+        return probeAudioData({}, depth);
     }
     void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED) {
         auto bytes = readWholeFile(path);
-        return bytes ? probeAudioData(*bytes) : std::nullopt;
+        return bytes ? probeAudioData(*bytes, depth) : std::nullopt;
     }
-    auto info = probeAudioData({static_cast<const uint8_t*>(mapped), size});
+    auto info = probeAudioData({static_cast<const uint8_t*>(mapped), size}, depth);
     ::munmap(mapped, size);
     return info;
 }

@@ -18,10 +18,21 @@ struct AudioFileInfo {
     int sampleRate = 0;
     int channels = 0;
     double duration = 0;
+    // False when the length came from an encoder's header and the frames
+    // after it were not walked: a whole probe may still reject the file.
+    bool wholeStreamChecked = true;
 };
 
-std::optional<AudioFileInfo> probeAudioData(std::span<const uint8_t> data);
-std::optional<AudioFileInfo> probeAudioFile(const std::string& path);
+// How far a probe reads. An MP3 is known to be intact only once every frame
+// has been walked, which for a song means touching megabytes; a header that
+// declares the stream's frames and bytes (and a file that holds them) can
+// stand in for that where the walk is done later, away from the main thread.
+enum class ProbeDepth { WholeStream, Header };
+
+std::optional<AudioFileInfo> probeAudioData(std::span<const uint8_t> data,
+                                            ProbeDepth depth = ProbeDepth::WholeStream);
+std::optional<AudioFileInfo> probeAudioFile(const std::string& path,
+                                            ProbeDepth depth = ProbeDepth::WholeStream);
 
 // Interleaved 16-bit samples.
 struct PcmAudio {

@@ -16,7 +16,9 @@ namespace tk {
 class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
   public:
     // The player of a readable file, or nullptr: a missing, damaged or
-    // truncated file has no player. Opening reads the file's header only.
+    // truncated file has no player. On the mixer an MP3 whose encoder
+    // header declares its stream opens on that header alone; damage past it
+    // shows when the file is decoded, and ends the play unsuccessfully.
     static std::shared_ptr<AudioPlayer> open(const std::string& path);
 
     virtual ~AudioPlayer() = default;

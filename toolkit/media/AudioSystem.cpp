@@ -92,12 +92,15 @@ int AudioSystem::outputSampleRate() {
 std::shared_ptr<AudioPlayer> AudioSystem::openPlayer(const std::string& path) {
     if (path.empty())
         return nullptr;
-    auto info = probeAudioFile(path);
+    // The mixer checks a song's frames when it decodes it, away from the
+    // main thread, so opening one reads its header only.
+    bool mixer = currentBackend() == Backend::Mixer;
+    auto info = probeAudioFile(path, mixer ? ProbeDepth::Header : ProbeDepth::WholeStream);
     if (!info) {
         logOnce("sound file:" + path, "The sound file " + path + " cannot be read");
         return nullptr;
     }
-    if (currentBackend() == Backend::Mixer)
+    if (mixer)
         return mixer::openPlayer(path, *info);
     return std::make_shared<RecordingAudioPlayer>(path, info->duration);
 }

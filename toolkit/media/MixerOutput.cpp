@@ -167,8 +167,12 @@ void release(int channel, uint64_t session) {
 
 // The whole file as a chunk in the output's format, or null. Safe on any
 // thread once the output is open: it touches no state of the mixer's.
-Mix_Chunk* decodeChunk(const std::string& path, AudioFileInfo::Format format) {
-    if (format == AudioFileInfo::Format::Caf) {
+Mix_Chunk* decodeChunk(const std::string& path, const AudioFileInfo& info) {
+    // The decoder glosses over damaged frames; a file that was opened on
+    // its header's word is held to the same rules as any other here.
+    if (!info.wholeStreamChecked && !probeAudioFile(path))
+        return nullptr;
+    if (info.format == AudioFileInfo::Format::Caf) {
         auto bytes = readWholeFile(path);
         auto pcm = bytes ? decodeCaf(*bytes) : std::nullopt;
         if (!pcm)
@@ -182,7 +186,7 @@ Mix_Chunk* decodeChunk(const std::string& path, AudioFileInfo::Format format) {
 class MixerAudioPlayer final : public AudioPlayer {
   public:
     MixerAudioPlayer(std::string path, const AudioFileInfo& info)
-        : AudioPlayer(std::move(path), info.duration), format_(info.format) {}
+        : AudioPlayer(std::move(path), info.duration), info_(info) {}
 
     ~MixerAudioPlayer() override {
         if (channel_ >= 0)
@@ -218,7 +222,7 @@ class MixerAudioPlayer final : public AudioPlayer {
             decodeInBackground();
             return true;
         }
-        chunk_ = decodeChunk(path(), format_);
+        chunk_ = decodeChunk(path(), info_);
         return decoded();
     }
 
@@ -305,8 +309,8 @@ class MixerAudioPlayer final : public AudioPlayer {
         decoding_ = true;
         std::weak_ptr<MixerAudioPlayer> weak =
             std::static_pointer_cast<MixerAudioPlayer>(shared_from_this());
-        device().decoder.submit([weak, path = path(), format = format_] {
-            Mix_Chunk* chunk = decodeChunk(path, format);
+        device().decoder.submit([weak, path = path(), info = info_] {
+            Mix_Chunk* chunk = decodeChunk(path, info);
             RunLoop::main().post([weak, chunk] {
                 if (auto player = weak.lock())
                     player->backgroundDecodeDone(chunk);
@@ -338,7 +342,7 @@ class MixerAudioPlayer final : public AudioPlayer {
         partial_ = nullptr;
     }
 
-    AudioFileInfo::Format format_;
+    AudioFileInfo info_;
     Mix_Chunk* chunk_ = nullptr;
     Mix_Chunk* partial_ = nullptr;
     bool decodeFailed_ = false;

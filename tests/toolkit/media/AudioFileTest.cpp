@@ -100,6 +100,45 @@ TEST(AudioFile, RejectsDamagedAndTruncatedFiles) {
     }
 }
 
+// A header probe takes an encoder's frame count for the length, so a song
+// opens without its megabytes being walked; what lies past the header is
+// checked by a whole probe later. A file too short for the declared stream
+// is refused by both.
+TEST(AudioFile, AHeaderProbeTrustsTheEncodersCountsWithinTheFile) {
+    auto mp3 = fixtures::mp3Frames(8);
+    auto badFrame = mp3;
+    badFrame[30 + 417 * 3 + 2] = 0xF0;
+    auto cut = mp3;
+    cut.resize(mp3.size() - 417);
+    struct Case {
+        const char* name;
+        fixtures::Bytes bytes;
+        bool headerAccepts;
+        bool wholeAccepts;
+        bool headerChecksAll;
+    };
+    Case cases[] = {
+        {"intact", mp3, true, true, false},
+        {"no info frame: walked anyway", fixtures::mp3Frames(8, false), true, true, true},
+        {"a damaged frame past the header", badFrame, true, false, false},
+        {"cut short of the declared bytes", cut, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto header = tk::probeAudioData(c.bytes, tk::ProbeDepth::Header);
+        auto whole = tk::probeAudioData(c.bytes);
+        ASSERT_EQ(bool(header), c.headerAccepts);
+        EXPECT_EQ(bool(whole), c.wholeAccepts);
+        if (!header)
+            continue;
+        EXPECT_NEAR(header->duration, 8 * 1152 / 44100.0, 1e-9);
+        EXPECT_EQ(header->wholeStreamChecked, c.headerChecksAll);
+        if (whole) {
+            EXPECT_TRUE(whole->wholeStreamChecked);
+        }
+    }
+}
+
 namespace {
 std::vector<fixtures::Bytes> realCafFiles() {
     std::vector<fixtures::Bytes> files;
@@ -162,9 +201,11 @@ TEST(AudioFile, SurvivesMutatedWavAndMp3Files) {
                 b.resize(rng() % (b.size() + 1));
             for (int e = 0; e < 3 && !b.empty(); ++e)
                 b[rng() % std::min<size_t>(b.size(), 128)] = uint8_t(rng());
-            auto info = tk::probeAudioData(b);
-            if (info) {
-                EXPECT_TRUE(info->duration >= 0 && info->duration < 60);
+            for (auto depth : {tk::ProbeDepth::WholeStream, tk::ProbeDepth::Header}) {
+                auto info = tk::probeAudioData(b, depth);
+                if (info) {
+                    EXPECT_TRUE(info->duration >= 0 && info->duration < 60);
+                }
             }
         }
     }

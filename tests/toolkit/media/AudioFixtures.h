@@ -118,14 +118,17 @@ inline Bytes mp3Frames(int frames, bool infoFrame = true, bool id3 = true) {
         b.insert(b.end(), {4, 0, 0, 0, 0, 0, 20});
         b.insert(b.end(), 20, 0);
     }
-    auto frame = [&b](const char* info, uint32_t count) {
+    // The info frame declares the audio frames and the stream's bytes (its
+    // own included), as an encoder writes them.
+    auto frame = [&b, frames](const char* info, uint32_t count) {
         size_t start = b.size();
         b.insert(b.end(), {0xFF, 0xFB, 0x90, 0xC4});
         b.insert(b.end(), 17, 0);
         if (info) {
             putTag(b, info);
-            putBE(b, 1, 4);
+            putBE(b, 3, 4);
             putBE(b, count, 4);
+            putBE(b, uint64_t(frames + 1) * 417, 4);
         }
         b.resize(start + 417, 0);
     };

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "toolkit/foundation/Events.h"
+#include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/AudioFixtures.h"
 #include "toolkit/media/AudioPlayer.h"
@@ -279,6 +280,36 @@ TEST(MixerPlayer, LongFilesDecodeOffTheMainThread) {
     EXPECT_FALSE(stopped->isPlaying());
     song->stop();
     EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
+// A song opens on its header's word; damage further in is found by the
+// decode, and ends the play as any failed output does.
+TEST(MixerPlayer, ASongDamagedPastItsHeaderEndsItsPlayWhenDecoded) {
+    tk::RunLoop::main().useVirtualClock(0);
+    tk::RunLoop::main().reset();
+    auto dir = fixtures::freshFolder("mixer-damaged");
+    auto song = fixtures::mp3Frames(200);  // 5.2 s: decoded in the background
+    song[30 + 417 * 150 + 2] = 0xF0;       // a bad bitrate, deep in the stream
+    fixtures::write(dir / "damaged.mp3", song);
+    std::vector<std::string> logged;
+    tk::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    tk::AudioSystem::useMixerBackend();
+    tk::AudioSystem::prime();
+    ASSERT_TRUE(tk::AudioSystem::isOutputOpen()) << "SDL_AUDIODRIVER=dummy expected";
+    auto player = tk::AudioPlayer::open((dir / "damaged.mp3").string());
+    tk::AudioSystem::useRecordingBackend();
+    ASSERT_TRUE(player) << "opened from its header";
+    std::vector<bool> ends;
+    player->setFinishHandler([&](bool ok) { ends.push_back(ok); });
+    player->setNumberOfLoops(-1);
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(pumpUntil([&] { return !ends.empty(); }));
+    tk::setLogSink(nullptr);
+    EXPECT_EQ(ends, std::vector<bool>{false});
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(logged, std::vector<std::string>{"The sound file " + (dir / "damaged.mp3").string() +
+                                               " cannot be decoded"});
 }
 
 }  // namespace
