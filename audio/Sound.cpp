@@ -99,13 +99,11 @@ void Sound::ended(bool successfully) {
 }
 
 void Sound::releaseSelfLater() {
-    std::weak_ptr<Sound> weak = weak_from_this();
-    tk::RunLoop::main().async([weak] {
-        auto self = weak.lock();
-        // A sound played again before this pass keeps holding itself.
-        if (self && !self->isPlaying())
-            self->selfReference_.reset();
-    });
+    // The hold moves into the later pass, so a run loop that drops the pass
+    // (reset, or the app's end) lets the sound go with it instead of leaving
+    // it holding itself for ever. A sound played again before then holds
+    // itself anew in play().
+    tk::RunLoop::main().async([hold = std::move(selfReference_)] {});
 }
 
 float Sound::volume() const {

@@ -119,6 +119,20 @@ TEST_F(AudioTest, APlayingSoundHoldsItselfUntilALaterPassAfterItsEnd) {
     EXPECT_EQ(finishCount(stopped), 1);
 }
 
+// A run loop torn down before that later pass (a test's reset, the app's
+// end) must not leave an ended sound holding itself.
+TEST_F(AudioTest, AnEndedSoundIsLetGoWhenItsLaterPassIsDropped) {
+    std::weak_ptr<Sound> weak;
+    {
+        auto sound = Sound::soundNamed("pop2");
+        sound->play();
+        sound->stop();
+        weak = sound;
+    }
+    loop().reset();
+    EXPECT_TRUE(weak.expired());
+}
+
 TEST_F(AudioTest, ASoundReplayedBeforeItsReleaseKeepsHoldingItself) {
     std::weak_ptr<Sound> weak;
     {

@@ -29,8 +29,6 @@ class SettingsTest : public AppTest {
     }
     void TearDown() override {
         QGSoundEngine::shared().stopMusic(false);
-        // The stopped song lets go of itself on the next pass.
-        tk::RunLoop::main().runDue();
         AppTest::TearDown();
     }
 

@@ -312,10 +312,18 @@ void RunLoop::reset() {
     }
     for (auto& link : displayLinks_)
         link->valid_ = false;
+    // Dropped work frees what it holds, whose clean-up may schedule or post
+    // again: that lands in the emptied loop, not in the containers being
+    // destroyed (nor under the lock).
+    auto items = std::move(items_);
+    auto links = std::move(displayLinks_);
     items_.clear();
     displayLinks_.clear();
-    std::lock_guard lock(postedMutex_);
-    posted_.clear();
+    std::vector<std::function<void()>> posted;
+    {
+        std::lock_guard lock(postedMutex_);
+        posted.swap(posted_);
+    }
 }
 
 }  // namespace tk

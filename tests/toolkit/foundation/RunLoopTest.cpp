@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +125,26 @@ TEST_F(RunLoopTest, ResetStopsTimersAndTheyKnowIt) {
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(timer->isValid());
     EXPECT_FALSE(link->isValid());
+}
+
+// What a reset drops is freed, and freeing it may schedule and post more.
+TEST_F(RunLoopTest, WorkFreedByAResetMaySchedule) {
+    struct Cleanup {
+        RunLoop& loop;
+        std::vector<std::string>& calls;
+        ~Cleanup() {
+            loop.async([&c = calls] { c.push_back("async"); });
+            loop.post([&c = calls] { c.push_back("post"); });
+        }
+    };
+    for (int i = 0; i < 20; ++i) {
+        loop.async([held = std::make_shared<Cleanup>(loop, calls)] {});
+        loop.post([held = std::make_shared<Cleanup>(loop, calls)] {});
+    }
+    loop.reset();
+    loop.runDue();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "async"), 40);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "post"), 40);
 }
 
 TEST_F(RunLoopTest, AdvanceStepsDisplayFramesAt60Hz) {
