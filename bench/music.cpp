@@ -152,3 +152,40 @@ void BM_MusicCrossFadeLongestMainThreadStall(benchmark::State& state) {
 BENCHMARK(BM_MusicCrossFadeLongestMainThreadStall)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
+
+namespace {
+
+// The app ends while a song decodes: how long the end waits for the decoder
+// to give the song up, its thread to be joined and the output to close. The
+// same end with nothing decoding is the yardstick: closing the output alone
+// waits for the audio thread. Last here, since it closes the output (the next
+// sound opens it again).
+void BM_QuitWhileASongDecodes(benchmark::State& state) {
+    if (!setUp()) {
+        state.SkipWithError("no audio output or no songs (run tools/make-music.sh)");
+        return;
+    }
+    Distribution decoding, idle;
+    size_t next = 0;
+    auto quit = [](Distribution& into) {
+        auto start = Clock::now();
+        tk::AudioSystem::shutdown();
+        into.add(std::chrono::duration<double>(Clock::now() - start).count());
+        tk::AudioSystem::prime();
+    };
+    for (auto _ : state) {
+        silence();
+        QGSoundEngine::shared().playMusic(kSongs[next++ % std::size(kSongs)], true, true);
+        // Well into the decode (a song takes some 100 ms).
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        quit(decoding);
+        silence();
+        quit(idle);
+    }
+    silence();
+    decoding.report(state, "quit_decoding_wall");
+    idle.report(state, "quit_idle_wall");
+}
+BENCHMARK(BM_QuitWhileASongDecodes)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

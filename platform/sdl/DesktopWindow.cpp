@@ -384,6 +384,9 @@ int DesktopWindow::run(const std::string& delegateClassName) {
     // Closing the window, as any way out, saves the settings.
     if (app.isRunning())
         app.terminate();
+    // Before SDL closes: a song still decoding is given up and its thread
+    // joined, so no decode runs on into the library's shutdown.
+    AudioSystem::shutdown();
     loop.setWakeHandler(nullptr);
     return 0;
 }

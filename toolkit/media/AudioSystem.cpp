@@ -77,6 +77,10 @@ void AudioSystem::outputDeviceRemoved() {
         mixer::deviceRemoved();
 }
 
+void AudioSystem::shutdown() {
+    mixer::shutdown();
+}
+
 bool AudioSystem::isOutputOpen() {
     return mixer::isOpen();
 }

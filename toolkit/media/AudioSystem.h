@@ -29,6 +29,11 @@ class AudioSystem {
     // kAudioOutputDidReturnNotification tells what should be playing.
     static void outputDeviceAdded();
     static void outputDeviceRemoved();
+    // The app's end, before the platform closes SDL: a song being decoded
+    // is given up at the decoder's next read and the decoding thread is
+    // joined (waiting a second at most), then the output closes. A later
+    // sound opens it all again.
+    static void shutdown();
     // Whether the mixer's audio device is open.
     static bool isOutputOpen();
     // The output's buffer length in sample frames and its rate (0 before it

@@ -4,6 +4,8 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -33,17 +35,23 @@ constexpr double kBackgroundDecodeSeconds = 5;
 
 class MixerAudioPlayer;
 
+// How long the app's end waits for the worker to give up a decode.
+constexpr auto kWorkerStopLimit = std::chrono::seconds(1);
+
 // One thread that runs jobs in the order given, started on first use and
-// kept for the life of the process; where there are no threads, the main
-// run loop runs them, in the same order.
+// stopped at the app's end; where there are no threads, the main run loop
+// runs them, in the same order.
 class Worker {
   public:
     void start() {
         if constexpr (!kThreadsAvailable)
             return;
         std::lock_guard lock(mutex_);
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { run(); });
+        if (thread_.joinable())
+            return;
+        stopping_ = false;
+        exited_ = false;
+        thread_ = std::thread([this] { run(); });
     }
 
     void submit(std::function<void()> job) {
@@ -59,13 +67,41 @@ class Worker {
         ready_.notify_one();
     }
 
+    // Set while the worker stops: a decode gives up at its next read.
+    const std::atomic<bool>& stopping() const { return stopping_; }
+
+    // The jobs left run (a decode among them gives up at once) and the
+    // thread is joined. One that does not come back within `limit` is left
+    // to the end of the process. True when joined.
+    bool stop(std::chrono::milliseconds limit) {
+        if constexpr (!kThreadsAvailable)
+            return true;
+        std::unique_lock lock(mutex_);
+        if (!thread_.joinable())
+            return true;
+        stopping_ = true;
+        ready_.notify_one();
+        if (!done_.wait_for(lock, limit, [this] { return exited_; })) {
+            thread_.detach();
+            return false;
+        }
+        lock.unlock();
+        thread_.join();
+        return true;
+    }
+
   private:
     void run() {
         for (;;) {
             std::function<void()> job;
             {
                 std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return !jobs_.empty(); });
+                ready_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+                if (jobs_.empty()) {
+                    exited_ = true;
+                    done_.notify_all();
+                    return;
+                }
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
@@ -75,7 +111,10 @@ class Worker {
 
     std::mutex mutex_;
     std::condition_variable ready_;
+    std::condition_variable done_;
     std::deque<std::function<void()>> jobs_;
+    std::atomic<bool> stopping_{false};
+    bool exited_ = false;
     std::thread thread_;
 };
 
@@ -165,22 +204,67 @@ void release(int channel, uint64_t session) {
     d.busy[size_t(channel)] = false;
 }
 
+SDL_RWops* innerFile(SDL_RWops* wrapper) {
+    return static_cast<SDL_RWops*>(wrapper->hidden.unknown.data1);
+}
+
+// The file for a decode, read through a wrapper that reports the end of the
+// file once `stop` is set, so a decode in hand ends at its next read.
+SDL_RWops* stoppableFile(const std::string& path, const std::atomic<bool>* stop) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file || !stop)
+        return file;
+    SDL_RWops* wrapper = SDL_AllocRW();
+    if (!wrapper) {
+        SDL_RWclose(file);
+        return nullptr;
+    }
+    wrapper->type = SDL_RWOPS_UNKNOWN;
+    wrapper->hidden.unknown.data1 = file;
+    wrapper->hidden.unknown.data2 = const_cast<std::atomic<bool>*>(stop);
+    wrapper->size = [](SDL_RWops* w) -> Sint64 { return SDL_RWsize(innerFile(w)); };
+    wrapper->seek = [](SDL_RWops* w, Sint64 offset, int whence) -> Sint64 {
+        return SDL_RWseek(innerFile(w), offset, whence);
+    };
+    wrapper->read = [](SDL_RWops* w, void* to, size_t size, size_t count) -> size_t {
+        if (static_cast<std::atomic<bool>*>(w->hidden.unknown.data2)->load())
+            return 0;
+        return SDL_RWread(innerFile(w), to, size, count);
+    };
+    wrapper->write = [](SDL_RWops*, const void*, size_t, size_t) -> size_t { return 0; };
+    wrapper->close = [](SDL_RWops* w) -> int {
+        int result = SDL_RWclose(innerFile(w));
+        SDL_FreeRW(w);
+        return result;
+    };
+    return wrapper;
+}
+
 // The whole file as a chunk in the output's format, or null. Safe on any
-// thread once the output is open: it touches no state of the mixer's.
-Mix_Chunk* decodeChunk(const std::string& path, const AudioFileInfo& info) {
+// thread once the output is open: it touches no state of the mixer's. A set
+// `stop` makes it give up (and give null) at its next read.
+Mix_Chunk* decodeChunk(const std::string& path, const AudioFileInfo& info,
+                       const std::atomic<bool>* stop = nullptr) {
     // The decoder glosses over damaged frames; a file that was opened on
     // its header's word is held to the same rules as any other here.
     if (!info.wholeStreamChecked && !probeAudioFile(path))
         return nullptr;
+    Mix_Chunk* chunk = nullptr;
     if (info.format == AudioFileInfo::Format::Caf) {
         auto bytes = readWholeFile(path);
         auto pcm = bytes ? decodeCaf(*bytes) : std::nullopt;
         if (!pcm)
             return nullptr;
         auto wav = makeWavImage(*pcm);
-        return Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
+        chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
+    } else {
+        chunk = Mix_LoadWAV_RW(stoppableFile(path, stop), 1);
     }
-    return Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    if (chunk && stop && stop->load()) {
+        Mix_FreeChunk(chunk);
+        return nullptr;
+    }
+    return chunk;
 }
 
 class MixerAudioPlayer final : public AudioPlayer {
@@ -310,7 +394,16 @@ class MixerAudioPlayer final : public AudioPlayer {
         std::weak_ptr<MixerAudioPlayer> weak =
             std::static_pointer_cast<MixerAudioPlayer>(shared_from_this());
         device().decoder.submit([weak, path = path(), info = info_] {
-            Mix_Chunk* chunk = decodeChunk(path, info);
+            // The app is ending: nothing waits for this song any more.
+            const auto& stopping = device().decoder.stopping();
+            if (stopping)
+                return;
+            Mix_Chunk* chunk = decodeChunk(path, info, &stopping);
+            if (stopping) {
+                if (chunk)
+                    Mix_FreeChunk(chunk);
+                return;
+            }
             RunLoop::main().post([weak, chunk] {
                 if (auto player = weak.lock())
                     player->backgroundDecodeDone(chunk);
@@ -400,17 +493,34 @@ bool isOpen() {
     return device().open;
 }
 
-void deviceRemoved() {
+namespace {
+void close() {
     Device& d = device();
-    if (!d.open)
-        return;
-    log("audio: the output device went away; playing silently until one returns");
     // Every sound ends as a halt reports it; the chunks stay with their
     // players for the next device.
     Mix_HaltChannel(-1);
     Mix_CloseAudio();
     d.open = false;
     std::fill(d.busy.begin(), d.busy.end(), false);
+}
+}  // namespace
+
+void deviceRemoved() {
+    if (!device().open)
+        return;
+    log("audio: the output device went away; playing silently until one returns");
+    close();
+}
+
+bool shutdown() {
+    Device& d = device();
+    bool joined = d.decoder.stop(kWorkerStopLimit);
+    if (!joined)
+        log("audio: the decoder did not stop in time; leaving it to the end of the process");
+    if (d.open)
+        close();
+    d.tried = false;
+    return joined;
 }
 
 bool deviceAdded() {

@@ -19,6 +19,9 @@ void deviceRemoved();
 // A device came (back): a failed or lost output is tried again on the next
 // sound. True when the output had been lost or had failed.
 bool deviceAdded();
+// The app's end: see AudioSystem::shutdown. False when the decoder did not
+// stop in time.
+bool shutdown();
 int bufferFrames();
 int sampleRate();
 std::shared_ptr<AudioPlayer> openPlayer(const std::string& path, const AudioFileInfo& info);

@@ -10,6 +10,7 @@
 #include "toolkit/media/AudioFixtures.h"
 #include "toolkit/media/AudioPlayer.h"
 #include "toolkit/media/AudioSystem.h"
+#include "toolkit/media/MixerOutput.h"
 
 namespace {
 
@@ -290,13 +291,16 @@ TEST(MixerPlayer, ASongDamagedPastItsHeaderEndsItsPlayWhenDecoded) {
     auto dir = fixtures::freshFolder("mixer-damaged");
     auto song = fixtures::mp3Frames(200);  // 5.2 s: decoded in the background
     song[30 + 417 * 150 + 2] = 0xF0;       // a bad bitrate, deep in the stream
-    fixtures::write(dir / "damaged.mp3", song);
+    // A new name each run: a file's fault is logged once per process.
+    static int run = 0;
+    auto path = (dir / ("damaged-" + std::to_string(++run) + ".mp3")).string();
+    fixtures::write(path, song);
     std::vector<std::string> logged;
     tk::setLogSink([&](const std::string& line) { logged.push_back(line); });
     tk::AudioSystem::useMixerBackend();
     tk::AudioSystem::prime();
     ASSERT_TRUE(tk::AudioSystem::isOutputOpen()) << "SDL_AUDIODRIVER=dummy expected";
-    auto player = tk::AudioPlayer::open((dir / "damaged.mp3").string());
+    auto player = tk::AudioPlayer::open(path);
     tk::AudioSystem::useRecordingBackend();
     ASSERT_TRUE(player) << "opened from its header";
     std::vector<bool> ends;
@@ -308,8 +312,37 @@ TEST(MixerPlayer, ASongDamagedPastItsHeaderEndsItsPlayWhenDecoded) {
     EXPECT_EQ(ends, std::vector<bool>{false});
     EXPECT_FALSE(player->isPlaying());
     EXPECT_EQ(Mix_Playing(-1), 0);
-    EXPECT_EQ(logged, std::vector<std::string>{"The sound file " + (dir / "damaged.mp3").string() +
-                                               " cannot be decoded"});
+    EXPECT_EQ(logged, std::vector<std::string>{"The sound file " + path + " cannot be decoded"});
+}
+
+// The app ends while a song decodes: the decoder gives the file up, its
+// thread is joined and nothing lands after; a later sound opens it all again.
+TEST(MixerOutput, AnEndingAppStopsTheDecoderAndJoinsIt) {
+    tk::RunLoop::main().useVirtualClock(0);
+    tk::RunLoop::main().reset();
+    auto dir = fixtures::freshFolder("mixer-shutdown");
+    // 313 s, whose decode takes far longer than the step from play to the end.
+    fixtures::write(dir / "long.mp3", fixtures::mp3Frames(12000));
+    tk::AudioSystem::useMixerBackend();
+    tk::AudioSystem::prime();
+    ASSERT_TRUE(tk::AudioSystem::isOutputOpen()) << "SDL_AUDIODRIVER=dummy expected";
+    auto song = tk::AudioPlayer::open((dir / "long.mp3").string());
+    ASSERT_TRUE(song);
+    int ends = 0;
+    song->setFinishHandler([&](bool) { ++ends; });
+    ASSERT_TRUE(song->play());
+
+    EXPECT_TRUE(tk::mixer::shutdown()) << "joined";
+    EXPECT_FALSE(tk::AudioSystem::isOutputOpen());
+    // Whatever the worker posted was posted before it was joined.
+    tk::RunLoop::main().runDue();
+    EXPECT_EQ(ends, 0) << "no decode landed to start it";
+
+    auto again = tk::AudioPlayer::open((dir / "long.mp3").string());
+    ASSERT_TRUE(again->play());
+    EXPECT_TRUE(pumpUntil([] { return Mix_Playing(-1) > 0; })) << "decoded on a new worker";
+    again->stop();
+    tk::AudioSystem::useRecordingBackend();
 }
 
 }  // namespace
