@@ -96,6 +96,8 @@ std::optional<std::string> BarButtonView::displayedImageName() const {
     return std::nullopt;
 }
 
+// Draws the bar's titles above its backdrop: either across the whole bar, or
+// in the strip of the large title, which cuts it off as it rides up.
 class NavigationBar::TitleView : public View {
   public:
     TitleView(NavigationBar& bar, bool large) : bar_(bar), large_(large) {
@@ -312,9 +314,9 @@ std::shared_ptr<View> NavigationBar::hitTest(Point p, const Event* event) {
     return hit;
 }
 
-void NavigationBar::drawTitles(GraphicsContext& context, const Rect& rect, bool inStrip) {
+void NavigationBar::drawTitles(GraphicsContext& context, const Rect& rect, bool inLargeStrip) {
     const bool large = showsLargeTitle();
-    if (inStrip) {
+    if (inLargeStrip) {
         // The large title rides up with the content, out of its strip,
         // fading as it goes.
         const double alpha = std::clamp(1 - collapse_ / kLargeTitleFade, 0.0, 1.0);

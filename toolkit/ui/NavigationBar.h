@@ -103,7 +103,7 @@ class NavigationBar : public View {
     // Drawn over the backdrop and under the items: the small title and the
     // bottom edge across the bar, and the large title in its own strip below
     // the items, which it slides out of as it collapses.
-    void drawTitles(GraphicsContext& context, const Rect& rect, bool large);
+    void drawTitles(GraphicsContext& context, const Rect& rect, bool inLargeStrip);
     void place(View& view, bool left, bool isBack);
 
     std::string title_;

@@ -128,7 +128,6 @@ class PopoverChrome : public View {
         context.setFillColor(fill);
         context.fillPath(path);
     }
-    const PopoverPlacement& placement() const { return place_; }
 
   private:
     PopoverPlacement place_;

@@ -167,7 +167,8 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     bool movingFromParent_ = false;
     bool loading_ = false;
     // While presented as a sheet: where it rests, the dimming behind it and
-    // its swipe down.
+    // its swipe down. A popover's dimming view is the clear one that closes
+    // it on a tap outside.
     Rect sheetFrame_;
     std::shared_ptr<View> dimmingView_;
     std::shared_ptr<GestureRecognizer> sheetPan_;
