@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Plays the Collector, Counting and Confetti games headless with each numeric
-# setting they read at extreme and edge values (not a number, infinities, the
-# largest float, the settings sliders' ends), on phone and tablet, and fails
-# if a run exits badly or the sanitizers report anything. Meant for the asan
-# build: bash tools/games-extremes.sh [build/asan/zimble]
+# Plays the home screen and the Classic, Collector, Counting and Confetti
+# games headless with each numeric setting they read at extreme and edge
+# values (not a number, infinities, the largest float, the settings sliders'
+# ends), on phone and tablet, and fails if a run exits badly or the
+# sanitizers report anything. Meant for the asan build:
+# bash tools/games-extremes.sh [build/asan/zimble]
 set -uo pipefail
 cd "$(dirname "$0")/.."
 zimble=${1:-build/asan/zimble}
@@ -20,6 +21,19 @@ tap $cx 750"
     [ "$1" = tablet ] && confetti="tap $cx 890"
     cat <<SCRIPT
 wait 1.5
+tap $cx $cy
+wait 0.6
+tap $cx 200
+wait 1.5
+drag 60 200 $((w - 60)) $((h - 100)) 0.5
+down 1 $cx $cy
+wait 3
+up 1
+screenshot classic
+tap 50 52
+wait 0.3
+tap 50 52
+wait 1
 tap $cx $cy
 wait 0.6
 tap $cx 430
@@ -67,7 +81,8 @@ runs=0
 run() {  # key value device width height
     local dir="$work/$1-$2-$3"
     mkdir -p "$dir"
-    { echo "set $1 float $2"; play "$3" "$4" "$5"; } >"$dir/script"
+    # The relaunch makes the home background read the value too.
+    { printf 'set %s float %s\nrelaunch\n' "$1" "$2"; play "$3" "$4" "$5"; } >"$dir/script"
     "$zimble" --headless --device "$3" --data-dir "$dir/data" --shots "$dir" \
         --script "$dir/script" >"$dir/out" 2>"$dir/err"
     local rc=$?
