@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Resident memory of the idle home screen against the minimal SDL program
-# (bench_minimal_window), both started in the same run, under the same Xvfb
-# and renderer, and read once both have settled. Prints each one's resident
-# set by mapping (from /proc/PID/smaps: the heap, other anonymous memory,
-# stacks and each file mapped, summed over its mappings), the difference, and
-# the ratio of the totals.
+# (bench_minimal_window, which only clears its window), all started in the
+# same run, under the same Xvfb and renderer, and read once they have
+# settled. A third program, the minimal one drawing a triangle a frame
+# (--draw), shows what any window that draws pays the software GL driver.
+# Prints each one's resident set by mapping (from /proc/PID/smaps: the heap,
+# other anonymous memory, stacks and each file mapped, summed over its
+# mappings), largest differences between the home screen and the minimal
+# program first, and the ratios of the totals.
 # Usage: bench/idle_memory.sh [build dir, default build/release] [settle seconds, default 8]
 #        [rows of the table, default 25]
 set -euo pipefail
@@ -31,35 +34,39 @@ by_mapping() {
     END { for (k in kb) print k, kb[k] }' "/proc/$1/smaps"
 }
 data=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$data"' EXIT
 "$BUILD/bench/bench_minimal_window" >/dev/null 2>&1 &
-minimal=$!
+pids+=($!)
+"$BUILD/bench/bench_minimal_window" --draw >/dev/null 2>&1 &
+pids+=($!)
 "$BUILD/zimble" --data-dir "$data/home" >/dev/null 2>&1 &
-home=$!
-trap 'kill "$minimal" "$home" 2>/dev/null; wait 2>/dev/null; rm -rf "$data"' EXIT
+pids+=($!)
 sleep "$SETTLE"
-for pid in "$minimal" "$home"; do
-  kill -0 "$pid" 2>/dev/null || { echo "idle_memory: a program did not start" >&2; exit 1; }
+names=(minimal draws home)
+for i in 0 1 2; do
+  kill -0 "${pids[$i]}" 2>/dev/null || { echo "idle_memory: ${names[$i]} did not start" >&2; exit 1; }
+  by_mapping "${pids[$i]}" >"$data/${names[$i]}.kb"
 done
-by_mapping "$minimal" >"$data/minimal"
-by_mapping "$home" >"$data/home.kb"
 awk -v rows="$ROWS" '
   FNR == 1 { file++ }
-  file == 1 { m[$1] = $2; names[$1] = 1; mt += $2 }
-  file == 2 { h[$1] = $2; names[$1] = 1; ht += $2 }
+  { kb[file, $1] = $2; total[file] += $2; names[$1] = 1 }
   END {
-    for (k in names) diff[k] = h[k] - m[k]
-    printf "%-36s %9s %9s %9s\n", "resident KB by mapping", "minimal", "home", "home-min"
+    for (k in names) diff[k] = kb[3, k] - kb[1, k]
+    printf "%-36s %9s %9s %9s %9s\n", "resident KB by mapping", "minimal", "draws", "home", "home-min"
     # Largest differences first (a plain selection: awk has no portable sort).
     for (r = 0; r < rows; r++) {
       best = ""
       for (k in diff) if (best == "" || diff[k] > diff[best]) best = k
       if (best == "" || diff[best] <= 0) break
-      printf "%-36s %9d %9d %+9d\n", best, m[best], h[best], diff[best]
-      rest -= diff[best]
+      printf "%-36s %9d %9d %9d %+9d\n", best, kb[1, best], kb[2, best], kb[3, best], diff[best]
+      shown += diff[best]
       delete diff[best]
     }
-    rest += ht - mt
-    printf "%-36s %9s %9s %+9d\n", "(all other mappings)", "", "", rest
-    printf "%-36s %9d %9d %+9d\n", "total", mt, ht, ht - mt
-    printf "home screen %.1f MB, minimal %.1f MB: %.3fx\n", ht / 1024, mt / 1024, ht / mt
-  }' "$data/minimal" "$data/home.kb"
+    printf "%-36s %9s %9s %9s %+9d\n", "(all other mappings)", "", "", "", total[3] - total[1] - shown
+    printf "%-36s %9d %9d %9d %+9d\n", "total", total[1], total[2], total[3], total[3] - total[1]
+    printf "minimal %.1f MB; drawing a triangle %.1f MB = %.3fx the minimal\n",
+           total[1] / 1024, total[2] / 1024, total[2] / total[1]
+    printf "home screen %.1f MB = %.3fx the minimal, %.3fx the drawing one\n",
+           total[3] / 1024, total[3] / total[1], total[3] / total[2]
+  }' "$data/minimal.kb" "$data/draws.kb" "$data/home.kb"

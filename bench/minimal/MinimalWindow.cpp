@@ -1,12 +1,22 @@
 // The yardstick for a still screen's cost: the least a window can do, an SDL
 // window cleared and presented every frame with vsync. Runs until killed or
-// for the seconds given.
+// for the seconds given. With --draw it also draws one blended, textured
+// triangle a frame: the least a window that draws anything pays (a software
+// GL driver compiles a shader for it).
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 1e9;
+    double seconds = 1e9;
+    bool draw = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--draw") == 0)
+            draw = true;
+        else
+            seconds = std::atof(argv[i]);
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return 1;
     SDL_Window* window =
@@ -17,6 +27,18 @@ int main(int argc, char** argv) {
             : nullptr;
     if (!renderer)
         return 1;
+    SDL_Texture* texture = nullptr;
+    if (draw) {
+        const Uint32 white = 0xffffffff;
+        texture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        if (!texture || SDL_UpdateTexture(texture, nullptr, &white, 4) != 0)
+            return 1;
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    }
+    const SDL_Vertex triangle[] = {{{100, 300}, {255, 200, 0, 200}, {0, 0}},
+                                   {{290, 300}, {255, 200, 0, 200}, {1, 0}},
+                                   {{195, 500}, {255, 200, 0, 200}, {0, 1}}};
     Uint64 end = SDL_GetTicks64() + Uint64(seconds * 1000);
     bool quit = false;
     while (!quit && SDL_GetTicks64() < end) {
@@ -25,8 +47,12 @@ int main(int argc, char** argv) {
             quit = quit || e.type == SDL_QUIT;
         SDL_SetRenderDrawColor(renderer, 32, 160, 140, 255);
         SDL_RenderClear(renderer);
+        if (texture)
+            SDL_RenderGeometry(renderer, texture, triangle, 3, nullptr, 0);
         SDL_RenderPresent(renderer);
     }
+    if (texture)
+        SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();
