@@ -7,7 +7,9 @@
 # Prints each one's resident set by mapping (from /proc/PID/smaps: the heap,
 # other anonymous memory, stacks and each file mapped, summed over its
 # mappings), largest differences between the home screen and the minimal
-# program first, and the ratios of the totals.
+# program first, and the ratios of the totals; then the pages each one
+# wrote (Private_Dirty: heap, stacks, relocated library data), the memory
+# that is really its own rather than library code shared with others.
 # Usage: bench/idle_memory.sh [build dir, default build/release] [settle seconds, default 8]
 #        [rows of the table, default 25]
 set -euo pipefail
@@ -31,7 +33,8 @@ by_mapping() {
       next
     }
     $1 == "Rss:" { kb[name] += $2 }
-    END { for (k in kb) print k, kb[k] }' "/proc/$1/smaps"
+    $1 == "Private_Dirty:" { dirty += $2 }
+    END { for (k in kb) print k, kb[k]; print "(written)", dirty }' "/proc/$1/smaps"
 }
 data=$(mktemp -d)
 pids=()
@@ -50,6 +53,7 @@ for i in 0 1 2; do
 done
 awk -v rows="$ROWS" '
   FNR == 1 { file++ }
+  $1 == "(written)" { written[file] = $2; next }
   { kb[file, $1] = $2; total[file] += $2; names[$1] = 1 }
   END {
     for (k in names) diff[k] = kb[3, k] - kb[1, k]
@@ -69,4 +73,6 @@ awk -v rows="$ROWS" '
            total[1] / 1024, total[2] / 1024, total[2] / total[1]
     printf "home screen %.1f MB = %.3fx the minimal, %.3fx the drawing one\n",
            total[3] / 1024, total[3] / total[1], total[3] / total[2]
+    printf "written pages of their own (Private_Dirty): minimal %.1f MB, drawing %.1f MB, home %.1f MB = %.3fx the minimal\n",
+           written[1] / 1024, written[2] / 1024, written[3] / 1024, written[3] / written[1]
   }' "$data/minimal.kb" "$data/draws.kb" "$data/home.kb"
