@@ -19,10 +19,16 @@ play() {  # device width height
 wait 1.5
 tap $cx 750"
     [ "$1" = tablet ] && confetti="tap $cx 890"
+    # The two-tap home button; play on the home screen opens the picker.
+    local home="tap 50 52
+wait 0.3
+tap 50 52
+wait 1"
+    local picker="tap $cx $cy
+wait 0.6"
     cat <<SCRIPT
 wait 1.5
-tap $cx $cy
-wait 0.6
+$picker
 tap $cx 200
 wait 1.5
 drag 60 200 $((w - 60)) $((h - 100)) 0.5
@@ -30,12 +36,8 @@ down 1 $cx $cy
 wait 3
 up 1
 screenshot classic
-tap 50 52
-wait 0.3
-tap 50 52
-wait 1
-tap $cx $cy
-wait 0.6
+$home
+$picker
 tap $cx 430
 wait 1.5
 drag 60 200 $((w - 60)) $((h - 100)) 0.5
@@ -43,12 +45,8 @@ tap $cx $cy
 drag $cx $((h - 60)) $cx -40 0.5
 wait 2
 screenshot collector
-tap 50 52
-wait 0.3
-tap 50 52
-wait 1
-tap $cx $cy
-wait 0.6
+$home
+$picker
 tap $cx 660
 wait 1
 tap $cx $cy
@@ -56,12 +54,8 @@ tap 100 300
 tap $((w - 100)) $((h - 200))
 wait 2
 screenshot counting
-tap 50 52
-wait 0.3
-tap 50 52
-wait 1
-tap $cx $cy
-wait 0.6
+$home
+$picker
 $confetti
 wait 0.8
 tap $cx $cy
@@ -69,10 +63,7 @@ drag 60 200 $((w - 60)) $((h - 200)) 0.5 2
 shake
 wait 0.5
 screenshot confetti
-tap 50 52
-wait 0.3
-tap 50 52
-wait 1
+$home
 SCRIPT
 }
 
