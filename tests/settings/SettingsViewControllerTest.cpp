@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "classic/PopDot.h"
 #include "classic/ZBSLevelView.h"
@@ -142,6 +143,20 @@ TEST_F(SettingsViewControllerTest, SlidersWriteTheirKeysUnroundedAndThePreviewFo
     EXPECT_FLOAT_EQ(defaults().floatForKey("dotSpeed"), 0);
     for (auto& dot : preview->dots())
         EXPECT_EQ(dot->speed(), 0);
+}
+
+// A value no slider can make (a damaged store) shows where the dots play
+// it: the first-run value for one that is not a number, else the nearest
+// end. A slider left a NaN at its minimum while the dots used another size.
+TEST_F(SettingsViewControllerTest, ADamagedStoreShowsOnEachDotSliderAsTheDotsPlayIt) {
+    const float inf = std::numeric_limits<float>::infinity();
+    defaults().setFloat(std::numeric_limits<float>::quiet_NaN(), "dotSize");
+    defaults().setFloat(1e6, "DOT_BORDER_SIZE");
+    defaults().setFloat(-inf, "dotSpeed");
+    settings->tableView()->reloadData();
+    EXPECT_EQ(control<tk::Slider>(SettingsViewController::kSizeSection)->value(), 120);
+    EXPECT_EQ(control<tk::Slider>(SettingsViewController::kBorderSection)->value(), 28);
+    EXPECT_EQ(control<tk::Slider>(SettingsViewController::kSpeedSection)->value(), 3);
 }
 
 TEST_F(SettingsViewControllerTest, MaximumLevelRowReadsTheStoredCount) {
