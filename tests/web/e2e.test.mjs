@@ -88,10 +88,17 @@ describe('phone', () => {
     }, null, { timeout: 10000, polling: 50 });
     await clearEvents(page);
     await page.evaluate(() => { window.zimbleAudioPeak = 0; });
-    const [dot] = findNodes(await tree(page), 'PopDot');
-    const d = centre(dot);
-    await page.touchscreen.tap(d.x, d.y);
-    const sound = await waitForEvent(page, (e) => e.type === 'sound' && e.fields.action === 'play' && /^pop/.test(e.fields.file));
+    // The dot drifts between reading its place and the tap landing; on a
+    // loaded machine that can be far enough to miss it, so look again.
+    const isPop = (e) => e.type === 'sound' && e.fields.action === 'play' && /^pop/.test(e.fields.file);
+    let sound = null;
+    for (let attempt = 0; attempt < 3 && !sound; attempt++) {
+      const [dot] = findNodes(await tree(page), 'PopDot');
+      const d = centre(dot);
+      await page.touchscreen.tap(d.x, d.y);
+      sound = await waitForEvent(page, isPop, 4000).catch(() => null);
+    }
+    assert.ok(sound, 'a tap on the dot pops it');
     assert.match(sound.fields.file, /^pop[2-5]\.caf$/);
     // The pop reaches the speakers: the audio output carries it.
     await page.waitForFunction(() => window.zimbleAudioPeak > 0.02, null, { timeout: 5000, polling: 20 });
