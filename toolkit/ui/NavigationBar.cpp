@@ -100,17 +100,17 @@ std::optional<std::string> BarButtonView::displayedImageName() const {
 // in the strip of the large title, which cuts it off as it rides up.
 class NavigationBar::TitleView : public View {
   public:
-    TitleView(NavigationBar& bar, bool large) : bar_(bar), large_(large) {
+    explicit TitleView(bool large) : large_(large) {
         setBackgroundColor(Color::clear());
         setUserInteractionEnabled(false);
         setClipsToBounds(large);
     }
     void drawRect(GraphicsContext& context, const Rect& rect) override {
-        bar_.drawTitles(context, rect, large_);
+        if (auto* bar = dynamic_cast<NavigationBar*>(superview()))
+            bar->drawTitles(context, rect, large_);
     }
 
   private:
-    NavigationBar& bar_;
     bool large_;
 };
 
@@ -118,8 +118,8 @@ NavigationBar::NavigationBar() {
     // At the top of its screen the bar lets the screen show through, as the
     // platform's bar does over the top of its content.
     setBackgroundColor(Color::clear());
-    titleView_ = std::make_shared<TitleView>(*this, false);
-    largeTitleView_ = std::make_shared<TitleView>(*this, true);
+    titleView_ = std::make_shared<TitleView>(false);
+    largeTitleView_ = std::make_shared<TitleView>(true);
     addSubview(titleView_);
     addSubview(largeTitleView_);
 }
