@@ -18,6 +18,9 @@ double TimingFunction::evaluate(double x) const {
         return 0;
     if (x >= 1)
         return 1;
+    // A curve whose control points lie on the diagonal is the diagonal.
+    if (x1_ == y1_ && x2_ == y2_)
+        return x;
     // Bernstein form of one coordinate with end points 0 and 1.
     auto curve = [](double p1, double p2, double t) {
         double u = 1 - t;
