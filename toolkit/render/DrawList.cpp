@@ -957,12 +957,25 @@ bool DrawList::reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
     return true;
 }
 
+bool DrawList::adoptRecent(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
+    const AffineTransform p = pixelTransform();
+    for (const RetainedGeometry& made : recent_) {
+        if (made.valid && made.key == key && made.stepped == (scaling_ > 0) && made.made.a == p.a &&
+            made.made.b == p.b && made.made.c == p.c && made.made.d == p.d) {
+            kept = made;
+            return reuse(kept, key);
+        }
+    }
+    return false;
+}
+
 void DrawList::beginRetaining(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
     kept.key = key;
     kept.made = pixelTransform();
     kept.valid = true;
     kept.refused = false;
     kept.scalable = true;
+    kept.stepped = scaling_ > 0;
     kept.divisions.clear();
     kept.thresholds.clear();
     if (!kept.triangles || kept.triangles.use_count() > 1)
@@ -978,6 +991,10 @@ void DrawList::beginRetaining(RetainedGeometry& kept, const RetainedGeometry::Ke
 }
 
 void DrawList::endRetaining() {
+    if (retaining_->valid && !retaining_->triangles->indices.empty()) {
+        recent_[nextRecent_] = *retaining_;
+        nextRecent_ = (nextRecent_ + 1) % recent_.size();
+    }
     retaining_ = nullptr;
 }
 

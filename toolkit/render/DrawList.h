@@ -138,6 +138,8 @@ struct RetainedGeometry {
     // Whether they may be drawn at another scale: not where colours or
     // coverage depend on the size in pixels (a gradient, a hairline).
     bool scalable = true;
+    // Whether their curves were divided in the steps of an animated scale.
+    bool stepped = false;
     // The decisions the triangles depend on that a new scale could change:
     // each curve's division, chosen for `points` at `pixelScale`...
     struct Division {
@@ -215,6 +217,9 @@ class DrawList {
     // Draws what `draw` draws into this list, or, when `kept` holds the
     // triangles of the same key that fit the current transform, those
     // moved there, faded by the current alpha and cut by the current clip.
+    // Keys must describe the drawing completely: triangles made lately for
+    // one drawer are also shared with another drawing the same key the
+    // same way (the sparks of a burst).
     template <class Draw>
     void drawRetained(RetainedGeometry& kept, const RetainedGeometry::Key& key, Draw draw) {
         if (reuse(kept, key))
@@ -223,6 +228,8 @@ class DrawList {
             draw();
             return;
         }
+        if (adoptRecent(kept, key))
+            return;
         beginRetaining(kept, key);
         draw();
         endRetaining();
@@ -263,6 +270,7 @@ class DrawList {
     // The pixel scale curves are divided for at pixel scale s.
     double divisionScale(double s) const;
     bool reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key);
+    bool adoptRecent(RetainedGeometry& kept, const RetainedGeometry::Key& key);
     void beginRetaining(RetainedGeometry& kept, const RetainedGeometry::Key& key);
     void endRetaining();
     void refuseRetaining();
@@ -272,6 +280,9 @@ class DrawList {
     RetainedGeometry* retaining_ = nullptr;
     double retainingAlpha_ = 1;
     int scaling_ = 0;
+    // The triangles made last, kept over frames.
+    std::array<RetainedGeometry, 8> recent_;
+    size_t nextRecent_ = 0;
 
     friend class Tessellator;
 };

@@ -360,16 +360,23 @@ void Renderer::drawOnSDL(const DrawList& list) {
         };
         if (batch.kind == BatchKind::Retained) {
             // Written out run by run, each while it is in the cache.
-            vertices.clear();
-            indices.clear();
+            size_t vertexCount = 0, indexCount = 0;
             for (const RetainedRun& run : batch.runs) {
-                const int first = int(vertices.size());
+                vertexCount += run.triangles->vertices.size();
+                indexCount += run.triangles->indices.size();
+            }
+            vertices.resize(vertexCount);
+            indices.resize(indexCount);
+            SDL_Vertex* vertex = vertices.data();
+            int* index = indices.data();
+            for (const RetainedRun& run : batch.runs) {
+                const int first = int(vertex - vertices.data());
                 staged_.resize(run.triangles->vertices.size());
                 run.emit(staged_.data());
                 for (const Vertex& p : staged_)
-                    vertices.push_back(toSDL(p));
-                for (int index : run.triangles->indices)
-                    indices.push_back(index + first);
+                    *vertex++ = toSDL(p);
+                for (int kept : run.triangles->indices)
+                    *index++ = kept + first;
             }
             if (!indices.empty())
                 SDL_RenderGeometry(renderer_, nullptr, vertices.data(), int(vertices.size()),

@@ -176,7 +176,7 @@ void Compositor::recordContent(const Layer& layer, double scale) {
     auto& mutableLayer = const_cast<Layer&>(layer);
     mutableLayer.needsDisplay_ = false;
     mutableLayer.content_.clear();
-    ++mutableLayer.contentVersion_;
+    mutableLayer.contentVersion_ = Layer::newVersion();
     mutableLayer.content_.recordedSize = layer.model_.bounds.size;
     GraphicsContext context(mutableLayer.content_, layer.model_.bounds, scale);
     view->drawRect(context, layer.model_.bounds);

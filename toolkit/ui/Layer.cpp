@@ -378,6 +378,11 @@ bool Layer::advance(double time) {
     return !animations_.empty();
 }
 
+uint64_t Layer::newVersion() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 bool Layer::animates(LayerProperty property) const {
     return std::any_of(animations_.begin(), animations_.end(),
                        [property](const auto& a) { return a.second->property_ == property; });
@@ -398,13 +403,6 @@ const LayerValues& Layer::presentation() const {
         presentationDirty_ = false;
     }
     return presentation_;
-}
-
-// --- shape ------------------------------------------------------------------
-
-uint64_t ShapeLayer::newPathVersion() {
-    static uint64_t last = 0;
-    return ++last;
 }
 
 // --- gradient ---------------------------------------------------------------

@@ -156,6 +156,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
   protected:
     explicit Layer(Kind kind);
+    // A number no drawing of any layer has had before: what is made from a
+    // drawing is kept under it, and may be shared by layers drawing the same.
+    static uint64_t newVersion();
 
   private:
     friend class View;
@@ -187,7 +190,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
     std::vector<std::shared_ptr<Layer>> sublayers_;
     std::vector<std::pair<std::string, std::shared_ptr<Animation>>> animations_;
     DisplayList content_;
-    // Counts recordings of content_, so what is made from it is remade.
+    // Changes at each recording of content_, so what is made from it is
+    // remade; no two recordings share one.
     uint64_t contentVersion_ = 0;
     // The triangles of its shadow, background, gradient, shape and border,
     // kept while they stay the same; made at the first compose.
@@ -205,10 +209,9 @@ class ShapeLayer : public Layer {
         // Set again unchanged (at every layout), it keeps its geometry.
         if (path == path_)
             return;
-        path_ = std::move(path), pathVersion_ = newPathVersion(), noteChange();
+        path_ = std::move(path), pathVersion_ = newVersion(), noteChange();
     }
-    // Changes whenever the path does; no two paths set share one, so it
-    // also tells which layer's path is meant.
+    // Changes whenever the path does; no two paths set share one.
     uint64_t pathVersion() const { return pathVersion_; }
     Color fillColor() const { return fillColor_; }
     void setFillColor(const Color& c) { fillColor_ = c, noteChange(); }
@@ -218,7 +221,6 @@ class ShapeLayer : public Layer {
     void setLineWidth(double w) { lineWidth_ = w, noteChange(); }
 
   private:
-    static uint64_t newPathVersion();
     render::Path path_;
     uint64_t pathVersion_ = 0;
     Color fillColor_ = Color::black();
@@ -245,11 +247,12 @@ class GradientLayer : public Layer {
 
     // The stops the compositor draws: one per colour, locations filled in.
     std::vector<render::GradientStop> stops() const;
-    // Changes whenever the colours, locations or points do.
+    // Changes whenever the colours, locations or points do; no two
+    // gradients share one.
     uint64_t version() const { return version_; }
 
   private:
-    void changed() { ++version_, noteChange(); }
+    void changed() { version_ = newVersion(), noteChange(); }
     uint64_t version_ = 0;
     std::vector<Color> colors_;
     std::vector<double> locations_;

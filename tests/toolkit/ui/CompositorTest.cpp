@@ -506,3 +506,51 @@ TEST_F(Compositing, RetainedGeometryOfTurnedScaledClippedAndCustomDrawnLayersMat
         expectSameVertices(kept, expected);
     }
 }
+
+// Layers that draw the same thing the same way (the sparks of a burst)
+// share one set of triangles; custom drawings and gradients never pass for
+// one another, however alike their layers are.
+TEST_F(Compositing, OnlyLayersDrawingTheSameShareTheirTriangles) {
+    auto blue = std::make_shared<PaintedDot>(Rect(2, 2, 20, 20));
+    auto red = std::make_shared<PaintedDot>(Rect(2, 40, 20, 20));
+    red->color = kRed;
+    auto gradient = [&](Rect frame, Color top) {
+        auto g = std::make_shared<tk::GradientLayer>();
+        g->setFrame(frame);
+        g->setColors({top, top});
+        root->layer().addSublayer(g);
+    };
+    gradient(Rect(40, 2, 20, 20), kGreen);
+    gradient(Rect(40, 40, 20, 20), kBlue);
+    std::vector<std::shared_ptr<View>> sparks;
+    for (Rect frame : {Rect(26, 2, 8, 8), Rect(26, 30, 8, 8)}) {
+        sparks.push_back(add(frame, kWhite));
+        sparks.back()->layer().setCornerRadius(4);
+    }
+    root->addSubview(blue);
+    root->addSubview(red);
+
+    render();
+    EXPECT_EQ(canvas->blue(12, 12), 255);
+    EXPECT_EQ(canvas->red(12, 50), 255);
+    EXPECT_EQ(canvas->blue(12, 50), 0);
+    EXPECT_EQ(canvas->green(50, 12), 255);
+    EXPECT_EQ(canvas->blue(50, 50), 255);
+    EXPECT_EQ(canvas->green(50, 50), 0);
+
+    // Drawn again, both sparks are runs of the same kept triangles.
+    tk::render::DrawList list;
+    for (int frame = 0; frame < 2; ++frame) {
+        list.clear();
+        tk::Compositor::compose(root->layer(), list);
+    }
+    std::vector<const tk::render::KeptTriangles*> kept;
+    for (const auto& batch : list.batches())
+        for (const auto& run : batch.runs)
+            kept.push_back(run.triangles.get());
+    // In drawing order: the gradients, the sparks, the custom drawings.
+    ASSERT_EQ(kept.size(), 6u);
+    EXPECT_NE(kept[0], kept[1]);
+    EXPECT_EQ(kept[2], kept[3]);
+    EXPECT_NE(kept[4], kept[5]);
+}
