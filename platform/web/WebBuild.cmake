@@ -59,6 +59,9 @@ function(zimble_web_targets)
     COMPILE_OPTIONS -Wno-unused-private-field)
   target_sources(tk_web PRIVATE ${web}/toolkit/web/WebDocument.cpp)
   target_include_directories(tk_web BEFORE PUBLIC ${web})
+  # Songs are decoded by the browser (there is no thread to decode them on).
+  target_sources(tk_media PRIVATE ${web}/toolkit/media/BrowserSongDecoder.cpp)
+  target_include_directories(tk_media BEFORE PRIVATE ${web})
 
   # The app, and the frame-time benchmark's program on the same platform.
   add_executable(classic-frames ${CMAKE_SOURCE_DIR}/bench/frames/ClassicFramesDelegate.cpp)

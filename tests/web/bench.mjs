@@ -3,13 +3,14 @@
 //   - cold start: a fresh profile's load to the first drawn frame of the home screen (median of 5)
 //   - frame times of a Classic level of 100 dots with 30 pops in flight, in headless Chromium
 //     (phone page at pixel ratios 3 and 1) and in the native window under Xvfb
+//   - the page's longest frame while the saved song starts, against the same launch with music off
 // Run by tools/web-bench.sh after tools/web.sh and the release build.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launchBrowser, serveSite, siteDir } from './harness.mjs';
+import { launchBrowser, openApp, serveSite, siteDir, waitForFirstFrame } from './harness.mjs';
 
 const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
 
@@ -59,6 +60,52 @@ async function browserFrames(browser, site, scale) {
   await context.close();
 }
 
+// Before the page's scripts: the time between animation frames, from the
+// app's first frame on.
+function recordFrameGaps() {
+  window.zimbleFrameGaps = [];
+  let last = 0;
+  const tick = (t) => {
+    if (window.zimbleFirstFrameAt && last) window.zimbleFrameGaps.push(t - last);
+    last = t;
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+}
+
+// Launches with the saved song on (its first play decodes a 96-second song)
+// or off, taps once (which lets the page's audio start), and keeps the
+// longest gap between frames over the next seconds, on a phone page at pixel
+// ratio 1 (frames cheap enough for a stall to show). Median of `runs`.
+async function songStartFrames(browser, site, music, runs = 5) {
+  const longest = [];
+  for (let i = 0; i < runs; ++i) {
+    const app = await openApp(browser, site, 'phone-1x');
+    const { page } = app;
+    try {
+      const stored = await page.evaluate(() => Module.zimbleStored || 0);
+      await page.evaluate((on) => {
+        Module.zimble.set('playMusic', 'bool', on ? 'true' : 'false');
+        Module.zimble.set('savedSongName', 'string', 'CityLights.mp3');
+        Module.zimble.set('ShowNewMusicAlert-v5.0.0', 'bool', 'true');
+      }, music);
+      await page.waitForFunction((n) => (Module.zimbleStored || 0) > n, stored, { timeout: 10000 });
+      await page.addInitScript(recordFrameGaps);
+      await page.reload({ timeout: 30000 });
+      await waitForFirstFrame(page);
+      await page.touchscreen.tap(195, 120);
+      await page.waitForTimeout(4000);
+      const gaps = await page.evaluate(() => window.zimbleFrameGaps);
+      longest.push(Math.max(...gaps));
+    } finally {
+      await app.context.close();
+    }
+  }
+  longest.sort((a, b) => a - b);
+  const list = longest.map((t) => t.toFixed(0)).join(', ');
+  console.log(`launch with music ${music ? 'on ' : 'off'}: longest frame median ${longest[runs >> 1].toFixed(0)} ms (${list})`);
+}
+
 async function windowFrames(program) {
   if (!fs.existsSync(program)) {
     console.log(`window: ${program} not built`);
@@ -88,6 +135,8 @@ try {
   await coldStarts(browser, site);
   await browserFrames(browser, site, 3);
   await browserFrames(browser, site, 1);
+  await songStartFrames(browser, site, false);
+  await songStartFrames(browser, site, true);
 } finally {
   await browser.close();
   site.close();

@@ -160,3 +160,29 @@ test('the reminder is added once the browser grants notifications', async () => 
     await app.context.close();
   }
 });
+
+// The page has no thread to decode a song on; the browser decodes it, and
+// the song must still reach the speakers once a tap lets the audio start.
+test('a launch with music on plays the saved song after the first tap', async () => {
+  const app = await openApp(browser, site, 'phone');
+  try {
+    const { page } = app;
+    const stored = await page.evaluate(() => Module.zimbleStored || 0);
+    await page.evaluate(() => {
+      Module.zimble.set('playMusic', 'bool', 'true');
+      Module.zimble.set('savedSongName', 'string', 'CityLights.mp3');
+      Module.zimble.set('ShowNewMusicAlert-v5.0.0', 'bool', 'true');
+    });
+    await page.waitForFunction((n) => (Module.zimbleStored || 0) > n, stored, { timeout: 10000 });
+    await page.reload({ timeout: 30000 });
+    await waitForFirstFrame(page);
+    const song = await waitForEvent(page, (e) => e.type === 'sound' && e.fields.mixer === 'music');
+    assert.equal(song.fields.file, 'CityLights.mp3');
+    await page.touchscreen.tap(195, 120);
+    await page.waitForFunction(() => window.zimbleAudioPeak > 0.02, null, { timeout: 10000, polling: 50 });
+    assert.ok(await page.evaluate(() => Module.zimbleDecodes?.next > 1), 'decoded by the browser');
+    assert.deepEqual(app.problems, []);
+  } finally {
+    await app.context.close();
+  }
+});

@@ -15,6 +15,8 @@ export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 export const devices = {
   phone: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 },
   tablet: { viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2 },
+  // Cheaper frames, in which a stall of the app's own stands out.
+  'phone-1x': { viewport: { width: 390, height: 844 }, deviceScaleFactor: 1 },
 };
 
 const types = {

@@ -19,6 +19,9 @@
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/Threads.h"
 #include "toolkit/media/AudioPlayer.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/media/BrowserSongDecoder.h"
+#endif
 
 namespace tk::mixer {
 
@@ -391,6 +394,10 @@ class MixerAudioPlayer final : public AudioPlayer {
 
     void decodeInBackground() {
         decoding_ = true;
+#ifdef __EMSCRIPTEN__
+        if (decodeInTheBrowser())
+            return;
+#endif
         std::weak_ptr<MixerAudioPlayer> weak =
             std::static_pointer_cast<MixerAudioPlayer>(shared_from_this());
         device().decoder.submit([weak, path = path(), info = info_] {
@@ -412,6 +419,33 @@ class MixerAudioPlayer final : public AudioPlayer {
             });
         });
     }
+
+#ifdef __EMSCRIPTEN__
+    // The page has one thread, which a song's decode would hold for a long
+    // frame: the browser decodes it instead, and its samples come over a
+    // slice a frame.
+    bool decodeInTheBrowser() {
+        Device& d = device();
+        // Browsers read no CAF; the mixer's own decoder takes those.
+        if (d.channels != 2 || d.bytesPerFrame != 4 || info_.format == AudioFileInfo::Format::Caf)
+            return false;
+        if (!info_.wholeStreamChecked && !probeAudioFile(path())) {
+            backgroundDecodeDone(nullptr);
+            return true;
+        }
+        std::weak_ptr<MixerAudioPlayer> weak =
+            std::static_pointer_cast<MixerAudioPlayer>(shared_from_this());
+        browserDecoder_ = BrowserSongDecoder::start(path(), d.rate, [weak](Mix_Chunk* chunk) {
+            if (auto player = weak.lock()) {
+                player->browserDecoder_.reset();
+                player->backgroundDecodeDone(chunk);
+            } else if (chunk) {
+                Mix_FreeChunk(chunk);
+            }
+        });
+        return browserDecoder_ != nullptr;
+    }
+#endif
 
     void backgroundDecodeDone(Mix_Chunk* chunk) {
         decoding_ = false;
@@ -436,6 +470,9 @@ class MixerAudioPlayer final : public AudioPlayer {
     }
 
     AudioFileInfo info_;
+#ifdef __EMSCRIPTEN__
+    std::unique_ptr<BrowserSongDecoder> browserDecoder_;
+#endif
     Mix_Chunk* chunk_ = nullptr;
     Mix_Chunk* partial_ = nullptr;
     bool decodeFailed_ = false;
