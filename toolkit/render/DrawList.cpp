@@ -453,6 +453,7 @@ class Tessellator {
             keepAtThisScaleOnly();
             rings = 3;
             offsets[0] = 2 * kFringe, offsets[1] = 0, offsets[2] = -2 * kFringe;
+            std::copy(offsets, offsets + 3, fringes);
             alphas[0] = 0, alphas[1] = float(width / (2 * kFringe)), alphas[2] = 0;
         }
         size_t n = pts.size();
