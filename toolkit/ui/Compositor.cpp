@@ -1,6 +1,8 @@
 #include "toolkit/ui/Compositor.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "toolkit/ui/Layer.h"
@@ -109,8 +111,15 @@ struct KeyBuilder {
     render::RetainedGeometry::Key key{};
     size_t n = 0;
     KeyBuilder& operator<<(double v) {
-        if (n < key.size())
+        if (n < key.size()) {
             key[n++] = v;
+        } else {
+            // Values past the last slot are mixed into it rather than lost:
+            // kept triangles are shared between layers of equal keys.
+            uint64_t h = std::bit_cast<uint64_t>(key.back());
+            h = (h ^ std::bit_cast<uint64_t>(v)) * 0x100000001b3ull;
+            key.back() = std::bit_cast<double>(h);
+        }
         return *this;
     }
     KeyBuilder& operator<<(const Rect& r) {
