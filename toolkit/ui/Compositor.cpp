@@ -1,8 +1,8 @@
 #include "toolkit/ui/Compositor.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "toolkit/ui/Layer.h"
@@ -116,9 +116,11 @@ struct KeyBuilder {
         } else {
             // Values past the last slot are mixed into it rather than lost:
             // kept triangles are shared between layers of equal keys.
-            uint64_t h = std::bit_cast<uint64_t>(key.back());
-            h = (h ^ std::bit_cast<uint64_t>(v)) * 0x100000001b3ull;
-            key.back() = std::bit_cast<double>(h);
+            uint64_t h, w;
+            std::memcpy(&h, &key.back(), sizeof h);
+            std::memcpy(&w, &v, sizeof w);
+            h = (h ^ w) * 0x100000001b3ull;
+            std::memcpy(&key.back(), &h, sizeof h);
         }
         return *this;
     }
