@@ -149,6 +149,14 @@ a child cannot leave the game. An adult holds Escape for 3 seconds and
 passes the parental check that appears: the window then leaves full screen,
 the keys work again and Escape quits. Closing the window always quits and
 keeps the settings.
+
+Environment:
+  ZIMBLE_RENDERER=gpu|cpu
+                         how the window draws: through the GPU, or on the
+                         CPU straight into the window. By default the GPU
+                         where there is one, the CPU where GL would only be
+                         emulated in software (no /dev/dri render node,
+                         LIBGL_ALWAYS_SOFTWARE set)
 )";
 }
 

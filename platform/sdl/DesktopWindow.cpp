@@ -71,18 +71,10 @@ bool DesktopWindow::open() {
         std::fprintf(stderr, "zimble: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
-    sdlRenderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!sdlRenderer_) {
-        log(std::string("Window: no accelerated renderer (") + SDL_GetError() +
-            "); drawing in software");
-        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!sdlRenderer_) {
+    if (!openRenderer()) {
         std::fprintf(stderr, "zimble: cannot draw in the window: %s\n", SDL_GetError());
         return false;
     }
-    renderer_ = std::make_unique<render::Renderer>(sdlRenderer_);
     wakeEvent_ = SDL_RegisterEvents(1);
     if (options_.kiosk) {
         lock_.lock();
@@ -94,11 +86,43 @@ bool DesktopWindow::open() {
     return true;
 }
 
+bool DesktopWindow::openRenderer() {
+    if (presentationPathHere() == PresentationPath::CPU) {
+        // Created before any GL renderer could claim the window.
+        surface_.emplace(window_);
+        if (surface_->open()) {
+            renderer_ = render::Renderer::makeSoftware(surface_->width(), surface_->height());
+            return true;
+        }
+        log(std::string("Window: no window surface (") + SDL_GetError() + "); drawing through GL");
+        surface_.reset();
+    }
+    sdlRenderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdlRenderer_) {
+        log(std::string("Window: no accelerated renderer (") + SDL_GetError() +
+            "); drawing in software");
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdlRenderer_)
+        return false;
+    renderer_ = std::make_unique<render::Renderer>(sdlRenderer_);
+    return true;
+}
+
+Size DesktopWindow::pixelSize() const {
+    if (surface_)
+        return {double(surface_->width()), double(surface_->height())};
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    return {double(w), double(h)};
+}
+
 double DesktopWindow::pixelsPerPoint() const {
-    int w = 0, pw = 0, h = 0, ph = 0;
+    int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
-    return w > 0 && pw > 0 ? double(pw) / w : 1;
+    double pw = pixelSize().width;
+    return w > 0 && pw > 0 ? pw / w : 1;
 }
 
 // The layout (phone or tablet) is chosen once, from the window's shape when
@@ -106,11 +130,9 @@ double DesktopWindow::pixelsPerPoint() const {
 // new layout under live screens would leave them half re-laid. Later sizes,
 // rotations and full screen scale that layout to fit.
 void DesktopWindow::updateScreen() {
-    int pw = 0, ph = 0;
-    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
-    if (pw <= 0 || ph <= 0)
+    Size pixels = pixelSize();
+    if (pixels.width <= 0 || pixels.height <= 0)
         return;
-    Size pixels{double(pw), double(ph)};
     fit_ = fitChosen_ ? fit_.refit(pixels) : ScreenFit::choose(pixels, pixelsPerPoint());
     fitChosen_ = true;
     Application::shared().setScreen(fit_.points, fit_.scale, fit_.idiom);
@@ -160,9 +182,8 @@ void DesktopWindow::mouse(TouchInput::Phase phase, double x, double y) {
 
 void DesktopWindow::finger(const SDL_TouchFingerEvent& e) {
     using Phase = TouchInput::Phase;
-    int pw = 0, ph = 0;
-    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
-    Point pixel{e.x * pw, e.y * ph};
+    Size pixels = pixelSize();
+    Point pixel{e.x * pixels.width, e.y * pixels.height};
     Phase phase = e.type == SDL_FINGERDOWN ? Phase::Began
                   : e.type == SDL_FINGERUP ? Phase::Ended
                                            : Phase::Moved;
@@ -292,20 +313,36 @@ bool DesktopWindow::frame(double duration) {
     if (!Layer::takeChange() && !moving && !isMoving())
         return false;
     draw();
-    renderer_->present();
+    if (surface_)
+        surface_->present();
+    else
+        renderer_->present();
     return true;
 }
 
 void DesktopWindow::draw() {
     Application::shared().compose(list_);
-    // The whole window goes black; the app draws in its own area of it.
-    renderer_->clear(Color::black());
     SDL_Rect area{int(fit_.origin.x), int(fit_.origin.y),
                   int(std::ceil(fit_.points.width * fit_.scale)),
                   int(std::ceil(fit_.points.height * fit_.scale))};
+    if (surface_) {
+        // The CPU draws the app's area only; the window's surface has the
+        // black border around it.
+        renderer_->resizeOutput(area.w, area.h);
+        renderer_->clear(Color::black());
+        renderer_->draw(list_);
+        surface_->put(*renderer_->cpuOutput(), area.x, area.y);
+        return;
+    }
+    // The whole window goes black; the app draws in its own area of it.
+    renderer_->clear(Color::black());
     SDL_RenderSetViewport(sdlRenderer_, &area);
     renderer_->draw(list_);
     SDL_RenderSetViewport(sdlRenderer_, nullptr);
+}
+
+std::shared_ptr<render::Bitmap> DesktopWindow::readPixels() const {
+    return surface_ ? surface_->readPixels() : renderer_->readPixels();
 }
 
 int DesktopWindow::run(const std::string& delegateClassName) {

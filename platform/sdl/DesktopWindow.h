@@ -4,12 +4,15 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/Options.h"
 #include "platform/sdl/ChildLock.h"
+#include "platform/sdl/PresentationPath.h"
 #include "platform/sdl/ScreenFit.h"
+#include "platform/sdl/WindowSurface.h"
 #include "toolkit/render/DrawList.h"
 #include "toolkit/ui/Application.h"
 
@@ -47,7 +50,14 @@ class DesktopWindow {
     bool isMoving() const;
     // Draws the current frame without showing it.
     void draw();
+    // The whole window's pixels as last drawn, top row first.
+    std::shared_ptr<render::Bitmap> readPixels() const;
     const render::Renderer& renderer() const { return *renderer_; }
+    PresentationPath presentationPath() const {
+        return surface_ ? PresentationPath::CPU : PresentationPath::GPU;
+    }
+    // The window's size in pixels.
+    Size pixelSize() const;
     bool quitRequested() const { return quit_; }
 
     bool isFullscreen() const;
@@ -57,6 +67,7 @@ class DesktopWindow {
     SDL_Window* sdlWindow() const { return window_; }
 
   private:
+    bool openRenderer();
     void updateScreen();
     void key(const SDL_KeyboardEvent& event);
     void mouse(TouchInput::Phase phase, double x, double y);
@@ -68,7 +79,8 @@ class DesktopWindow {
 
     Options options_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* sdlRenderer_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;   // on the GPU path
+    std::optional<WindowSurface> surface_;  // on the CPU path
     std::unique_ptr<render::Renderer> renderer_;
     render::DrawList list_;
     ScreenFit fit_;

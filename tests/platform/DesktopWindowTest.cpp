@@ -2,18 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/Options.h"
 #include "platform/sdl/DesktopWindow.h"
+#include "platform/sdl/PresentationPath.h"
 #include "platform/sdl/ScreenFit.h"
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/Accelerometer.h"
 #include "toolkit/render/Bitmap.h"
+#include "toolkit/render/DrawList.h"
 #include "toolkit/render/Renderer.h"
+#include "toolkit/ui/Layer.h"
 #include "toolkit/ui/Touch.h"
 #include "toolkit/ui/TouchDispatcher.h"
 #include "toolkit/ui/View.h"
@@ -232,9 +237,8 @@ TEST_F(DesktopWindowTest, StartingFullScreenOnALandscapeDisplayGivesTheTabletLay
     Options options;
     options.fullscreen = true;
     start(options);
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(SDL_GetRenderer(window->sdlWindow()), &w, &h);
-    if (w <= h)
+    Size pixels = window->pixelSize();
+    if (pixels.width <= pixels.height)
         GTEST_SKIP() << "this video driver keeps the window's own size in full screen";
     EXPECT_EQ(Application::shared().idiom(), UserInterfaceIdiom::Pad);
     EXPECT_GT(window->fit().origin.x, 0);
@@ -249,7 +253,7 @@ TEST_F(DesktopWindowTest, TheAppDrawsAndIsTouchedInItsAreaAndTheBorderIsBlackAnd
     const ScreenFit& fit = window->fit();
     ASSERT_GT(fit.origin.x, 0);
     window->draw();
-    auto pixels = window->renderer().readPixels();
+    auto pixels = window->readPixels();
     ASSERT_TRUE(pixels);
     auto rgb = [&](int x, int y) {
         const uint8_t* p = &pixels->rgba[size_t(y * pixels->width + x) * 4];
@@ -360,6 +364,106 @@ TEST_F(DesktopWindowTest, AStillScreenIsNeitherComposedNorPresented) {
     link->invalidate();
     frame();
     EXPECT_FALSE(frame());
+}
+
+TEST(PresentationPath, TheGPUDrawsOnlyWhereItIsHardwareUnlessTheOverrideSays) {
+    struct Case {
+        const char* override;
+        const char* alwaysSoftware;
+        const char* gallium;
+        bool renderNode;
+        PresentationPath path;
+    };
+    using enum PresentationPath;
+    const Case cases[] = {
+        {"", "", "", true, GPU},
+        {"", "", "", false, CPU},  // no GPU to open: GL would be a software one
+        {"", "1", "", true, CPU},
+        {"", "true", "", true, CPU},
+        {"", "0", "", true, GPU},
+        {"", "false", "", true, GPU},
+        {"", "", "llvmpipe", true, CPU},
+        {"", "", "iris", true, GPU},
+        {"gpu", "1", "", false, GPU},
+        {"cpu", "", "", true, CPU},
+        {"vulkan", "", "", true, GPU},  // not a choice: the machine decides
+        {"GPU", "", "", false, CPU},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "override '" << c.override << "', software '" << c.alwaysSoftware
+                     << "', gallium '" << c.gallium << "', render node " << c.renderNode);
+        EXPECT_EQ(choosePresentationPath(c.override, c.alwaysSoftware, c.gallium, c.renderNode),
+                  c.path);
+    }
+}
+
+// Drawn on the CPU, the window shows the very pixels of a headless
+// screenshot of the same tree, in its own area of a letterboxed window, with
+// no GL context or SDL renderer made for it.
+TEST_F(DesktopWindowTest, OnTheCPUPathTheWindowShowsTheHeadlessPictureOfTheTree) {
+    const char* before = std::getenv("ZIMBLE_RENDERER");
+    std::string saved = before ? before : "";
+    setenv("ZIMBLE_RENDERER", "cpu", 1);
+    start();
+    if (before)
+        setenv("ZIMBLE_RENDERER", saved.c_str(), 1);
+    else
+        unsetenv("ZIMBLE_RENDERER");
+    ASSERT_EQ(window->presentationPath(), PresentationPath::CPU);
+    EXPECT_EQ(SDL_GetRenderer(window->sdlWindow()), nullptr);
+    EXPECT_EQ(SDL_GetWindowFlags(window->sdlWindow()) & SDL_WINDOW_OPENGL, 0u);
+
+    View& root = *delegate->recorder;
+    root.setBackgroundColor(Color{0.2, 0.5, 0.9});
+    auto card = std::make_shared<View>(Rect(30, 100, 250, 180));
+    card->setBackgroundColor(Color{1, 0.8, 0.1, 0.75});
+    card->layer().setCornerRadius(24);
+    card->layer().setBorderWidth(3);
+    card->layer().setBorderColor(Color{0.1, 0.1, 0.1});
+    root.addSubview(card);
+    auto faded = std::make_shared<View>(Rect(60, 400, 200, 200));
+    faded->setAlpha(0.6);  // a group: drawn apart, then composited
+    auto inner = std::make_shared<View>(Rect(20, 20, 120, 120));
+    inner->setBackgroundColor(Color{0.9, 0.1, 0.3});
+    inner->layer().setCornerRadius(60);
+    faded->addSubview(inner);
+    root.addSubview(faded);
+    auto gradient = std::make_shared<GradientLayer>();
+    gradient->setFrame(Rect(200, 620, 170, 200));
+    gradient->setColors({Color{1, 1, 1}, Color{0, 0.4, 0}});
+    root.layer().addSublayer(gradient);
+
+    SDL_SetWindowSize(window->sdlWindow(), 1200, 844);
+    step();
+    step();
+    const ScreenFit& fit = window->fit();
+    ASSERT_EQ(fit.scale, 1);
+    ASSERT_EQ(fit.origin, (Point{405, 0}));
+    window->draw();
+    auto shown = window->readPixels();
+    ASSERT_EQ(shown->width, 1200);
+    ASSERT_EQ(shown->height, 844);
+
+    auto headless = render::Renderer::makeSoftware(390, 844);
+    render::DrawList list;
+    Application::shared().compose(list);
+    headless->clear(Color::black());
+    headless->draw(list);
+    auto expected = headless->readPixels();
+    int wrong = 0, borderLit = 0;
+    for (int y = 0; y < 844; ++y)
+        for (int x = 0; x < 1200; ++x) {
+            const uint8_t* got = &shown->rgba[size_t(y * 1200 + x) * 4];
+            if (x < 405 || x >= 405 + 390) {
+                borderLit += got[0] || got[1] || got[2];
+                continue;
+            }
+            const uint8_t* want = &expected->rgba[size_t(y * 390 + x - 405) * 4];
+            wrong += std::memcmp(got, want, 3) != 0;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels unlike the headless picture";
+    EXPECT_EQ(borderLit, 0) << "border pixels not black";
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ int Renderer::height() const {
     return h;
 }
 
+void Renderer::resizeOutput(int pixelWidth, int pixelHeight) {
+    pixelWidth = std::max(pixelWidth, 1), pixelHeight = std::max(pixelHeight, 1);
+    if (raster_ && (raster_->width() != pixelWidth || raster_->height() != pixelHeight))
+        raster_->reset(0, 0, pixelWidth, pixelHeight);
+}
+
 void Renderer::clear(const Color& c) {
     if (raster_) {
         raster_->clear(channel(float(c.red())), channel(float(c.green())), channel(float(c.blue())),

@@ -37,6 +37,10 @@ class Renderer {
     // The output size in pixels.
     int width() const;
     int height() const;
+    // On the CPU: a new output size (its pixels are undefined until cleared),
+    // and the pixels drawn, for a window to show them.
+    void resizeOutput(int pixelWidth, int pixelHeight);
+    const Raster* cpuOutput() const { return raster_.get(); }
 
     void clear(const Color& color);
     void draw(const DrawList& list);
