@@ -2,7 +2,9 @@
 # A still screen's CPU and memory in the window against the minimal SDL
 # program (bench_minimal_window), both under Xvfb with Mesa's software
 # renderer, over the same seconds. Prints CPU seconds, % of a core, the
-# ratio, and resident memory.
+# ratio, and resident memory. The app presents as it chooses (on the CPU
+# where GL is software, see ZIMBLE_RENDERER); its animated home screen is
+# measured once more through GL.
 # Usage: bench/idle_cpu.sh [build dir, default build/release] [seconds, default 10]
 set -euo pipefail
 BUILD=${1:-build/release}
@@ -45,10 +47,13 @@ data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 read -r _ base base_mem < <(measure minimal nothing "$BUILD/bench/bench_minimal_window")
 read -r _ home home_mem < <(measure home nothing "$BUILD/zimble" --data-dir "$data/home")
+read -r _ homegl homegl_mem < <(measure home-gl nothing env ZIMBLE_RENDERER=gpu \
+  "$BUILD/zimble" --data-dir "$data/homegl")
 read -r _ picker picker_mem < <(measure picker open_picker "$BUILD/zimble" --data-dir "$data/picker")
 awk -v s="$SPAN" -v b="$base" -v h="$home" -v p="$picker" -v bm="$base_mem" -v hm="$home_mem" \
-    -v pm="$picker_mem" 'BEGIN {
+    -v pm="$picker_mem" -v g="$homegl" -v gm="$homegl_mem" 'BEGIN {
   printf "over %d s: minimal %.2f s (%.0f%% of a core), %d KB resident\n", s, b, 100 * b / s, bm
   printf "home screen %.2f s (%.0f%%), %d KB: CPU %.2fx, memory %.2fx the minimal program\n", h, 100 * h / s, hm, h / b, hm / bm
+  printf "home screen through GL %.2f s (%.0f%%), %d KB: CPU %.2fx, memory %.2fx the minimal program\n", g, 100 * g / s, gm, g / b, gm / bm
   printf "game picker %.2f s (%.0f%%), %d KB: CPU %.2fx, memory %.2fx the minimal program\n", p, 100 * p / s, pm, p / b, pm / bm
 }'

@@ -2,18 +2,45 @@
 // window cleared and presented every frame with vsync. Runs until killed or
 // for the seconds given. With --draw it also draws one blended, textured
 // triangle a frame: the least a window that draws anything pays (a software
-// GL driver compiles a shader for it).
+// GL driver compiles a shader for it). With --surface it makes no renderer
+// at all: it fills the window's own surface and shows it, sleeping to the
+// next frame, as a window drawn on the CPU does.
 #include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+int fillSurface(SDL_Window* window, double seconds) {
+    const Uint64 end = SDL_GetTicks64() + Uint64(seconds * 1000);
+    bool quit = false;
+    while (!quit && SDL_GetTicks64() < end) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            quit = quit || e.type == SDL_QUIT;
+        SDL_Surface* s = SDL_GetWindowSurface(window);
+        if (!s)
+            return 1;
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 32, 160, 140));
+        SDL_UpdateWindowSurface(window);
+        SDL_Delay(16);
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     double seconds = 1e9;
-    bool draw = false;
+    bool draw = false, surface = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--draw") == 0)
             draw = true;
+        else if (std::strcmp(argv[i], "--surface") == 0)
+            surface = true;
         else
             seconds = std::atof(argv[i]);
     }
@@ -21,6 +48,10 @@ int main(int argc, char** argv) {
         return 1;
     SDL_Window* window =
         SDL_CreateWindow("minimal", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 390, 844, 0);
+    if (surface) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        return window ? fillSurface(window, seconds) : 1;
+    }
     SDL_Renderer* renderer =
         window
             ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)
