@@ -581,7 +581,7 @@ class Tessellator {
         idx_.clear();
     }
 
-    // Stages kept triangles moved by `m` and faded, to be clipped.
+    // Stages a run of kept triangles as drawn, to be clipped.
     void stage(const RetainedRun& run) {
         verts_.resize(run.triangles->vertices.size());
         run.emit(verts_.data());
