@@ -50,7 +50,9 @@ class Worker {
         if constexpr (!kThreadsAvailable)
             return;
         std::lock_guard lock(mutex_);
-        if (thread_.joinable())
+        // A worker left behind by a stop that timed out is not replaced:
+        // two would race for the jobs.
+        if (thread_.joinable() || abandoned_)
             return;
         stopping_ = false;
         exited_ = false;
@@ -86,6 +88,7 @@ class Worker {
         ready_.notify_one();
         if (!done_.wait_for(lock, limit, [this] { return exited_; })) {
             thread_.detach();
+            abandoned_ = true;
             return false;
         }
         lock.unlock();
@@ -118,6 +121,7 @@ class Worker {
     std::deque<std::function<void()>> jobs_;
     std::atomic<bool> stopping_{false};
     bool exited_ = false;
+    bool abandoned_ = false;
     std::thread thread_;
 };
 
@@ -429,10 +433,10 @@ class MixerAudioPlayer final : public AudioPlayer {
         // Browsers read no CAF; the mixer's own decoder takes those.
         if (d.channels != 2 || d.bytesPerFrame != 4 || info_.format == AudioFileInfo::Format::Caf)
             return false;
-        if (!info_.wholeStreamChecked && !probeAudioFile(path())) {
-            backgroundDecodeDone(nullptr);
-            return true;
-        }
+        // A file opened on its header is walked first, as on the worker; a
+        // damaged one takes the common path, which reports it.
+        if (!info_.wholeStreamChecked && !probeAudioFile(path()))
+            return false;
         std::weak_ptr<MixerAudioPlayer> weak =
             std::static_pointer_cast<MixerAudioPlayer>(shared_from_this());
         browserDecoder_ = BrowserSongDecoder::start(path(), d.rate, [weak](Mix_Chunk* chunk) {
@@ -531,7 +535,7 @@ bool isOpen() {
 }
 
 namespace {
-void close() {
+void closeOutput() {
     Device& d = device();
     // Every sound ends as a halt reports it; the chunks stay with their
     // players for the next device.
@@ -546,7 +550,7 @@ void deviceRemoved() {
     if (!device().open)
         return;
     log("audio: the output device went away; playing silently until one returns");
-    close();
+    closeOutput();
 }
 
 bool shutdown() {
@@ -555,7 +559,7 @@ bool shutdown() {
     if (!joined)
         log("audio: the decoder did not stop in time; leaving it to the end of the process");
     if (d.open)
-        close();
+        closeOutput();
     d.tried = false;
     return joined;
 }
