@@ -150,12 +150,15 @@ TEST_F(KitTableTest, ALargeTitleCollapsesAsTheListScrollsAndComesBack) {
         EXPECT_DOUBLE_EQ(bar.frame().height(), step.height);
         EXPECT_DOUBLE_EQ(bar.largeTitleCollapse(), step.collapse);
         EXPECT_EQ(bar.showsBackdrop(), step.backdrop);
-        if (step.scrolled > 0)
+        if (step.scrolled > 0) {
             EXPECT_DOUBLE_EQ(headerTop(), bar.frame().maxY()) << "no rows between bar and header";
-        if (step.collapse == 1)
+        }
+        if (step.collapse == 1) {
             EXPECT_GT(smallTitleInk(), 40) << "the small title";
-        if (step.scrolled == 0)
+        }
+        if (step.scrolled == 0) {
             EXPECT_EQ(smallTitleInk(), 0);
+        }
     }
     EXPECT_DOUBLE_EQ(table.contentInset().top, full) << "the rows' resting place stays";
 }

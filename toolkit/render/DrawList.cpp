@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <tuple>
 
 #include "toolkit/foundation/Numeric.h"
 
@@ -702,8 +703,14 @@ class Tessellator {
             double da = nx * a.x + ny * a.y - c, db = nx * b.x + ny * b.y - c;
             if (da <= 0)
                 out.push_back(a);
+            // The crossing is worked out from the same end whichever way
+            // the edge runs, so two triangles cut along an edge they share
+            // get the very same point and still meet along it: otherwise
+            // pixel centres on that edge could fall between them.
             if ((da < 0 && db > 0) || (da > 0 && db < 0))
-                out.push_back(lerp(a, b, float(da / (da - db))));
+                out.push_back(std::tie(a.x, a.y) < std::tie(b.x, b.y)
+                                  ? lerp(a, b, float(da / (da - db)))
+                                  : lerp(b, a, float(db / (db - da))));
         }
         poly = std::move(out);
     }

@@ -519,3 +519,23 @@ TEST(DrawListPixels, ExtremeValuesDrawNothingOrSomethingBounded) {
         EXPECT_LT(list.vertexCount(), 100000u);
     }
 }
+
+TEST(DrawListClip, TrianglesCutAlongASharedEdgeStillMeetThere) {
+    // A square whose diagonal runs through pixel centres, its corner cut by
+    // a rounded clip (a preview at the top of a sheet): both triangles at
+    // that corner are cut, and the pixels on their shared edge must be
+    // covered by one of them, not left showing what is below.
+    Canvas canvas(390, 420, Color(0, 0, 1));
+    DrawList list;
+    list.setScale(3);
+    list.pushClip({0, 10, 130, 130}, 10, kTopLeft | kTopRight);
+    list.fillLinearGradient({0, 12, 130, 130}, 0, kAllCorners, {{0, kWhite}, {1, kRed}}, {0, 0},
+                            {1, 1});
+    list.popClip();
+    canvas.render(list);
+    int holes = 0;
+    for (int y = 66; y < 410; ++y)
+        for (int x = 1; x + 1 < 390; ++x)
+            holes += canvas.blue(x, y) == 255 && canvas.red(x, y) < 128;
+    EXPECT_EQ(holes, 0);
+}
