@@ -135,6 +135,7 @@ void DesktopWindow::updateScreen() {
         return;
     fit_ = fitChosen_ ? fit_.refit(pixels) : ScreenFit::choose(pixels, pixelsPerPoint());
     fitChosen_ = true;
+    damage_.invalidate();
     Application::shared().setScreen(fit_.points, fit_.scale, fit_.idiom);
     Layer::noteChange();
 }
@@ -249,8 +250,10 @@ void DesktopWindow::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             // Whatever uncovers or resizes the window needs its picture again.
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                e.window.event == SDL_WINDOWEVENT_SHOWN)
+                e.window.event == SDL_WINDOWEVENT_SHOWN) {
                 Layer::noteChange();
+                damage_.invalidate();
+            }
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 updateScreen();
             else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
@@ -314,7 +317,7 @@ bool DesktopWindow::frame(double duration) {
         return false;
     draw();
     if (surface_)
-        surface_->present();
+        surface_->present(shownRects_);
     else
         renderer_->present();
     return true;
@@ -326,12 +329,24 @@ void DesktopWindow::draw() {
                   int(std::ceil(fit_.points.width * fit_.scale)),
                   int(std::ceil(fit_.points.height * fit_.scale))};
     if (surface_) {
-        // The CPU draws the app's area only; the window's surface has the
-        // black border around it.
-        renderer_->resizeOutput(area.w, area.h);
-        renderer_->clear(Color::black());
-        renderer_->draw(list_);
-        surface_->put(*renderer_->cpuOutput(), area.x, area.y);
+        // The CPU draws again only what changed in the app's area; the
+        // window's surface keeps the rest and the black border around it.
+        const auto& rects = damage_.update(list_, area.w, area.h);
+        const bool whole = rects.size() == 1 && rects[0].w == area.w && rects[0].h == area.h;
+        shownRects_.clear();
+        if (whole) {
+            surface_->fillOutside(area);
+            Size window = pixelSize();
+            shownRects_.push_back({0, 0, int(window.width), int(window.height)});
+        }
+        for (const SDL_Rect& r : rects) {
+            renderer_->setOutputArea(r.x, r.y, r.w, r.h);
+            renderer_->clear(Color::black());
+            renderer_->draw(list_);
+            surface_->put(*renderer_->cpuOutput(), area.x + r.x, area.y + r.y);
+            if (!whole)
+                shownRects_.push_back({area.x + r.x, area.y + r.y, r.w, r.h});
+        }
         return;
     }
     // The whole window goes black; the app draws in its own area of it.

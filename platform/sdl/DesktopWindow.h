@@ -10,6 +10,7 @@
 
 #include "platform/Options.h"
 #include "platform/sdl/ChildLock.h"
+#include "platform/sdl/FrameDamage.h"
 #include "platform/sdl/PresentationPath.h"
 #include "platform/sdl/ScreenFit.h"
 #include "platform/sdl/WindowSurface.h"
@@ -81,6 +82,8 @@ class DesktopWindow {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;   // on the GPU path
     std::optional<WindowSurface> surface_;  // on the CPU path
+    FrameDamage damage_;                    // what the CPU draws again
+    std::vector<SDL_Rect> shownRects_;      // what it drew, in window pixels
     std::unique_ptr<render::Renderer> renderer_;
     render::DrawList list_;
     ScreenFit fit_;

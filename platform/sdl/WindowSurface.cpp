@@ -28,14 +28,13 @@ int WindowSurface::height() const {
     return s ? s->h : 0;
 }
 
-void WindowSurface::put(const render::Raster& picture, int x, int y) {
+void WindowSurface::fillOutside(const SDL_Rect& area) {
     SDL_Surface* s = surface();
     if (!s)
         return;
-    // The picture as far as it lies in the window.
-    const int x0 = std::clamp(x, 0, s->w), y0 = std::clamp(y, 0, s->h);
-    const int x1 = std::clamp(x + picture.width(), 0, s->w);
-    const int y1 = std::clamp(y + picture.height(), 0, s->h);
+    const int x0 = std::clamp(area.x, 0, s->w), y0 = std::clamp(area.y, 0, s->h);
+    const int x1 = std::clamp(area.x + area.w, x0, s->w),
+              y1 = std::clamp(area.y + area.h, y0, s->h);
     const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
     const SDL_Rect border[] = {{0, 0, s->w, y0},
                                {0, y1, s->w, s->h - y1},
@@ -44,6 +43,16 @@ void WindowSurface::put(const render::Raster& picture, int x, int y) {
     for (const SDL_Rect& r : border)
         if (r.w > 0 && r.h > 0)
             SDL_FillRect(s, &r, black);
+}
+
+void WindowSurface::put(const render::Raster& picture, int x, int y) {
+    SDL_Surface* s = surface();
+    if (!s)
+        return;
+    // The picture as far as it lies in the window.
+    const int x0 = std::clamp(x, 0, s->w), y0 = std::clamp(y, 0, s->h);
+    const int x1 = std::clamp(x + picture.width(), x0, s->w);
+    const int y1 = std::clamp(y + picture.height(), y0, s->h);
     if (x1 <= x0 || y1 <= y0)
         return;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
@@ -59,8 +68,9 @@ void WindowSurface::put(const render::Raster& picture, int x, int y) {
         SDL_UnlockSurface(s);
 }
 
-void WindowSurface::present() {
-    if (SDL_UpdateWindowSurface(window_) != 0)
+void WindowSurface::present(const std::vector<SDL_Rect>& rects) {
+    if (!rects.empty() &&
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size())) != 0)
         log(std::string("Window: cannot show the picture: ") + SDL_GetError());
 }
 

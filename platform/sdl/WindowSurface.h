@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <vector>
 
 #include "toolkit/render/Bitmap.h"
 #include "toolkit/render/Raster.h"
@@ -21,11 +22,13 @@ class WindowSurface {
     // The window's size in pixels (the surface follows the window's size).
     int width() const;
     int height() const;
-    // Puts the raster's pixels with their top left at (x, y) and makes the
-    // rest of the window black.
+    // Makes the window black outside `area`.
+    void fillOutside(const SDL_Rect& area);
+    // Puts the raster's pixels with their top left at (x, y); the rest of
+    // the surface keeps what it had.
     void put(const render::Raster& picture, int x, int y);
-    // Shows what was put.
-    void present();
+    // Shows these parts of what was put.
+    void present(const std::vector<SDL_Rect>& rects);
     // The window's pixels as last put, top row first.
     std::shared_ptr<render::Bitmap> readPixels() const;
 

@@ -440,30 +440,46 @@ TEST_F(DesktopWindowTest, OnTheCPUPathTheWindowShowsTheHeadlessPictureOfTheTree)
     const ScreenFit& fit = window->fit();
     ASSERT_EQ(fit.scale, 1);
     ASSERT_EQ(fit.origin, (Point{405, 0}));
-    window->draw();
-    auto shown = window->readPixels();
-    ASSERT_EQ(shown->width, 1200);
-    ASSERT_EQ(shown->height, 844);
-
-    auto headless = render::Renderer::makeSoftware(390, 844);
-    render::DrawList list;
-    Application::shared().compose(list);
-    headless->clear(Color::black());
-    headless->draw(list);
-    auto expected = headless->readPixels();
-    int wrong = 0, borderLit = 0;
-    for (int y = 0; y < 844; ++y)
-        for (int x = 0; x < 1200; ++x) {
-            const uint8_t* got = &shown->rgba[size_t(y * 1200 + x) * 4];
-            if (x < 405 || x >= 405 + 390) {
-                borderLit += got[0] || got[1] || got[2];
-                continue;
+    auto expectTheHeadlessPicture = [&] {
+        auto shown = window->readPixels();
+        ASSERT_EQ(shown->width, 1200);
+        ASSERT_EQ(shown->height, 844);
+        auto headless = render::Renderer::makeSoftware(390, 844);
+        render::DrawList list;
+        Application::shared().compose(list);
+        headless->clear(Color::black());
+        headless->draw(list);
+        auto expected = headless->readPixels();
+        int wrong = 0, borderLit = 0;
+        for (int y = 0; y < 844; ++y)
+            for (int x = 0; x < 1200; ++x) {
+                const uint8_t* got = &shown->rgba[size_t(y * 1200 + x) * 4];
+                if (x < 405 || x >= 405 + 390) {
+                    borderLit += got[0] || got[1] || got[2];
+                    continue;
+                }
+                const uint8_t* want = &expected->rgba[size_t(y * 390 + x - 405) * 4];
+                wrong += std::memcmp(got, want, 3) != 0;
             }
-            const uint8_t* want = &expected->rgba[size_t(y * 390 + x - 405) * 4];
-            wrong += std::memcmp(got, want, 3) != 0;
-        }
-    EXPECT_EQ(wrong, 0) << "pixels unlike the headless picture";
-    EXPECT_EQ(borderLit, 0) << "border pixels not black";
+        EXPECT_EQ(wrong, 0) << "pixels unlike the headless picture";
+        EXPECT_EQ(borderLit, 0) << "border pixels not black";
+    };
+    expectTheHeadlessPicture();
+
+    // Small changes redraw only their parts, which still come out right:
+    // shapes moved, a group faded, a gradient recoloured.
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        card->setFrame(Rect(30 + 10 * i, 100 - 5 * i, 250, 180));
+        faded->setAlpha(0.6 - 0.1 * i);
+        inner->setFrame(Rect(20 + 5 * i, 20, 120, 120));
+        step();
+        expectTheHeadlessPicture();
+    }
+    gradient->setColors({Color{1, 0, 0}, Color{0, 0, 1}});
+    step();
+    expectTheHeadlessPicture();
+    EXPECT_LT(window->renderer().cpuOutput()->height(), 844 / 2) << "drew more than changed";
 }
 
 }  // namespace

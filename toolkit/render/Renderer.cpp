@@ -62,10 +62,11 @@ int Renderer::height() const {
     return h;
 }
 
-void Renderer::resizeOutput(int pixelWidth, int pixelHeight) {
+void Renderer::setOutputArea(int x, int y, int pixelWidth, int pixelHeight) {
     pixelWidth = std::max(pixelWidth, 1), pixelHeight = std::max(pixelHeight, 1);
-    if (raster_ && (raster_->width() != pixelWidth || raster_->height() != pixelHeight))
-        raster_->reset(0, 0, pixelWidth, pixelHeight);
+    if (raster_ && (raster_->x() != x || raster_->y() != y || raster_->width() != pixelWidth ||
+                    raster_->height() != pixelHeight))
+        raster_->reset(x, y, pixelWidth, pixelHeight);
 }
 
 void Renderer::clear(const Color& c) {
@@ -131,7 +132,8 @@ struct GroupExtent {
     PixelBox box;
 };
 
-std::vector<GroupExtent> groupExtents(const std::vector<Batch>& batches, int width, int height) {
+// `output` is the part of the picture being drawn.
+std::vector<GroupExtent> groupExtents(const std::vector<Batch>& batches, const PixelBox& output) {
     std::vector<GroupExtent> out(batches.size());
     struct Open {
         size_t index;
@@ -143,9 +145,10 @@ std::vector<GroupExtent> groupExtents(const std::vector<Batch>& batches, int wid
         open.pop_back();
         PixelBox box;
         if (g.x1 > g.x0) {
-            box = {clampedInt(std::floor(g.x0), 0, width), clampedInt(std::floor(g.y0), 0, height),
-                   clampedInt(std::ceil(g.x1) + 1, 0, width),
-                   clampedInt(std::ceil(g.y1) + 1, 0, height)};
+            box = {clampedInt(std::floor(g.x0), output.x0, output.x1),
+                   clampedInt(std::floor(g.y0), output.y0, output.y1),
+                   clampedInt(std::ceil(g.x1) + 1, output.x0, output.x1),
+                   clampedInt(std::ceil(g.y1) + 1, output.y0, output.y1)};
         }
         out[g.index] = {end, box};
         if (!open.empty()) {
@@ -198,7 +201,9 @@ void Renderer::draw(const DrawList& list) {
 
 void Renderer::drawOnCPU(const DrawList& list) {
     const auto& batches = list.batches();
-    auto extents = groupExtents(batches, raster_->width(), raster_->height());
+    const PixelBox output{raster_->x(), raster_->y(), raster_->x() + raster_->width(),
+                          raster_->y() + raster_->height()};
+    auto extents = groupExtents(batches, output);
     struct Level {
         Raster* target;
         float opacity;
@@ -230,6 +235,11 @@ void Renderer::drawOnCPU(const DrawList& list) {
         }
         if (batch.kind == BatchKind::Retained) {
             for (const RetainedRun& run : batch.runs) {
+                // A run wholly outside the part drawn is not written out.
+                Rect r = run.bounds();
+                if (r.maxX() < output.x0 || r.minX() > output.x1 || r.maxY() < output.y0 ||
+                    r.minY() > output.y1)
+                    continue;
                 staged_.resize(run.triangles->vertices.size());
                 run.emit(staged_.data());
                 stack.back().target->drawTriangles(staged_, run.triangles->indices, nullptr);
@@ -286,7 +296,7 @@ SDL_Texture* Renderer::groupTarget(size_t depth, int width, int height) {
 void Renderer::drawOnSDL(const DrawList& list) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     const auto& batches = list.batches();
-    auto extents = groupExtents(batches, width(), height());
+    auto extents = groupExtents(batches, {0, 0, width(), height()});
     struct Level {
         SDL_Texture* target;  // null for the output, or for a group drawn directly
         PixelBox box;         // where its pixels are on the output

@@ -37,9 +37,10 @@ class Renderer {
     // The output size in pixels.
     int width() const;
     int height() const;
-    // On the CPU: a new output size (its pixels are undefined until cleared),
-    // and the pixels drawn, for a window to show them.
-    void resizeOutput(int pixelWidth, int pixelHeight);
+    // On the CPU: the part of the picture drawn, the pixels [x, x + width) ×
+    // [y, y + height), undefined until cleared (a window redraws only what
+    // changed); and those pixels, for the window to show them.
+    void setOutputArea(int x, int y, int pixelWidth, int pixelHeight);
     const Raster* cpuOutput() const { return raster_.get(); }
 
     void clear(const Color& color);
