@@ -428,6 +428,9 @@ TEST_F(DesktopWindowTest, OnTheCPUPathTheWindowShowsTheHeadlessPictureOfTheTree)
     inner->setBackgroundColor(Color{0.9, 0.1, 0.3});
     inner->layer().setCornerRadius(60);
     faded->addSubview(inner);
+    auto overlapping = std::make_shared<View>(Rect(70, 60, 100, 100));
+    overlapping->setBackgroundColor(Color{0.1, 0.8, 0.3});
+    faded->addSubview(overlapping);
     root.addSubview(faded);
     auto gradient = std::make_shared<GradientLayer>();
     gradient->setFrame(Rect(200, 620, 170, 200));
