@@ -1,6 +1,7 @@
 #include "toolkit/media/AudioFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -168,7 +169,9 @@ bool plausibleStream(const Mp3Frame& first, uint64_t frames, uint64_t bytes) {
     return frames > 0 && frames * length(1, 0) <= bytes && bytes <= frames * length(14, 1);
 }
 
-std::optional<AudioFileInfo> probeMp3(const Reader& r, ProbeDepth depth) {
+// `fileSize` is the whole file's: `r` may hold its start only, which is
+// enough for a header probe and for nothing else.
+std::optional<AudioFileInfo> probeMp3(const Reader& r, ProbeDepth depth, size_t fileSize) {
     size_t at = 0;
     if (r.tag(0, "ID3") && r.has(0, 10)) {
         const uint8_t* h = r.data.data();
@@ -201,7 +204,7 @@ std::optional<AudioFileInfo> probeMp3(const Reader& r, ProbeDepth depth) {
             declaredBytes = r.be32(infoAt + 12);
     }
     if (depth == ProbeDepth::Header && declaredFrames && declaredBytes &&
-        *declaredBytes > first->length && r.has(at, *declaredBytes) &&
+        *declaredBytes > first->length && at <= fileSize && *declaredBytes <= fileSize - at &&
         plausibleStream(*first, *declaredFrames, *declaredBytes - first->length)) {
         AudioFileInfo info;
         info.format = AudioFileInfo::Format::Mp3;
@@ -211,6 +214,8 @@ std::optional<AudioFileInfo> probeMp3(const Reader& r, ProbeDepth depth) {
         info.wholeStreamChecked = false;
         return info;
     }
+    if (r.data.size() < fileSize)
+        return std::nullopt;
     uint64_t frames = 0;
     uint64_t samples = 0;
     bool skip = infoFrame;
@@ -381,7 +386,7 @@ std::optional<AudioFileInfo> probeAudioData(std::span<const uint8_t> data, Probe
         info.duration = double(l->frames) / l->sampleRate;
         return info;
     }
-    return probeMp3(r, depth);
+    return probeMp3(r, depth, data.size());
 }
 
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
@@ -398,11 +403,13 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
     return bytes;
 }
 
+// An ID3 tag of the usual size and the first frame of an MP3.
+constexpr size_t kHeaderProbeBytes = 8192;
+
 std::optional<AudioFileInfo> probeAudioFile(const std::string& path, ProbeDepth depth) {
     // A whole probe walks every frame of a song: the file is mapped rather
     // than copied, which spares a fresh allocation of its whole size (page
-    // faults and zeroing, a millisecond for a song); a header probe touches
-    // only the pages it reads.
+    // faults and zeroing, a millisecond for a song).
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -412,6 +419,19 @@ std::optional<AudioFileInfo> probeAudioFile(const std::string& path, ProbeDepth 
         return std::nullopt;
     }
     auto size = static_cast<size_t>(st.st_size);
+    if (depth == ProbeDepth::Header && size > kHeaderProbeBytes) {
+        // A song's encoder header lies at its start: read that alone, and
+        // map the file only when it does not tell the length.
+        std::array<uint8_t, kHeaderProbeBytes> head;
+        if (::pread(fd, head.data(), head.size(), 0) == ssize_t(head.size())) {
+            Reader r{head};
+            bool other = r.tag(0, "RIFF") || r.tag(0, "OggS") || r.tag(0, "caff");
+            if (auto info = other ? std::nullopt : probeMp3(r, depth, size)) {
+                ::close(fd);
+                return info;
+            }
+        }
+    }
     if (size == 0) {
         ::close(fd);
         return probeAudioData({}, depth);

@@ -113,6 +113,9 @@ void AudioPlayer::reportFade(float targetVolume) {
 }
 
 void AudioPlayer::emitSoundEvent(const char* action, float volume) const {
+    // Nobody listens on a device: a song change need not build the fields.
+    if (!hasEventSinks())
+        return;
     // Four decimals keep 0.2f from printing as 0.20000000298.
     double rounded = std::round(double(volume) * 10000.0) / 10000.0;
     emitEvent("sound", {{"file", fileName()},

@@ -139,6 +139,32 @@ TEST(AudioFile, AHeaderProbeTrustsTheEncodersCountsWithinTheFile) {
     }
 }
 
+// A file's header probe reads the start of the file only, where it can;
+// it must come to what a probe of the whole file's bytes comes to.
+TEST(AudioFile, AFilesHeaderProbeAgreesWithOneOfItsBytes) {
+    auto song = fixtures::mp3Frames(400);
+    auto cut = song;
+    cut.resize(song.size() - 417);
+    // A tag longer than the start that is read: the file is mapped then.
+    fixtures::Bytes tagged{'I', 'D', '3', 4, 0, 0, 0, 0, 78, 16};  // 10 000 bytes
+    tagged.resize(10 + 10000, 0);
+    auto bare = fixtures::mp3Frames(400, true, false);
+    tagged.insert(tagged.end(), bare.begin(), bare.end());
+    auto dir = fixtures::freshFolder("probe-file");
+    for (const auto& [name, bytes] :
+         {std::pair{"song", song}, {"cut", cut}, {"tagged", tagged}, {"wav", fixtures::wav(1)}}) {
+        SCOPED_TRACE(name);
+        fixtures::write(dir / name, bytes);
+        auto fromFile = tk::probeAudioFile((dir / name).string(), tk::ProbeDepth::Header);
+        auto fromBytes = tk::probeAudioData(bytes, tk::ProbeDepth::Header);
+        ASSERT_EQ(bool(fromFile), bool(fromBytes));
+        if (!fromFile)
+            continue;
+        EXPECT_EQ(fromFile->duration, fromBytes->duration);
+        EXPECT_EQ(fromFile->wholeStreamChecked, fromBytes->wholeStreamChecked);
+    }
+}
+
 namespace {
 std::vector<fixtures::Bytes> realCafFiles() {
     std::vector<fixtures::Bytes> files;
