@@ -27,7 +27,9 @@ class FrameDamage {
     struct Piece {
         uint64_t hash = 0;
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // where it draws; empty when x1 < x0
-        // Held so that its address is not reused while it is compared.
+        // Held, so that triangles re-made for the next frame get a new
+        // address (a drawer only refills triangles nobody else holds) and
+        // the same address always means the same triangles.
         std::shared_ptr<const render::KeptTriangles> kept;
     };
     void describe(const render::DrawList& list);
