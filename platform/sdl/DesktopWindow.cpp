@@ -391,6 +391,7 @@ int DesktopWindow::run(const std::string& delegateClassName) {
     }
 
     double last = loop.now();
+    double due = last;  // when the frame that just ran was due
     bool presented = true;
     statsStart_ = last;
     while (!quit_) {
@@ -421,15 +422,19 @@ int DesktopWindow::run(const std::string& delegateClassName) {
         // With vsync the present above waited for the display; without it,
         // sleep until the next frame is due or something wakes the loop. A
         // still screen sleeps until an event (a post from another thread
-        // sends one) or the next due timer.
-        double next = last + refreshInterval();
+        // sends one) or the next due timer. Frames are due a refresh apart
+        // from when the last was due, not from when it woke, so waking a
+        // little late (sleeps are in whole milliseconds) does not slow every
+        // frame; one late by more than that starts the beat again from now.
+        due = std::max(due + refreshInterval(), loop.now());
+        double next = due;
         if (!presented && !isMoving())
             next = std::max(next, std::min({loop.nextDueTime(), Animator::shared().nextEndTime(),
                                             loop.now() + kLongestSleep}));
         double wait = next - loop.now();
-        if (wait > 0.001) {
+        if (wait >= 0.0005) {
             SDL_Event pending;
-            if (SDL_WaitEventTimeout(&pending, clampedInt(std::ceil(wait * 1000), 1, 1000000)))
+            if (SDL_WaitEventTimeout(&pending, clampedInt(std::lround(wait * 1000), 1, 1000000)))
                 handle(pending);
         }
     }
