@@ -139,8 +139,9 @@ void FrameDamage::add(const Piece& piece) {
 const std::vector<SDL_Rect>& FrameDamage::update(const render::DrawList& list, int width,
                                                  int height) {
     describe(list);
-    const bool whole = width != width_ || height != height_ || previous_.size() != pieces_.size();
-    width_ = width, height_ = height;
+    const bool whole =
+        whole_ || width != width_ || height != height_ || previous_.size() != pieces_.size();
+    width_ = width, height_ = height, whole_ = false;
     rects_.clear();
     if (!whole) {
         for (size_t i = 0; i < pieces_.size(); ++i) {

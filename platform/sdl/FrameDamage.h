@@ -21,7 +21,7 @@ class FrameDamage {
     // invalidate(), for a new size, or when the lists do not line up.
     const std::vector<SDL_Rect>& update(const render::DrawList& list, int width, int height);
     // The next update redraws everything (a new surface, an uncovered window).
-    void invalidate() { previous_.clear(); }
+    void invalidate() { whole_ = true; }
 
   private:
     struct Piece {
@@ -37,6 +37,7 @@ class FrameDamage {
 
     std::vector<Piece> pieces_, previous_;
     int width_ = 0, height_ = 0;
+    bool whole_ = true;
     std::vector<SDL_Rect> rects_;
 };
 
