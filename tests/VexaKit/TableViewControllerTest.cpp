@@ -162,3 +162,48 @@ TEST_F(KitTableTest, ALargeTitleCollapsesAsTheListScrollsAndComesBack) {
     }
     EXPECT_DOUBLE_EQ(table.contentInset().top, full) << "the rows' resting place stays";
 }
+
+// A drag or flick that leaves the large title part collapsed eases on to the
+// nearer end, fully large or fully collapsed; pulled down it springs back.
+TEST_F(KitTableTest, AListNeverRestsWithItsLargeTitlePartCollapsed) {
+    struct Device {
+        const char* name;
+        tk::Size size;
+        tk::UserInterfaceIdiom idiom;
+    };
+    struct Drag {
+        double by, seconds, pause;  // up by, lasting, held still before lifting
+        double collapse;            // once it has come to rest
+    };
+    for (const Device& device : {Device{"phone", {390, 844}, tk::UserInterfaceIdiom::Phone},
+                                 Device{"tablet", {820, 1180}, tk::UserInterfaceIdiom::Pad}}) {
+        for (const Drag& drag : {Drag{20, 0.4, 0.3, 0}, Drag{36, 0.4, 0.3, 1}, Drag{20, 0.5, 0, 1},
+                                 Drag{-60, 0.3, 0.1, 0}, Drag{12, 0.1, 0, 1}}) {
+            SCOPED_TRACE(std::string(device.name) + " drag " + std::to_string(drag.by));
+            tk::Application::shared().setScreen(device.size, 1, device.idiom);
+            window = std::make_shared<tk::Window>(tk::Rect({0, 0}, device.size));
+            window->makeKeyAndVisible();
+            auto screen = std::make_shared<Titled>();
+            auto nav = std::make_shared<tk::NavigationController>(screen);
+            nav->navigationBar().setPrefersLargeTitles(true);
+            window->setRootViewController(nav);
+            frame();
+            tk::NavigationBar& bar = nav->navigationBar();
+            const tk::Point from{device.size.width / 2, device.size.height * 0.7};
+            this->drag(from, from - tk::Point{0, drag.by}, drag.seconds, false);
+            advance(drag.pause);
+            up(from - tk::Point{0, drag.by});
+            // It moves on, not jumps.
+            frame();
+            const double justAfter = bar.largeTitleCollapse();
+            advance(2);
+            EXPECT_DOUBLE_EQ(bar.largeTitleCollapse(), drag.collapse);
+            EXPECT_FALSE(screen->tableView()->isDecelerating());
+            EXPECT_DOUBLE_EQ(bar.frame().height(), bar.barHeight() - 52 * drag.collapse);
+            if (drag.by > 0) {
+                EXPECT_GT(justAfter, 0);
+                EXPECT_LT(justAfter, 1);
+            }
+        }
+    }
+}

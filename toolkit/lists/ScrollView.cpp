@@ -60,6 +60,16 @@ class ScrollView::Pan : public PanGestureRecognizer {
             TouchDispatcher::shared().cancelTouchesForViews(touches);
         PanGestureRecognizer::touchesBegan(touches, event);
     }
+    // A finger that stopped the content and lifted without dragging leaves
+    // it where it is, unless that is half way through a large title.
+    void touchesEnded(const TouchSet& touches, const Event& event) override {
+        PanGestureRecognizer::touchesEnded(touches, event);
+        owner_->settle();
+    }
+    void touchesCancelled(const TouchSet& touches, const Event& event) override {
+        PanGestureRecognizer::touchesCancelled(touches, event);
+        owner_->settle();
+    }
 
   private:
     ScrollView* owner_;
@@ -137,24 +147,60 @@ bool ScrollView::canScrollVertically() const {
 // A list that reaches up under its screen's navigation bar tells the bar how
 // far it has scrolled (which collapses a large title and shows the bar's
 // backdrop), and notes how much of its top the bar covers now.
-void ScrollView::tellTheBarAbove() {
-    barCoverage_.reset();
+NavigationBar* ScrollView::barAbove() const {
     for (const View* v = this; v; v = v->superview()) {
         ViewController* screen = v->viewController();
         if (!screen)
             continue;
         NavigationController* nav = screen->navigationController();
         if (!nav || nav->topViewController() != screen || nav->isNavigationBarHidden())
-            return;
-        NavigationBar& bar = nav->navigationBar();
-        const double barTop = bar.convertPointToView({0, 0}, nullptr).y;
-        const double myTop = convertRectToView(bounds(), nullptr).minY();
-        const bool reaches = myTop < barTop + bar.barHeight();
-        bar.setContentScrollDistance(reaches ? contentOffset().y + adjustedContentInset().top : 0);
-        if (reaches)
-            barCoverage_ = barTop + bar.bounds().height() - myTop;
-        return;
+            return nullptr;
+        return &nav->navigationBar();
     }
+    return nullptr;
+}
+
+void ScrollView::tellTheBarAbove() {
+    barCoverage_.reset();
+    NavigationBar* bar = barAbove();
+    if (!bar)
+        return;
+    const double barTop = bar->convertPointToView({0, 0}, nullptr).y;
+    const double myTop = convertRectToView(bounds(), nullptr).minY();
+    const bool reaches = myTop < barTop + bar->barHeight();
+    bar->setContentScrollDistance(reaches ? contentOffset().y + adjustedContentInset().top : 0);
+    if (reaches)
+        barCoverage_ = barTop + bar->bounds().height() - myTop;
+}
+
+double ScrollView::settledOffsetY(double y) const {
+    NavigationBar* bar = barAbove();
+    if (!bar || !barCoverage_)
+        return y;
+    const double top = adjustedContentInset().top;
+    return bar->settledScrollDistance(y + top, maximumContentOffset().y + top) - top;
+}
+
+bool ScrollView::settle() {
+    if (link_ || dragging_)
+        return false;
+    const double y = contentOffset().y;
+    const double settled = settledOffsetY(y);
+    if (settled == y)
+        return false;
+    settleTo(settled);
+    return true;
+}
+
+// Eases there as the end of the motion a drag or flick began: the delegate
+// hears of it as a deceleration.
+void ScrollView::settleTo(double y) {
+    stopMotion();
+    animFrom_ = contentOffset();
+    animTo_ = {std::clamp(animFrom_.x, minimumContentOffset().x, maximumContentOffset().x), y};
+    animElapsed_ = 0;
+    animatingTo_ = decelerating_ = true;
+    startMotion();
 }
 
 void ScrollView::setContentOffset(Point offset) {
@@ -273,9 +319,16 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
             Point o = contentOffset();
             bool outside = o.x < lo.x || o.x > hi.x || o.y < lo.y || o.y > hi.y;
             bool coast = outside || std::fabs(v.x) > kRestSpeed || std::fabs(v.y) > kRestSpeed;
+            // Where the flick would come to rest (the velocity decays by the
+            // rate each millisecond), and where that settles.
+            const double rest =
+                o.y + (std::fabs(v.y) > kRestSpeed ? v.y * 0.001 / (1 - decelerationRate_) : 0);
+            const double settled = outside ? rest : settledOffsetY(rest);
             if (auto d = scrollDelegate())
-                d->scrollViewDidEndDragging(*this, coast);
-            if (coast) {
+                d->scrollViewDidEndDragging(*this, coast || settled != rest);
+            if (settled != rest) {
+                settleTo(settled);
+            } else if (coast) {
                 decelerating_ = true;
                 startMotion();
             } else {
@@ -321,10 +374,15 @@ void ScrollView::step(double dt) {
         double eased = 1 - std::pow(1 - p, 3);
         setContentOffset(animFrom_ + (animTo_ - animFrom_) * eased);
         if (p >= 1) {
+            const bool wasDecelerating = decelerating_;
             stopMotion();
             fadeIndicators();
-            if (auto d = scrollDelegate())
-                d->scrollViewDidEndScrollingAnimation(*this);
+            if (auto d = scrollDelegate()) {
+                if (wasDecelerating)
+                    d->scrollViewDidEndDecelerating(*this);
+                else
+                    d->scrollViewDidEndScrollingAnimation(*this);
+            }
         }
         return;
     }
@@ -368,6 +426,12 @@ void ScrollView::step(double dt) {
     }
     setContentOffset(o);
     if (!moving) {
+        // A flick that slowed to a stop short of where it was headed.
+        const double settled = settledOffsetY(o.y);
+        if (settled != o.y) {
+            settleTo(settled);
+            return;
+        }
         stopMotion();
         fadeIndicators();
         if (auto d = scrollDelegate())

@@ -9,6 +9,7 @@
 
 namespace tk {
 
+class NavigationBar;
 class ScrollView;
 
 class ScrollViewDelegate {
@@ -118,7 +119,16 @@ class ScrollView : public View {
     std::optional<double> barCoverage() const { return barCoverage_; }
 
   private:
+    // The navigation bar this list reaches up under, if any.
+    NavigationBar* barAbove() const;
     void tellTheBarAbove();
+    // Where content coming to rest at this vertical offset settles: never
+    // with the bar's large title part collapsed.
+    double settledOffsetY(double y) const;
+    // Content at rest with the title part collapsed eases to the nearer end;
+    // true when it moves.
+    bool settle();
+    void settleTo(double y);
     std::optional<double> barCoverage_;
     bool isInSheet() const;
     class PanDelegate;

@@ -148,6 +148,13 @@ double NavigationBar::largeTitleCollapse() const {
     return showsLargeTitle() ? std::clamp(collapse_ / kLargeTitleExtra, 0.0, 1.0) : 0;
 }
 
+double NavigationBar::settledScrollDistance(double distance, double furthest) const {
+    const double collapsed = std::min(kLargeTitleExtra, furthest);
+    if (!showsLargeTitle() || distance <= 0 || distance >= collapsed)
+        return distance;
+    return distance < collapsed / 2 ? 0 : collapsed;
+}
+
 void NavigationBar::setContentScrollDistance(double distance) {
     const bool large = showsLargeTitle();
     const double collapse = large ? std::min(distance, kLargeTitleExtra) : 0;

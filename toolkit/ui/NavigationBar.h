@@ -94,6 +94,11 @@ class NavigationBar : public View {
     // How much of the large title has collapsed: 0 shown in full, 1 gone
     // into the small title.
     double largeTitleCollapse() const;
+    // Where content coming to rest at this scroll distance should settle: a
+    // large title is never left part collapsed, so a distance inside its
+    // collapse goes to the nearer end (`furthest` caps the collapsed end for
+    // content that cannot scroll that far). Other distances stay.
+    double settledScrollDistance(double distance, double furthest) const;
     // A small item is hit anywhere within a fingertip's square around it.
     std::shared_ptr<View> hitTest(Point p, const Event* event) override;
 
