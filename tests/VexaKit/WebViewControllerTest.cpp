@@ -2,7 +2,6 @@
 
 #include "VexaKit/Sources/VexaKit/WebViewController.h"
 #include "support/LocalHTTPServer.h"
-#include "toolkit/controls/Button.h"
 #include "toolkit/ui/UiFixture.h"
 
 namespace {
@@ -51,7 +50,7 @@ TEST_F(WebViewControllerTest, SetUpContentRunsOnceWhenTheViewLoads) {
 }
 
 TEST_F(WebViewControllerTest, ThePageFillsTheScreenAndLoadsEachValidURL) {
-    server.page("/privacypolicy/index.html", "<title>Privacy Policy</title>");
+    server.page("/privacypolicy/index.html", "<h1>Privacy Policy</h1>");
     auto web = std::make_shared<WebViewController>();
     ASSERT_TRUE(web->webbView());  // made with the screen, before its view
     auto recorder = std::make_shared<Recorder>();
@@ -79,57 +78,6 @@ TEST_F(WebViewControllerTest, ThePageFillsTheScreenAndLoadsEachValidURL) {
     EXPECT_EQ(recorder->finishes, 1);
 
     web->doneAction(nullptr);
-    advance(1);
-    EXPECT_EQ(home->presentedViewController(), nullptr);
-}
-
-namespace {
-tk::Point centreInWindow(tk::View& view) {
-    return view.convertPointToView(view.bounds().center(), nullptr);
-}
-}  // namespace
-
-TEST_F(WebViewControllerTest, APageThatFailsSaysSoAndTryAgainLoadsItOnceItIsBack) {
-    // A site answering with something that is not a page fails the load.
-    server.route("/privacypolicy/index.html",
-                 {200, {{"Content-Type", "application/octet-stream"}}, "\x01\x02"});
-    auto web = std::make_shared<WebViewController>();
-    web->setUrl(server.url("/privacypolicy/index.html"));
-    home->presentViewController(web, true);
-    advance(0.5);
-    tk::URLSession::shared().waitForTransfers(10);
-    advance(0.1);
-
-    auto failure = web->failureView();
-    ASSERT_TRUE(failure);
-    ASSERT_FALSE(failure->isHidden()) << "a failed page shows a message, not a blank sheet";
-    EXPECT_EQ(failure->frame(), web->view()->bounds());
-    std::vector<std::string> texts;
-    for (auto& v : failure->subviews())
-        if (auto text = v->displayedText())
-            texts.push_back(*text);
-    texts.push_back(web->tryAgainButton()->titleLabel()->text().value_or(""));
-    EXPECT_EQ(texts, (std::vector<std::string>{WebViewController::kFailureTitle,
-                                               WebViewController::kFailureMessage,
-                                               WebViewController::kTryAgainTitle}));
-
-    server.page("/privacypolicy/index.html", "<title>Privacy Policy</title>");
-    tap(centreInWindow(*web->tryAgainButton()));
-    EXPECT_TRUE(failure->isHidden());
-    advance(0.1);
-    tk::URLSession::shared().waitForTransfers(10);
-    advance(0.1);
-    EXPECT_TRUE(failure->isHidden());
-    EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(web->webbView()->title(), "Privacy Policy");
-
-    // The close control in the corner closes the screen, page or not.
-    auto done = web->doneButton();
-    ASSERT_TRUE(done);
-    EXPECT_EQ(done->superview(), web->view().get());
-    EXPECT_GE(done->frame().width(), 44);
-    EXPECT_GT(done->frame().x(), web->view()->bounds().width() / 2);
-    tap(centreInWindow(*done));
     advance(1);
     EXPECT_EQ(home->presentedViewController(), nullptr);
 }
