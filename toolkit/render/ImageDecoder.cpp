@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "toolkit/foundation/Log.h"
 
 namespace tk::render {
@@ -19,6 +23,22 @@ bool isSVG(const std::string& path) {
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return std::tolower(c); });
     return ext == ".svg";
+}
+
+SDL_Surface* loadSizedSVG(SDL_RWops* rw, int pixelWidth, int pixelHeight) {
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL_image keeps the parsed drawing (16 bytes) of an SVG that parses
+    // but has no size, and gives no way to free it. Leak reports cannot
+    // tell that allocation apart from ours: SDL_image keeps no frame
+    // pointers, so its frames are missing from the stacks the leak checker
+    // records, and a suppression could only name SDL itself, which would
+    // hide every surface, font or song forgotten through SDL. So this one
+    // call, on this thread only, is left out of leak checking instead. The
+    // file it reads stays checked; the surface it returns is not, which is
+    // why both callers free it as soon as it is converted.
+    __lsan::ScopedDisabler libraryKeepsADamagedDrawing;
+#endif
+    return IMG_LoadSizedSVG_RW(rw, pixelWidth, pixelHeight);
 }
 
 std::shared_ptr<Bitmap> toBitmap(SDL_Surface* surface) {
@@ -61,7 +81,7 @@ BitmapRef ImageDecoder::decode(const std::string& path, int pixelWidth, int pixe
     if (!path.empty() && !failed_.count(path)) {
         if (svg) {
             if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
-                surface = IMG_LoadSizedSVG_RW(rw, pixelWidth, pixelHeight);
+                surface = loadSizedSVG(rw, pixelWidth, pixelHeight);
                 SDL_RWclose(rw);
             }
         } else {
@@ -88,9 +108,8 @@ BitmapRef ImageDecoder::decodeData(const std::string& bytes, bool svg, int pixel
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw)
         return nullptr;
-    SDL_Surface* surface =
-        svg ? IMG_LoadSizedSVG_RW(rw, std::max(pixelWidth, 0), std::max(pixelHeight, 0))
-            : IMG_Load_RW(rw, 0);
+    SDL_Surface* surface = svg ? loadSizedSVG(rw, std::max(pixelWidth, 0), std::max(pixelHeight, 0))
+                               : IMG_Load_RW(rw, 0);
     SDL_RWclose(rw);
     if (!surface)
         return nullptr;
