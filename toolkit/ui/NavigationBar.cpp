@@ -1,9 +1,12 @@
 #include "toolkit/ui/NavigationBar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "toolkit/ui/Application.h"
 #include "toolkit/ui/IntrinsicContentSize.h"
+#include "toolkit/ui/Layer.h"
+#include "toolkit/ui/NavigationController.h"
 #include "toolkit/ui/Touch.h"
 
 namespace tk {
@@ -21,6 +24,43 @@ constexpr double kChevronWidth = 12;
 constexpr double kChevronGap = 6;
 // The system tint, as the controls draw it.
 constexpr Color kSystemTint{0.0, 0.478, 1.0};
+
+// How bright a colour looks, 0 (black) to 1 (white), from its sRGB components.
+double relativeLuminance(const Color& c) {
+    auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+}
+
+// 1 (the same) to 21 (black on white): how well one colour reads on another.
+double contrastRatio(const Color& a, const Color& b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour a gradient draws at a point of its bounds, in unit space.
+std::optional<Color> gradientColorAt(const GradientLayer& gradient, Point unit) {
+    const auto stops = gradient.stops();
+    if (stops.empty() || !std::isfinite(unit.x) || !std::isfinite(unit.y))
+        return std::nullopt;
+    const Point start = gradient.startPoint(), axis = gradient.endPoint() - start;
+    const double length = axis.x * axis.x + axis.y * axis.y;
+    const double t =
+        length > 0
+            ? std::clamp(((unit.x - start.x) * axis.x + (unit.y - start.y) * axis.y) / length, 0.0,
+                         1.0)
+            : 0;
+    if (t <= stops.front().location)
+        return stops.front().color;
+    for (size_t i = 1; i < stops.size(); ++i)
+        if (t <= stops[i].location) {
+            const double span = stops[i].location - stops[i - 1].location;
+            return Color::lerp(stops[i - 1].color, stops[i].color,
+                               span > 0 ? (t - stops[i - 1].location) / span : 1);
+        }
+    return stops.back().color;
+}
 
 AttributedString itemTitle(const std::string& title, const Color& color) {
     return AttributedString(title, Font::systemFont(17), color);
@@ -267,6 +307,43 @@ void NavigationBar::place(View& view, bool left, bool isBack) {
         view.setFrame(frame);
 }
 
+// The colour of the screen the bar sits on (a sheet's own colour), nearly
+// opaque so rows pass under as faint shadows, moved away from the items'
+// colour just enough for them to stand out (dark behind light items, light
+// behind dark), at most a quarter of the way, so it stays the screen's colour.
+Color NavigationBar::backdropColor() const {
+    Color screen = Color::white();
+    auto* nav =
+        superview() ? dynamic_cast<NavigationController*>(superview()->viewController()) : nullptr;
+    if (ViewController* top = nav ? nav->topViewController() : nullptr) {
+        const View& view = *top->view();
+        if (auto color = view.backgroundColor(); color && color->hasRGB() && color->alpha() > 0)
+            screen = color->withAlpha(1);
+        // A gradient laid under the screen's content shows instead: its
+        // colour at the middle of the bar.
+        for (const auto& layer : view.layer().sublayers())
+            if (auto* gradient = dynamic_cast<const GradientLayer*>(layer.get())) {
+                const Rect area = gradient->frame();
+                const Point middle = convertPointToView(bounds().center(), &view);
+                if (auto color =
+                        gradientColorAt(*gradient, {(middle.x - area.x()) / area.width(),
+                                                    (middle.y - area.y()) / area.height()}))
+                    screen = color->withAlpha(1);
+                break;
+            }
+    }
+    const Color items = tint_.value_or(kSystemTint);
+    const Color away =
+        relativeLuminance(items) > relativeLuminance(screen) ? Color::black() : Color::white();
+    constexpr double kStandOut = 3;
+    constexpr double kMostChange = 0.25;
+    Color backdrop = screen;
+    for (double t = 0.05; t <= kMostChange + 1e-9 && contrastRatio(backdrop, items) < kStandOut;
+         t += 0.05)
+        backdrop = Color::lerp(screen, away, t);
+    return backdrop.withAlpha(0.94);
+}
+
 void NavigationBar::setContentScrolledUnder(bool under) {
     under = under && (!backgroundColor() || backgroundColor()->alpha() == 0);
     if (under == backdropShown_)
@@ -279,10 +356,7 @@ void NavigationBar::setContentScrolledUnder(bool under) {
         backdrop_->setAlpha(0);
         insertSubview(backdrop_, 0);
     }
-    const Color tint = tint_.value_or(kSystemTint);
-    const double light = 0.3 * tint.red() + 0.59 * tint.green() + 0.11 * tint.blue();
-    backdrop_->setBackgroundColor(light > 0.6 ? Color(0.08, 0.08, 0.1, 0.9)
-                                              : Color(0.97, 0.97, 0.97, 0.94));
+    backdrop_->setBackgroundColor(backdropColor());
     auto backdrop = backdrop_;
     View::animate(0.2, [backdrop, under] { backdrop->setAlpha(under ? 1 : 0); });
 }

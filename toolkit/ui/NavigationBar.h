@@ -82,8 +82,8 @@ class NavigationBar : public View {
     void setNeedsDisplay() override;
     std::optional<std::string> displayedText() const override;
     // Content scrolled under the bar: a bar without a colour of its own then
-    // shows a backdrop, dark behind light items and light behind dark ones,
-    // as the platform's bars do, so what passes under never crosses them.
+    // shows a backdrop in its screen's colour, so what passes under never
+    // crosses its items, with the items kept readable on it.
     void setContentScrolledUnder(bool under);
     bool showsBackdrop() const { return backdropShown_; }
     // How far the content under the bar has scrolled up from its resting
@@ -105,6 +105,7 @@ class NavigationBar : public View {
   private:
     class TitleView;
     bool showsLargeTitle() const;
+    Color backdropColor() const;
     // Drawn over the backdrop and under the items: the small title and the
     // bottom edge across the bar, and the large title in its own strip below
     // the items, which it slides out of as it collapses.

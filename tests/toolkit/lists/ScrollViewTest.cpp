@@ -1,5 +1,10 @@
 #include "toolkit/lists/ListsFixture.h"
 #include "toolkit/lists/ScrollView.h"
+
+#include <cmath>
+
+#include "toolkit/render/DrawList.h"
+#include "toolkit/render/Renderer.h"
 #include "toolkit/ui/NavigationBar.h"
 #include "toolkit/ui/NavigationController.h"
 #include "toolkit/ui/ViewController.h"
@@ -258,6 +263,64 @@ TEST_F(BarBackdropTest, ABarShowsABackdropOnlyWhileContentPassesUnderIt) {
     bar.setBackgroundColor(Color::white());
     scrollTo(60);
     EXPECT_FALSE(bar.showsBackdrop());
+}
+
+// Scrolled under, the bar looks like part of its screen: the screen's own
+// colour, moved only as far as its items need to stand out, never a band of
+// another colour (a near-black one over a pastel sheet looked glued on).
+TEST_F(BarBackdropTest, TheBackdropIsTheScreensColourWithItsItemsReadable) {
+    struct Case {
+        const char* name;
+        Color screen;
+        std::optional<Color> items;
+        double mostChange;  // of any component, from the screen's colour
+        // Shown by a gradient to black from the top, over a red background.
+        bool gradient = false;
+    };
+    for (const Case& c :
+         {Case{"pastel sheet, white items", {0.78, 0.81, 0.52}, Color::white(), 0.25},
+          Case{"light grey, system tint", {0.95, 0.95, 0.96}, std::nullopt, 0.01},
+          Case{"dark sheet, white items", {0.12, 0.22, 0.45}, Color::white(), 0.01},
+          Case{"white, black items", Color::white(), Color::black(), 0.01},
+          Case{"dark gradient, white items", {0.12, 0.22, 0.45}, Color::white(), 0.01, true}}) {
+        SCOPED_TRACE(c.name);
+        show(0);
+        NavigationBar& bar = nav->navigationBar();
+        Color expected = c.screen;
+        if (c.gradient) {
+            screen->view()->setBackgroundColor(Color(0.9, 0.1, 0.1));
+            auto gradient = std::make_shared<GradientLayer>();
+            gradient->setFrame(screen->view()->bounds());
+            gradient->setColors({c.screen, Color::black()});
+            screen->view()->layer().insertSublayer(gradient, 0);
+            const double middle = bar.statusBarInset() + 22;
+            expected = Color::lerp(c.screen, Color::black(), middle / 844);
+        } else {
+            screen->view()->setBackgroundColor(c.screen);
+        }
+        bar.setTintColor(c.items);
+        scrollTo(60);
+        ASSERT_TRUE(bar.showsBackdrop());
+
+        render::DrawList list;
+        Application::shared().compose(list);
+        auto renderer = render::Renderer::makeSoftware(390, 844);
+        renderer->draw(list);
+        auto pixels = renderer->readPixels();
+        const int x = 300, y = int(bar.statusBarInset()) + 22;  // clear of items and hairline
+        const uint8_t* p = &pixels->rgba[(size_t(y) * pixels->width + x) * 4];
+        const Color shown(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0);
+        for (auto [got, want] :
+             {std::pair{shown.red(), expected.red()}, std::pair{shown.green(), expected.green()},
+              std::pair{shown.blue(), expected.blue()}})
+            EXPECT_NEAR(got, want, c.mostChange + 1 / 255.0);
+        const Color items = c.items.value_or(Color(0.0, 0.478, 1.0));
+        auto lum = [](const Color& k) {
+            return 0.2126 * k.red() + 0.7152 * k.green() + 0.0722 * k.blue();
+        };
+        // The items read at least as well on it as on the screen at rest.
+        EXPECT_GE(std::fabs(lum(shown) - lum(items)), std::fabs(lum(expected) - lum(items)) - 0.01);
+    }
 }
 
 TEST_F(BarBackdropTest, AListBelowTheBarLeavesItClear) {
