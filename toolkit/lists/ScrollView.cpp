@@ -181,15 +181,12 @@ double ScrollView::settledOffsetY(double y) const {
     return bar->settledScrollDistance(y + top, maximumContentOffset().y + top) - top;
 }
 
-bool ScrollView::settle() {
+void ScrollView::settle() {
     if (link_ || dragging_)
-        return false;
+        return;
     const double y = contentOffset().y;
-    const double settled = settledOffsetY(y);
-    if (settled == y)
-        return false;
-    settleTo(settled);
-    return true;
+    if (const double settled = settledOffsetY(y); settled != y)
+        settleTo(settled);
 }
 
 // Eases there as the end of the motion a drag or flick began: the delegate

@@ -125,9 +125,8 @@ class ScrollView : public View {
     // Where content coming to rest at this vertical offset settles: never
     // with the bar's large title part collapsed.
     double settledOffsetY(double y) const;
-    // Content at rest with the title part collapsed eases to the nearer end;
-    // true when it moves.
-    bool settle();
+    // Content at rest with the title part collapsed eases to the nearer end.
+    void settle();
     void settleTo(double y);
     std::optional<double> barCoverage_;
     bool isInSheet() const;
