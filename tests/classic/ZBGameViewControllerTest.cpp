@@ -39,6 +39,15 @@ class GameScreenTest : public ClassicTest {
         return out;
     }
 
+    // Taps the level's one dot, held still in the middle of the screen: where
+    // it was placed it may lie under the home button, which takes the tap.
+    void popOnlyDot(ZBSLevelView& level) {
+        auto& dot = level.dots().at(0);
+        dot->setBallMovement({0, 0});
+        dot->setCenter(game->view()->bounds().center());
+        tap(dot->center());
+    }
+
     std::shared_ptr<tk::NavigationController> nav;
     std::shared_ptr<ZBGameViewController> game;
 };
@@ -104,8 +113,7 @@ TEST_F(GameScreenTest, PoppingTheLastDotBringsTheNextLevelOverTheOldOne) {
     advance(0.6);
     auto first = levels().at(0);
     ASSERT_EQ(first->dots().size(), 1u);
-    first->dots()[0]->setBallMovement({0, 0});
-    tap(first->dots()[0]->center());
+    popOnlyDot(*first);
     EXPECT_TRUE(first->dots().empty());
 
     advance(0.5);
@@ -137,8 +145,7 @@ TEST_F(GameScreenTest, AClosedScreenTakesItsLevelsAndPendingStepsWithIt) {
     push();
     advance(0.6);
     auto first = levels().at(0);
-    first->dots()[0]->setBallMovement({0, 0});
-    tap(first->dots()[0]->center());
+    popOnlyDot(*first);
     std::weak_ptr<ZBGameViewController> weakGame = game;
     std::weak_ptr<ZBSLevelView> weakLevel = first;
     first.reset();
