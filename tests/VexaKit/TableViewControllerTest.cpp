@@ -50,7 +50,19 @@ class Titled : public TableViewController {
     double tableViewHeightForHeaderInSection(tk::TableView&, int) override { return 40; }
 };
 
-class KitTableTest : public UiTest {};
+class KitTableTest : public UiTest {
+  protected:
+    // Shows `screen` as the root of a navigation stack whose bar prefers
+    // large titles, laid out.
+    std::shared_ptr<tk::NavigationController> showUnderLargeTitles(
+        std::shared_ptr<tk::ViewController> screen) {
+        auto nav = std::make_shared<tk::NavigationController>(std::move(screen));
+        nav->navigationBar().setPrefersLargeTitles(true);
+        window->setRootViewController(nav);
+        frame();
+        return nav;
+    }
+};
 
 }  // namespace
 
@@ -90,10 +102,7 @@ TEST_F(KitTableTest, ASubclassRegistersItsRowsAfterThePlainOneAndAnswersTheTable
 
 TEST_F(KitTableTest, RowsStartBelowTheNavigationBarAndScrollUnderIt) {
     auto screen = std::make_shared<Plain>();
-    auto nav = std::make_shared<tk::NavigationController>(screen);
-    nav->navigationBar().setPrefersLargeTitles(true);
-    window->setRootViewController(nav);
-    frame();
+    auto nav = showUnderLargeTitles(screen);
     const double bar = nav->navigationBar().barHeight();
     EXPECT_EQ(screen->tableView()->frame(), screen->view()->bounds());
     EXPECT_DOUBLE_EQ(screen->tableView()->contentInset().top, bar);
@@ -109,10 +118,7 @@ TEST_F(KitTableTest, RowsStartBelowTheNavigationBarAndScrollUnderIt) {
 // and pulling down stretches it.
 TEST_F(KitTableTest, ALargeTitleCollapsesAsTheListScrollsAndComesBack) {
     auto screen = std::make_shared<Titled>();
-    auto nav = std::make_shared<tk::NavigationController>(screen);
-    nav->navigationBar().setPrefersLargeTitles(true);
-    window->setRootViewController(nav);
-    frame();
+    auto nav = showUnderLargeTitles(screen);
     tk::NavigationBar& bar = nav->navigationBar();
     tk::TableView& table = *screen->tableView();
     const double full = bar.barHeight();
@@ -184,10 +190,7 @@ TEST_F(KitTableTest, AListNeverRestsWithItsLargeTitlePartCollapsed) {
             window = std::make_shared<tk::Window>(tk::Rect({0, 0}, device.size));
             window->makeKeyAndVisible();
             auto screen = std::make_shared<Titled>();
-            auto nav = std::make_shared<tk::NavigationController>(screen);
-            nav->navigationBar().setPrefersLargeTitles(true);
-            window->setRootViewController(nav);
-            frame();
+            auto nav = showUnderLargeTitles(screen);
             tk::NavigationBar& bar = nav->navigationBar();
             const tk::Point from{device.size.width / 2, device.size.height * 0.7};
             this->drag(from, from - tk::Point{0, drag.by}, drag.seconds, false);
