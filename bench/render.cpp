@@ -160,4 +160,33 @@ void BM_PhoneScreenshotFile(benchmark::State& state) {
 }
 BENCHMARK(BM_PhoneScreenshotFile)->Unit(benchmark::kMillisecond);
 
+// What a window drawn on the CPU redraws a frame on the animated home
+// screen: a box around a drifting dot (its old and new place), the
+// full-screen gradient under it and the dot, a few times over in rows of
+// dots as the home screen has them.
+void BM_DamagedBoxes(benchmark::State& state) {
+    DrawList list;
+    list.setScale(kPhoneScale);
+    list.fillLinearGradient({0, 0, kPhone.width, kPhone.height}, 0, 0,
+                            {{0, Color{0.10, 0.10, 0.25}}, {1, Color{0.02, 0.02, 0.06}}}, {0.5, 0},
+                            {0.5, 1});
+    for (int i = 0; i < 5; ++i)
+        drawDot(list, {100 + 40.0 * i, 150 + 120.0 * i}, 131,
+                Color{0.3 + 0.1 * i, 0.8 - 0.1 * i, 0.4});
+    auto renderer =
+        Renderer::makeSoftware(int(kPhone.width * kPhoneScale), int(kPhone.height * kPhoneScale));
+    for (auto _ : state) {
+        for (int i = 0; i < 5; ++i) {
+            int x = int((100 + 40.0 * i - 75) * kPhoneScale),
+                y = int((150 + 120.0 * i - 75) * kPhoneScale);
+            renderer->setOutputArea(x, y, int(150 * kPhoneScale), int(150 * kPhoneScale));
+            renderer->clear(Color::black());
+            renderer->draw(list);
+        }
+        benchmark::DoNotOptimize(renderer->cpuOutput()->rgba().data());
+    }
+    report(state, list, 5);
+}
+BENCHMARK(BM_DamagedBoxes)->Unit(benchmark::kMillisecond);
+
 }  // namespace

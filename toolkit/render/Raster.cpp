@@ -73,6 +73,58 @@ inline void blend(uint8_t* d, const Sample& s) {
     d[3] = toByte(s.a + d[3] * kInv255 * keep);
 }
 
+// Pixels a row of shadeRun handles at once: its colours stay on the stack.
+constexpr int kRun = 64;
+
+// An edge's value along a row, k - dy * (cx - ax), in Edge::at's operations.
+struct RowEdge {
+    double k, ax, dy;
+};
+
+// `count` pixels from column `x` of a triangle with interpolated colours and
+// no texture, all inside it: the same arithmetic as a pixel at a time, but
+// written as two plain loops without branches, which the compiler turns into
+// vector code. The per-pixel branches of blend() were costly here: the
+// interpolated alpha of an opaque gradient falls either side of 1 by a
+// rounding, so they could not be predicted.
+void shadeRun(uint8_t* d, int x, int count, const Vertex& p0, const Vertex& p1, const Vertex& p2,
+              RowEdge e0, RowEdge e1, double inv) {
+    float r[kRun], g[kRun], b[kRun], a[kRun];
+    for (int i = 0; i < count; ++i) {
+        double cx = (x + i) + 0.5;
+        float w0 = float((e0.k - e0.dy * (cx - e0.ax)) * inv);
+        float w1 = float((e1.k - e1.dy * (cx - e1.ax)) * inv);
+        float w2 = 1 - w0 - w1;
+        r[i] = p0.r * w0 + p1.r * w1 + p2.r * w2;
+        g[i] = p0.g * w0 + p1.g * w1 + p2.g * w2;
+        b[i] = p0.b * w0 + p1.b * w1 + p2.b * w2;
+        a[i] = p0.a * w0 + p1.a * w1 + p2.a * w2;
+    }
+    for (int i = 0; i < count; ++i) {
+        // blend(), with its three cases as selects, and toByte's clamp as
+        // min and max (the same for every number).
+        float sa = a[i], keep = 1 - sa;
+        bool covers = sa >= 1;
+        // All ones where the pixel is left as it is (nothing to draw).
+        const int untouched = sa <= 0 ? 0xff : 0;
+        uint8_t* p = d + 4 * i;
+        float overR = r[i] * sa + p[0] * kInv255 * keep;
+        float overG = g[i] * sa + p[1] * kInv255 * keep;
+        float overB = b[i] * sa + p[2] * kInv255 * keep;
+        float overA = sa + p[3] * kInv255 * keep;
+        float vr = covers ? r[i] : overR, vg = covers ? g[i] : overG, vb = covers ? b[i] : overB;
+        float va = covers ? 1.0f : overA;
+        uint8_t br = uint8_t(int(std::min(std::max(vr, 0.0f), 1.0f) * 255.0f + 0.5f));
+        uint8_t bg = uint8_t(int(std::min(std::max(vg, 0.0f), 1.0f) * 255.0f + 0.5f));
+        uint8_t bb = uint8_t(int(std::min(std::max(vb, 0.0f), 1.0f) * 255.0f + 0.5f));
+        uint8_t ba = uint8_t(int(std::min(std::max(va, 0.0f), 1.0f) * 255.0f + 0.5f));
+        p[0] = uint8_t((p[0] & untouched) | (br & ~untouched));
+        p[1] = uint8_t((p[1] & untouched) | (bg & ~untouched));
+        p[2] = uint8_t((p[2] & untouched) | (bb & ~untouched));
+        p[3] = uint8_t((p[3] & untouched) | (ba & ~untouched));
+    }
+}
+
 }  // namespace
 
 void Raster::reset(int x, int y, int width, int height) {
@@ -146,6 +198,12 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
     const double inv = 1.0 / area;
     const bool opaque = flat && v[0]->a >= 1;
     const uint8_t solid[4] = {toByte(v[0]->r), toByte(v[0]->g), toByte(v[0]->b), 255};
+    // The vertices' values as locals: stores into the byte rows may alias
+    // anything, so fields read through pointers would be reloaded every pixel.
+    const Vertex p0 = *v[0], p1 = *v[1], p2 = *v[2];
+    const Sample flatColour{p0.r, p0.g, p0.b, p0.a};
+    const double ax0 = e[0].ax, dy0 = e[0].dy, ax1 = e[1].ax, dy1 = e[1].dy;
+    uint8_t* const pixels = rgba_.data();
     for (int y = y0; y <= y1; ++y) {
         double cy = y + 0.5;
         // The span of centres inside all three edges, widened by a pixel on
@@ -164,49 +222,80 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
             else if (k == 0)
                 onAnEdge = true;  // the row runs along an edge: test every pixel
         }
-        // Centres a pixel or more inside the span are inside every edge for
-        // certain (the span's ends are off by far less); only those near
-        // its ends are tested exactly.
-        const double sureLo = onAnEdge ? 1e300 : lo + 1, sureHi = onAnEdge ? -1e300 : hi - 1;
         if (empty || hi < lo - 1)
             continue;
         int sx0 = std::max(x0, clampedInt(std::floor(lo - 0.5), x0 - 1, x1 + 2) - 1);
         int sx1 = std::min(x1, clampedInt(std::ceil(hi - 0.5), x0 - 2, x1) + 1);
-        uint8_t* row = rgba_.data() + (size_t(y) * width_) * 4;
+        // Centres a pixel or more inside the span are inside every edge for
+        // certain (the span's ends are off by far less): pixels [in0, in1]
+        // are drawn untested, only those near the ends are tested exactly.
+        int in0 = sx1 + 1, in1 = sx1;
+        if (!onAnEdge) {
+            const double sureLo = lo + 1, sureHi = hi - 1;
+            in0 = clampedInt(std::ceil(sureLo - 0.5), sx0, sx1 + 1);
+            while (in0 > sx0 && in0 - 0.5 >= sureLo)
+                --in0;
+            while (in0 <= sx1 && in0 + 0.5 < sureLo)
+                ++in0;
+            in1 = clampedInt(std::floor(sureHi - 0.5), in0 - 1, sx1);
+            while (in1 < sx1 && in1 + 1.5 <= sureHi)
+                ++in1;
+            while (in1 >= in0 && in1 + 0.5 > sureHi)
+                --in1;
+        }
+        auto inside = [&](int x) {
+            double cx = x + 0.5;
+            return e[0].inside(cx, cy) && e[1].inside(cx, cy) && e[2].inside(cx, cy);
+        };
+        uint8_t* row = pixels + (size_t(y) * width_) * 4;
         if (opaque) {
             // One colour covering what it lands on: its bytes, copied.
-            for (int x = sx0; x <= sx1; ++x) {
-                double cx = x + 0.5;
-                if ((cx >= sureLo && cx <= sureHi) ||
-                    (e[0].inside(cx, cy) && e[1].inside(cx, cy) && e[2].inside(cx, cy)))
+            for (int x = sx0; x < in0; ++x)
+                if (inside(x))
                     std::memcpy(row + size_t(x) * 4, solid, 4);
-            }
+            for (int x = in0; x <= in1; ++x)
+                std::memcpy(row + size_t(x) * 4, solid, 4);
+            for (int x = std::max(in1 + 1, in0); x <= sx1; ++x)
+                if (inside(x))
+                    std::memcpy(row + size_t(x) * 4, solid, 4);
             continue;
         }
-        for (int x = sx0; x <= sx1; ++x) {
-            double cx = x + 0.5;
-            if (!(cx >= sureLo && cx <= sureHi) &&
-                (!e[0].inside(cx, cy) || !e[1].inside(cx, cy) || !e[2].inside(cx, cy)))
-                continue;
-            Sample s;
+        // Each edge's value at (cx, cy) is k - dy * (cx - ax), the same
+        // operations as Edge::at, so the weights are bit for bit the same.
+        const double k0 = e[0].dx * (cy - e[0].ay), k1 = e[1].dx * (cy - e[1].ay);
+        auto shade = [&](int x) {
             if (flat) {
-                s = {v[0]->r, v[0]->g, v[0]->b, v[0]->a};
-            } else {
-                float w0 = float(e[0].at(cx, cy) * inv), w1 = float(e[1].at(cx, cy) * inv);
-                float w2 = 1 - w0 - w1;
-                s = {v[0]->r * w0 + v[1]->r * w1 + v[2]->r * w2,
-                     v[0]->g * w0 + v[1]->g * w1 + v[2]->g * w2,
-                     v[0]->b * w0 + v[1]->b * w1 + v[2]->b * w2,
-                     v[0]->a * w0 + v[1]->a * w1 + v[2]->a * w2};
-                if (texture) {
-                    float u = v[0]->u * w0 + v[1]->u * w1 + v[2]->u * w2;
-                    float t = v[0]->v * w0 + v[1]->v * w1 + v[2]->v * w2;
-                    Sample tex = sampleBilinear(*texture, u, t);
-                    s = {s.r * tex.r, s.g * tex.g, s.b * tex.b, s.a * tex.a};
-                }
+                blend(row + size_t(x) * 4, flatColour);
+                return;
+            }
+            double cx = x + 0.5;
+            float w0 = float((k0 - dy0 * (cx - ax0)) * inv);
+            float w1 = float((k1 - dy1 * (cx - ax1)) * inv);
+            float w2 = 1 - w0 - w1;
+            Sample s{p0.r * w0 + p1.r * w1 + p2.r * w2, p0.g * w0 + p1.g * w1 + p2.g * w2,
+                     p0.b * w0 + p1.b * w1 + p2.b * w2, p0.a * w0 + p1.a * w1 + p2.a * w2};
+            if (texture) {
+                float u = p0.u * w0 + p1.u * w1 + p2.u * w2;
+                float t = p0.v * w0 + p1.v * w1 + p2.v * w2;
+                Sample tex = sampleBilinear(*texture, u, t);
+                s = {s.r * tex.r, s.g * tex.g, s.b * tex.b, s.a * tex.a};
             }
             blend(row + size_t(x) * 4, s);
+        };
+        for (int x = sx0; x < in0; ++x)
+            if (inside(x))
+                shade(x);
+        if (flat || texture) {
+            for (int x = in0; x <= in1; ++x)
+                shade(x);
+        } else {
+            for (int x = in0; x <= in1; x += kRun)
+                shadeRun(row + size_t(x) * 4, x, std::min(kRun, in1 + 1 - x), p0, p1, p2,
+                         {k0, ax0, dy0}, {k1, ax1, dy1}, inv);
         }
+        for (int x = std::max(in1 + 1, in0); x <= sx1; ++x)
+            if (inside(x))
+                shade(x);
     }
 }
 
