@@ -167,10 +167,13 @@ void ScrollView::tellTheBarAbove() {
         return;
     const double barTop = bar->convertPointToView({0, 0}, nullptr).y;
     const double myTop = convertRectToView(bounds(), nullptr).minY();
-    const bool reaches = myTop < barTop + bar->barHeight();
-    bar->setContentScrollDistance(reaches ? contentOffset().y + adjustedContentInset().top : 0);
-    if (reaches)
-        barCoverage_ = barTop + bar->bounds().height() - myTop;
+    // A scroll view lower on the screen (a carousel, a page's own scroller)
+    // is not what the bar shows over: it leaves the bar alone. A new top
+    // screen starts the bar afresh.
+    if (myTop >= barTop + bar->barHeight())
+        return;
+    bar->setContentScrollDistance(contentOffset().y + adjustedContentInset().top);
+    barCoverage_ = barTop + bar->bounds().height() - myTop;
 }
 
 double ScrollView::settledOffsetY(double y) const {

@@ -329,4 +329,28 @@ TEST_F(BarBackdropTest, AListBelowTheBarLeavesItClear) {
     EXPECT_FALSE(nav->navigationBar().showsBackdrop());
 }
 
+// Only the list under the bar moves it: a second scroll view lower on the
+// screen (a carousel, a page's own scroller) scrolling on its own leaves a
+// collapsed large title, the backdrop and the bar's height as they are.
+TEST_F(BarBackdropTest, AnotherScrollViewBelowTheBarLeavesTheCollapseAlone) {
+    show(0);
+    screen->setTitle("Menu");
+    NavigationBar& bar = nav->navigationBar();
+    bar.setPrefersLargeTitles(true);
+    auto other = std::make_shared<ScrollView>(Rect(0, 600, 390, 200));
+    other->setContentSize({390, 1000});
+    screen->view()->addSubview(other);
+    scrollTo(120);
+    ASSERT_EQ(bar.largeTitleCollapse(), 1);
+    ASSERT_TRUE(bar.showsBackdrop());
+    const double collapsedHeight = bar.currentHeight();
+    ASSERT_LT(collapsedHeight, bar.barHeight());
+
+    other->setContentOffset({0, 50});
+    advance(0.3);
+    EXPECT_EQ(bar.largeTitleCollapse(), 1);
+    EXPECT_TRUE(bar.showsBackdrop());
+    EXPECT_EQ(bar.currentHeight(), collapsedHeight);
+}
+
 }  // namespace
