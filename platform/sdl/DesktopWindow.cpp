@@ -33,6 +33,10 @@ constexpr double kShakeHold = 0.1;
 constexpr double kStatsInterval = 5;
 // A still screen wakes at least this often, in case a wake-up was missed.
 constexpr double kLongestSleep = 1;
+// How much sooner than a refresh after its start a frame on a display that
+// waits for vsync is due: more than the error of a refresh rate in whole
+// hertz, less than a refresh.
+constexpr double kVsyncAllowance = 0.002;
 
 }  // namespace
 
@@ -106,6 +110,9 @@ bool DesktopWindow::openRenderer() {
     }
     if (!sdlRenderer_)
         return false;
+    SDL_RendererInfo info;
+    presentWaitsForDisplay_ =
+        SDL_GetRendererInfo(sdlRenderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     renderer_ = std::make_unique<render::Renderer>(sdlRenderer_);
     return true;
 }
@@ -419,14 +426,23 @@ int DesktopWindow::run(const std::string& delegateClassName) {
                 statsStart_ = now, statsFrames_ = 0, statsWorst_ = 0;
             }
         }
-        // With vsync the present above waited for the display; without it,
-        // sleep until the next frame is due or something wakes the loop. A
+        // With vsync the present above waited for the display, so this
+        // frame started at the last refresh and the display keeps the beat:
+        // the next frame is due a little less than a refresh after this
+        // one's start. (A beat of our own, from the refresh rate the display
+        // reports in whole hertz, would drift against the display and drop
+        // a frame now and then; the allowance still paces a driver that
+        // ignores vsync.) Without vsync, sleep until the next frame is due
+        // or something wakes the loop: frames are due a refresh apart from
+        // when the last was due, not from when it woke, so waking a little
+        // late (sleeps are in whole milliseconds) does not slow every frame;
+        // one late by more than that starts the beat again from now. A
         // still screen sleeps until an event (a post from another thread
-        // sends one) or the next due timer. Frames are due a refresh apart
-        // from when the last was due, not from when it woke, so waking a
-        // little late (sleeps are in whole milliseconds) does not slow every
-        // frame; one late by more than that starts the beat again from now.
-        due = std::max(due + refreshInterval(), loop.now());
+        // sends one) or the next due timer.
+        if (presented && presentWaitsForDisplay_)
+            due = now + refreshInterval() - kVsyncAllowance;
+        else
+            due = std::max(due + refreshInterval(), loop.now());
         double next = due;
         if (!presented && !isMoving())
             next = std::max(next, std::min({loop.nextDueTime(), Animator::shared().nextEndTime(),

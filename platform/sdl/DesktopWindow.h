@@ -81,6 +81,7 @@ class DesktopWindow {
     Options options_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;   // on the GPU path
+    bool presentWaitsForDisplay_ = false;   // its present waits for vsync
     std::optional<WindowSurface> surface_;  // on the CPU path
     FrameDamage damage_;                    // what the CPU draws again
     std::vector<SDL_Rect> shownRects_;      // what it drew, in window pixels
