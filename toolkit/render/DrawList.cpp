@@ -912,7 +912,7 @@ void Batch::writeRuns(std::vector<Vertex>& outVertices, std::vector<int>& outInd
 bool DrawList::reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
     if (!(alphas_.back() > 0))
         return true;  // nothing shows
-    if (!kept.valid || kept.key != key)
+    if (!kept.valid || !RetainedGeometry::sameKey(kept.key, key))
         return false;
     const AffineTransform p = pixelTransform();
     const AffineTransform& was = kept.made;
@@ -968,8 +968,9 @@ bool DrawList::reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
 bool DrawList::adoptRecent(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
     const AffineTransform p = pixelTransform();
     for (const RetainedGeometry& made : recent_) {
-        if (made.valid && made.key == key && made.stepped == (scaling_ > 0) && made.made.a == p.a &&
-            made.made.b == p.b && made.made.c == p.c && made.made.d == p.d) {
+        if (made.valid && RetainedGeometry::sameKey(made.key, key) &&
+            made.stepped == (scaling_ > 0) && made.made.a == p.a && made.made.b == p.b &&
+            made.made.c == p.c && made.made.d == p.d) {
             kept = made;
             return reuse(kept, key);
         }

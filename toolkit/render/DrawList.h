@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -129,6 +130,11 @@ struct RetainedGeometry {
     // What the triangles were made from, as the drawer describes it.
     using Key = std::array<double, 16>;
     Key key{};
+    // Keys match bit for bit: a value that is not a number (a mixed slot
+    // can be one) still matches itself.
+    static bool sameKey(const Key& a, const Key& b) {
+        return std::memcmp(a.data(), b.data(), sizeof(Key)) == 0;
+    }
     // The pixel transform they were made under.
     AffineTransform made;
     bool valid = false;
@@ -224,7 +230,7 @@ class DrawList {
     void drawRetained(RetainedGeometry& kept, const RetainedGeometry::Key& key, Draw draw) {
         if (reuse(kept, key))
             return;
-        if (kept.refused && kept.key == key) {
+        if (kept.refused && RetainedGeometry::sameKey(kept.key, key)) {
             draw();
             return;
         }

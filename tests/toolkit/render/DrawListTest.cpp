@@ -539,3 +539,22 @@ TEST(DrawListClip, TrianglesCutAlongASharedEdgeStillMeetThere) {
             holes += canvas.blue(x, y) == 255 && canvas.red(x, y) < 128;
     EXPECT_EQ(holes, 0);
 }
+
+TEST(DrawListRetained, AKeyHoldingNotANumberStillMatchesItself) {
+    // A key's mixed slot can hold any bit pattern, a NaN among them; such a
+    // key must still find its kept triangles rather than redraw every frame.
+    RetainedGeometry kept;
+    RetainedGeometry::Key key{};
+    key[0] = 1;
+    key.back() = std::numeric_limits<double>::quiet_NaN();
+    int draws = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        DrawList list;
+        list.drawRetained(kept, key, [&] {
+            ++draws;
+            list.fillRect({0, 0, 10, 10}, kRed);
+        });
+        EXPECT_GT(list.vertexCount(), 0u) << "frame " << frame;
+    }
+    EXPECT_EQ(draws, 1);
+}
