@@ -405,19 +405,14 @@ class MixerAudioPlayer final : public AudioPlayer {
         std::weak_ptr<MixerAudioPlayer> weak =
             std::static_pointer_cast<MixerAudioPlayer>(shared_from_this());
         device().decoder.submit([weak, path = path(), info = info_] {
-            // The app is ending: nothing waits for this song any more.
+            // A decode given up at the app's end lands as no chunk, so the
+            // play it was for ends and the player may decode again later.
             const auto& stopping = device().decoder.stopping();
-            if (stopping)
-                return;
-            Mix_Chunk* chunk = decodeChunk(path, info, &stopping);
-            if (stopping) {
-                if (chunk)
-                    Mix_FreeChunk(chunk);
-                return;
-            }
-            RunLoop::main().post([weak, chunk] {
+            Mix_Chunk* chunk = stopping ? nullptr : decodeChunk(path, info, &stopping);
+            bool givenUp = !chunk && stopping;
+            RunLoop::main().post([weak, chunk, givenUp] {
                 if (auto player = weak.lock())
-                    player->backgroundDecodeDone(chunk);
+                    player->backgroundDecodeDone(chunk, givenUp);
                 else if (chunk)
                     device().decoder.submit([chunk] { Mix_FreeChunk(chunk); });
             });
@@ -442,7 +437,7 @@ class MixerAudioPlayer final : public AudioPlayer {
         browserDecoder_ = BrowserSongDecoder::start(path(), d.rate, [weak](Mix_Chunk* chunk) {
             if (auto player = weak.lock()) {
                 player->browserDecoder_.reset();
-                player->backgroundDecodeDone(chunk);
+                player->backgroundDecodeDone(chunk, false);
             } else if (chunk) {
                 Mix_FreeChunk(chunk);
             }
@@ -451,16 +446,19 @@ class MixerAudioPlayer final : public AudioPlayer {
     }
 #endif
 
-    void backgroundDecodeDone(Mix_Chunk* chunk) {
+    // A decode `givenUp` at the app's end is no fault of the file's, even
+    // when a later sound has opened the output again by the time it lands.
+    void backgroundDecodeDone(Mix_Chunk* chunk, bool givenUp) {
         decoding_ = false;
         chunk_ = chunk;
-        bool ok = decoded();
+        bool ok = !givenUp && decoded();
         if (!pendingStart_)
             return;
         pendingStart_ = false;
         // The song is heard from its start, a moment after it was asked for;
-        // the position follows what is heard.
-        if (!ok || !startChannel(pendingFrom_)) {
+        // the position follows what is heard. The output may have closed
+        // while the song decoded.
+        if (!ok || !isOpen() || !startChannel(pendingFrom_)) {
             outputLost();
             return;
         }

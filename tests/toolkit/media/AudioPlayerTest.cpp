@@ -316,7 +316,8 @@ TEST(MixerPlayer, ASongDamagedPastItsHeaderEndsItsPlayWhenDecoded) {
 }
 
 // The app ends while a song decodes: the decoder gives the file up, its
-// thread is joined and nothing lands after; a later sound opens it all again.
+// thread is joined and the play ends as on a lost output; a later sound,
+// that song's own player too, opens it all again.
 TEST(MixerOutput, AnEndingAppStopsTheDecoderAndJoinsIt) {
     tk::RunLoop::main().useVirtualClock(0);
     tk::RunLoop::main().reset();
@@ -328,20 +329,26 @@ TEST(MixerOutput, AnEndingAppStopsTheDecoderAndJoinsIt) {
     ASSERT_TRUE(tk::AudioSystem::isOutputOpen()) << "SDL_AUDIODRIVER=dummy expected";
     auto song = tk::AudioPlayer::open((dir / "long.mp3").string());
     ASSERT_TRUE(song);
-    int ends = 0;
-    song->setFinishHandler([&](bool) { ++ends; });
+    std::vector<bool> ends;
+    song->setFinishHandler([&](bool ok) { ends.push_back(ok); });
     ASSERT_TRUE(song->play());
 
     EXPECT_TRUE(tk::mixer::shutdown()) << "joined";
     EXPECT_FALSE(tk::AudioSystem::isOutputOpen());
-    // Whatever the worker posted was posted before it was joined.
+    // Another sound opens the output again before the given-up decode
+    // (posted before the worker was joined) lands: that is still no fault
+    // of the file's.
+    auto other = tk::AudioPlayer::open((dir / "long.mp3").string());
+    ASSERT_TRUE(other->play());
     tk::RunLoop::main().runDue();
-    EXPECT_EQ(ends, 0) << "no decode landed to start it";
-
-    auto again = tk::AudioPlayer::open((dir / "long.mp3").string());
-    ASSERT_TRUE(again->play());
+    EXPECT_EQ(ends, std::vector<bool>{false}) << "the play ended, heard or not";
+    EXPECT_FALSE(song->isPlaying());
     EXPECT_TRUE(pumpUntil([] { return Mix_Playing(-1) > 0; })) << "decoded on a new worker";
-    again->stop();
+    other->stop();
+
+    ASSERT_TRUE(song->play()) << "free to decode again";
+    EXPECT_TRUE(pumpUntil([] { return Mix_Playing(-1) > 0; }));
+    song->stop();
     tk::AudioSystem::useRecordingBackend();
 }
 
