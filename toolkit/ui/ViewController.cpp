@@ -431,37 +431,45 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
         if (completion)
             completion();
     };
-    if (!animated) {
+    // Whatever the style, a sheet's dimming comes in and the sheet below
+    // (if any) recedes along with it. A popover leaves the screen under it
+    // as it is: its arrow points at a control there.
+    auto surroundings = [&] {
+        if (sheet)
+            controller->dimmingView_->setAlpha(dimAlpha);
         if (under)
             PresentationController::recede(*under, 1);
+    };
+    if (!animated) {
+        surroundings();
         finish(true);
         return;
     }
+    double duration = kPresentDuration;
+    AnimationOptions curve = kAnimationOptionCurveEaseOut;
+    std::function<void()> bringIn;
     if (popover) {
         auto chrome = controller->popoverChrome_;
         View::performWithoutAnimation([&] { chrome->setAlpha(0); });
-        View::animate(
-            kPopoverFadeDuration, 0, kAnimationOptionCurveEaseOut, [&] { chrome->setAlpha(1); },
-            finish);
+        duration = kPopoverFadeDuration;
+        bringIn = [chrome] { chrome->setAlpha(1); };
     } else if (controller->modalTransitionStyle == ModalTransitionStyle::CrossDissolve) {
         View::performWithoutAnimation([&] { view->setAlpha(0); });
-        View::animate(
-            kPresentDuration, 0, kAnimationOptionNone, [&] { view->setAlpha(1); }, finish);
+        curve = kAnimationOptionNone;
+        bringIn = [view] { view->setAlpha(1); };
     } else {
         View::performWithoutAnimation([&] {
             view->setCenter({target.midX(), screen.maxY() + target.height() / 2});
         });
-        View::animate(
-            kPresentDuration, 0, kAnimationOptionCurveEaseOut,
-            [&] {
-                view->setCenter(target.center());
-                if (controller->dimmingView_)
-                    controller->dimmingView_->setAlpha(dimAlpha);
-                if (under)
-                    PresentationController::recede(*under, 1);
-            },
-            finish);
+        bringIn = [view, target] { view->setCenter(target.center()); };
     }
+    View::animate(
+        duration, 0, curve,
+        [&] {
+            bringIn();
+            surroundings();
+        },
+        finish);
 }
 
 namespace {
@@ -501,27 +509,31 @@ void dismissPresented(ViewController* presenter, std::shared_ptr<ViewController>
         finish(true);
         return;
     }
-    auto dim = PresentationController::dimmingView(*target);
+    double duration = kDismissDuration;
+    AnimationOptions curve = kAnimationOptionCurveEaseIn;
+    std::function<void()> takeAway;
     if (auto chrome = PresentationController::popoverChrome(*target)) {
-        View::animate(
-            kPopoverFadeDuration, 0, kAnimationOptionCurveEaseIn, [&] { chrome->setAlpha(0); },
-            finish);
+        duration = kPopoverFadeDuration;
+        takeAway = [chrome] { chrome->setAlpha(0); };
     } else if (target->modalTransitionStyle == ModalTransitionStyle::CrossDissolve) {
-        View::animate(
-            kDismissDuration, 0, kAnimationOptionNone, [&] { view->setAlpha(0); }, finish);
+        curve = kAnimationOptionNone;
+        takeAway = [view] { view->setAlpha(0); };
     } else {
-        double height = view->bounds().height();
-        Point c = view->center();
-        View::animate(
-            kDismissDuration, 0, kAnimationOptionCurveEaseIn,
-            [&] {
-                view->setCenter({c.x, window->bounds().maxY() + height / 2});
-                if (dim)
-                    dim->setAlpha(0);
-                PresentationController::recede(*presenter, 0);
-            },
-            finish);
+        const Point below{view->center().x, window->bounds().maxY() + view->bounds().height() / 2};
+        takeAway = [view, below] { view->setCenter(below); };
     }
+    // The mirror of the presentation: the dimming goes and a sheet set back
+    // behind this one comes forward, in step with it.
+    auto dim = PresentationController::dimmingView(*target);
+    View::animate(
+        duration, 0, curve,
+        [&] {
+            takeAway();
+            if (dim)
+                dim->setAlpha(0);
+            PresentationController::recede(*presenter, 0);
+        },
+        finish);
 }
 
 }  // namespace

@@ -306,6 +306,74 @@ TEST_F(Navigation, ASheetOverASheetSetsTheLowerOneBackInSight) {
     }
 }
 
+// Every style that stacks over a sheet sets it back as it comes in and
+// brings it forward as it goes, in step with its own animation (not with a
+// jump at the first pull or at the end). A popover on a tablet leaves it
+// alone: its arrow points at a control on that sheet.
+TEST_F(Navigation, TheSheetBelowRecedesAndComesBackInStepWithEveryStackingStyle) {
+    struct Case {
+        const char* name;
+        tk::UserInterfaceIdiom idiom;
+        tk::ModalPresentationStyle style;
+        tk::ModalTransitionStyle transition;
+        bool recedes;
+    };
+    using Style = tk::ModalPresentationStyle;
+    using Transition = tk::ModalTransitionStyle;
+    const auto phone = tk::UserInterfaceIdiom::Phone, tablet = tk::UserInterfaceIdiom::Pad;
+    for (const Case& c : {
+             Case{"sheet sliding up", phone, Style::Automatic, Transition::CoverVertical, true},
+             Case{"sheet fading in", phone, Style::PageSheet, Transition::CrossDissolve, true},
+             Case{"sheet fading in, tablet", tablet, Style::Automatic, Transition::CrossDissolve,
+                  true},
+             Case{"popover adapted to a sheet", phone, Style::Popover, Transition::CoverVertical,
+                  true},
+             Case{"popover", tablet, Style::Popover, Transition::CoverVertical, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        tk::Application::shared().setScreen({390, 844}, 1, c.idiom);
+        auto menuNav = std::make_shared<NavigationController>(std::make_shared<MenuScreen>());
+        home->presentViewController(menuNav, false);
+        auto source = std::make_shared<tk::View>(tk::Rect(20, 40, 100, 44));
+        menuNav->topViewController()->view()->addSubview(source);
+        auto top = std::make_shared<GameScreen>();
+        top->modalPresentationStyle = c.style;
+        top->modalTransitionStyle = c.transition;
+        top->popoverSourceView = source;
+
+        // The lower sheet's scale as shown.
+        auto shownScale = [&] {
+            auto value = menuNav->view()->layer().presentationValue(tk::LayerProperty::Transform);
+            return std::get<tk::AffineTransform>(value).a;
+        };
+        menuNav->topViewController()->presentViewController(top, true);
+        advance(0.1);
+        const double comingIn = shownScale();
+        advance(0.5);
+        const double presented = shownScale();
+        auto dim = tk::PresentationController::dimmingView(*top);
+        const double dimmed = dim && c.recedes ? dim->alpha() : 0;
+        top->dismissViewControllerAnimated(true);
+        advance(0.1);
+        const double goingOut = shownScale();
+        advance(0.5);
+        ASSERT_EQ(menuNav->presentedViewController(), nullptr);
+        EXPECT_EQ(shownScale(), 1);
+        if (c.recedes) {
+            EXPECT_LT(comingIn, 1);
+            EXPECT_GT(comingIn, presented);
+            EXPECT_LT(presented, 1);
+            EXPECT_GT(goingOut, presented);
+            EXPECT_LT(goingOut, 1);
+            EXPECT_GT(dimmed, 0) << "the dimming between the sheets comes in with it";
+        } else {
+            for (double scale : {comingIn, presented, goingOut})
+                EXPECT_EQ(scale, 1);
+        }
+        nav->dismissViewControllerAnimated(false);
+    }
+}
+
 TEST_F(Navigation, FullScreenPresentationMakesThePresenterDisappear) {
     auto game = std::make_shared<GameScreen>();
     game->modalPresentationStyle = tk::ModalPresentationStyle::FullScreen;
