@@ -87,7 +87,9 @@ void FrameDamage::describe(const render::DrawList& list) {
             case BatchKind::Retained:
                 for (const render::RetainedRun& run : batch.runs) {
                     const render::RetainedMotion& m = run.motion;
-                    uint64_t h = mix(3, uint64_t(reinterpret_cast<uintptr_t>(run.triangles.get())));
+                    // Which triangles are drawn is told by `kept`, compared
+                    // beside the hash; the hash covers how they are drawn.
+                    uint64_t h = 3;
                     for (double v : {m.m00, m.m01, m.m10, m.m11, m.n00, m.n01, m.n10, m.n11, m.tx,
                                      m.ty, double(run.fade)})
                         h = hashDouble(h, v);
