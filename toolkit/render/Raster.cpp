@@ -73,6 +73,12 @@ inline void blend(uint8_t* d, const Sample& s) {
     d[3] = toByte(s.a + d[3] * kInv255 * keep);
 }
 
+// toByte() for finite numbers, its clamp as min and max, which the
+// compiler can turn into vector code.
+inline uint8_t toByteAnyNumber(float v) {
+    return uint8_t(int(std::min(std::max(v, 0.0f), 1.0f) * 255.0f + 0.5f));
+}
+
 // Pixels a row of shadeRun handles at once: its colours stay on the stack.
 constexpr int kRun = 64;
 
@@ -82,11 +88,8 @@ struct RowEdge {
 };
 
 // `count` pixels from column `x` of a triangle with interpolated colours and
-// no texture, all inside it: the same arithmetic as a pixel at a time, but
-// written as two plain loops without branches, which the compiler turns into
-// vector code. The per-pixel branches of blend() were costly here: the
-// interpolated alpha of an opaque gradient falls either side of 1 by a
-// rounding, so they could not be predicted.
+// no texture, all inside it, with the same arithmetic as a pixel at a time:
+// the colours in one loop of vector code, then the bytes.
 void shadeRun(uint8_t* d, int x, int count, const Vertex& p0, const Vertex& p1, const Vertex& p2,
               RowEdge e0, RowEdge e1, double inv) {
     float r[kRun], g[kRun], b[kRun], a[kRun];
@@ -100,28 +103,21 @@ void shadeRun(uint8_t* d, int x, int count, const Vertex& p0, const Vertex& p1, 
         b[i] = p0.b * w0 + p1.b * w1 + p2.b * w2;
         a[i] = p0.a * w0 + p1.a * w1 + p2.a * w2;
     }
+    // An opaque gradient's interpolated alpha lands a rounding below 1 on a
+    // few pixels only: the covering bytes are worked out for all (vector
+    // code, the target unread), and only those few are blended.
+    uint8_t covering[kRun][4];
     for (int i = 0; i < count; ++i) {
-        // blend(), with its three cases as selects, and toByte's clamp as
-        // min and max (the same for every number).
-        float sa = a[i], keep = 1 - sa;
-        bool covers = sa >= 1;
-        // All ones where the pixel is left as it is (nothing to draw).
-        const int untouched = sa <= 0 ? 0xff : 0;
-        uint8_t* p = d + 4 * i;
-        float overR = r[i] * sa + p[0] * kInv255 * keep;
-        float overG = g[i] * sa + p[1] * kInv255 * keep;
-        float overB = b[i] * sa + p[2] * kInv255 * keep;
-        float overA = sa + p[3] * kInv255 * keep;
-        float vr = covers ? r[i] : overR, vg = covers ? g[i] : overG, vb = covers ? b[i] : overB;
-        float va = covers ? 1.0f : overA;
-        uint8_t br = uint8_t(int(std::min(std::max(vr, 0.0f), 1.0f) * 255.0f + 0.5f));
-        uint8_t bg = uint8_t(int(std::min(std::max(vg, 0.0f), 1.0f) * 255.0f + 0.5f));
-        uint8_t bb = uint8_t(int(std::min(std::max(vb, 0.0f), 1.0f) * 255.0f + 0.5f));
-        uint8_t ba = uint8_t(int(std::min(std::max(va, 0.0f), 1.0f) * 255.0f + 0.5f));
-        p[0] = uint8_t((p[0] & untouched) | (br & ~untouched));
-        p[1] = uint8_t((p[1] & untouched) | (bg & ~untouched));
-        p[2] = uint8_t((p[2] & untouched) | (bb & ~untouched));
-        p[3] = uint8_t((p[3] & untouched) | (ba & ~untouched));
+        covering[i][0] = toByteAnyNumber(r[i]);
+        covering[i][1] = toByteAnyNumber(g[i]);
+        covering[i][2] = toByteAnyNumber(b[i]);
+        covering[i][3] = 255;
+    }
+    for (int i = 0; i < count; ++i, d += 4) {
+        if (a[i] >= 1)
+            std::memcpy(d, covering[i], 4);
+        else
+            blend(d, {r[i], g[i], b[i], a[i]});
     }
 }
 
