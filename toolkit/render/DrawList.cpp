@@ -584,8 +584,7 @@ class Tessellator {
 
     // Stages a run of kept triangles as drawn, to be clipped.
     void stage(const RetainedRun& run) {
-        verts_.resize(run.triangles->vertices.size());
-        run.emit(verts_.data());
+        run.emit(verts_);
         idx_.assign(run.triangles->indices.begin(), run.triangles->indices.end());
     }
 
@@ -876,8 +875,9 @@ void RetainedMotion::emit(const Vertex* in, size_t count, float fade, Vertex* ou
     }
 }
 
-void RetainedRun::emit(Vertex* out) const {
-    motion.emit(triangles->vertices.data(), triangles->vertices.size(), fade, out);
+void RetainedRun::emit(std::vector<Vertex>& out) const {
+    out.resize(triangles->vertices.size());
+    motion.emit(triangles->vertices.data(), triangles->vertices.size(), fade, out.data());
 }
 
 Rect RetainedRun::bounds() const {
@@ -895,18 +895,6 @@ Rect RetainedRun::bounds() const {
     }
     const double margin = 2 * std::abs(1 - m.growth) + 0.01;
     return {x0 - margin, y0 - margin, x1 - x0 + 2 * margin, y1 - y0 + 2 * margin};
-}
-
-void Batch::writeRuns(std::vector<Vertex>& outVertices, std::vector<int>& outIndices) const {
-    outVertices.clear();
-    outIndices.clear();
-    for (const RetainedRun& run : runs) {
-        const size_t first = outVertices.size();
-        outVertices.resize(first + run.triangles->vertices.size());
-        run.emit(outVertices.data() + first);
-        for (int i : run.triangles->indices)
-            outIndices.push_back(i + int(first));
-    }
 }
 
 bool DrawList::reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key) {

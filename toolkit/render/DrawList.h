@@ -91,8 +91,9 @@ struct RetainedRun {
     RetainedMotion motion;
     float fade = 1;
 
-    // Writes the vertices as drawn (their indices are the kept ones).
-    void emit(Vertex* out) const;
+    // The vertices as drawn, in place of `out`'s (their indices are the
+    // kept ones).
+    void emit(std::vector<Vertex>& out) const;
     // Around where they are drawn.
     Rect bounds() const;
 };
@@ -116,9 +117,6 @@ struct Batch {
     BatchKind kind = BatchKind::Triangles;
     float opacity = 1;              // a BeginGroup's, the alpha around it included
     std::vector<RetainedRun> runs;  // a Retained batch's
-
-    // A Retained batch's triangles written out as one list.
-    void writeRuns(std::vector<Vertex>& outVertices, std::vector<int>& outIndices) const;
 };
 
 // The triangles of one or more drawing calls, kept from frame to frame by

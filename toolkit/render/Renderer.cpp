@@ -240,8 +240,7 @@ void Renderer::drawOnCPU(const DrawList& list) {
                 if (r.maxX() < output.x0 || r.minX() > output.x1 || r.maxY() < output.y0 ||
                     r.minY() > output.y1)
                     continue;
-                staged_.resize(run.triangles->vertices.size());
-                run.emit(staged_.data());
+                run.emit(staged_);
                 stack.back().target->drawTriangles(staged_, run.triangles->indices, nullptr);
             }
             continue;
@@ -387,8 +386,7 @@ void Renderer::drawOnSDL(const DrawList& list) {
             int* index = indices.data();
             for (const RetainedRun& run : batch.runs) {
                 const int first = int(vertex - vertices.data());
-                staged_.resize(run.triangles->vertices.size());
-                run.emit(staged_.data());
+                run.emit(staged_);
                 for (const Vertex& p : staged_)
                     *vertex++ = toSDL(p);
                 for (int kept : run.triangles->indices)

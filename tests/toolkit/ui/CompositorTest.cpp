@@ -30,12 +30,13 @@ class DiscView : public View {
 };
 
 std::vector<tk::render::Vertex> allVertices(const tk::render::DrawList& list) {
-    std::vector<tk::render::Vertex> out, runs;
-    std::vector<int> indices;
+    std::vector<tk::render::Vertex> out, run;
     for (const auto& b : list.batches()) {
         out.insert(out.end(), b.vertices.begin(), b.vertices.end());
-        b.writeRuns(runs, indices);
-        out.insert(out.end(), runs.begin(), runs.end());
+        for (const auto& kept : b.runs) {
+            kept.emit(run);
+            out.insert(out.end(), run.begin(), run.end());
+        }
     }
     return out;
 }
