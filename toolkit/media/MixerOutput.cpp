@@ -38,9 +38,6 @@ constexpr double kBackgroundDecodeSeconds = 5;
 
 class MixerAudioPlayer;
 
-// How long the app's end waits for the worker to give up a decode.
-constexpr auto kWorkerStopLimit = std::chrono::seconds(1);
-
 // One thread that runs jobs in the order given, started on first use and
 // stopped at the app's end; where there are no threads, the main run loop
 // runs them, in the same order.
@@ -50,13 +47,7 @@ class Worker {
         if constexpr (!kThreadsAvailable)
             return;
         std::lock_guard lock(mutex_);
-        // A worker left behind by a stop that timed out is not replaced:
-        // two would race for the jobs.
-        if (thread_.joinable() || abandoned_)
-            return;
-        stopping_ = false;
-        exited_ = false;
-        thread_ = std::thread([this] { run(); });
+        startLocked();
     }
 
     void submit(std::function<void()> job) {
@@ -64,12 +55,32 @@ class Worker {
             RunLoop::main().async(std::move(job));
             return;
         }
-        start();
         {
+            // Started and queued under one lock: a worker left behind by a
+            // timed-out stop must not leave its loop in between.
             std::lock_guard lock(mutex_);
+            startLocked();
             jobs_.push_back(std::move(job));
         }
         ready_.notify_one();
+    }
+
+    // For work that is safe on any thread but not worth a thread of its
+    // own: queued while a worker runs (or, without threads, left to a later
+    // pass). False when none runs; the caller then does it itself.
+    bool submitIfRunning(std::function<void()> job) {
+        if constexpr (!kThreadsAvailable) {
+            RunLoop::main().async(std::move(job));
+            return true;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (!running())
+                return false;
+            jobs_.push_back(std::move(job));
+        }
+        ready_.notify_one();
+        return true;
     }
 
     // Set while the worker stops: a decode gives up at its next read.
@@ -77,13 +88,13 @@ class Worker {
 
     // The jobs left run (a decode among them gives up at once) and the
     // thread is joined. One that does not come back within `limit` is left
-    // to the end of the process. True when joined.
+    // to finish on its own. True when joined.
     bool stop(std::chrono::milliseconds limit) {
         if constexpr (!kThreadsAvailable)
             return true;
         std::unique_lock lock(mutex_);
         if (!thread_.joinable())
-            return true;
+            return !running();
         stopping_ = true;
         ready_.notify_one();
         if (!done_.wait_for(lock, limit, [this] { return exited_; })) {
@@ -97,6 +108,22 @@ class Worker {
     }
 
   private:
+    // A thread that still takes jobs: started, or left behind by a stop that
+    // timed out, and not yet out of its loop. Under the lock.
+    bool running() const { return (thread_.joinable() || abandoned_) && !exited_; }
+
+    void startLocked() {
+        // One left behind is not replaced while it runs, as two would race
+        // for the jobs; once out of its loop it takes none, and a new one
+        // starts.
+        if (running())
+            return;
+        abandoned_ = false;
+        stopping_ = false;
+        exited_ = false;
+        thread_ = std::thread([this] { run(); });
+    }
+
     void run() {
         for (;;) {
             std::function<void()> job;
@@ -150,6 +177,14 @@ struct Device {
 Device& device() {
     static Device* d = new Device;  // outlives every player, also at exit
     return *d;
+}
+
+// A song's many megabytes take a while to hand back: the worker does it
+// while it runs. After the app's end it is done in place, rather than on a
+// thread started just for it.
+void freeSongChunk(Mix_Chunk* chunk) {
+    if (!device().decoder.submitIfRunning([chunk] { Mix_FreeChunk(chunk); }))
+        Mix_FreeChunk(chunk);
 }
 
 void finished(uint64_t session);
@@ -285,9 +320,8 @@ class MixerAudioPlayer final : public AudioPlayer {
         freePartial();
         if (!chunk_)
             return;
-        // Handing back a song's many megabytes takes a while too.
         if (decodesInBackground())
-            device().decoder.submit([chunk = chunk_] { Mix_FreeChunk(chunk); });
+            freeSongChunk(chunk_);
         else
             Mix_FreeChunk(chunk_);
     }
@@ -414,7 +448,7 @@ class MixerAudioPlayer final : public AudioPlayer {
                 if (auto player = weak.lock())
                     player->backgroundDecodeDone(chunk, givenUp);
                 else if (chunk)
-                    device().decoder.submit([chunk] { Mix_FreeChunk(chunk); });
+                    freeSongChunk(chunk);
             });
         });
     }
@@ -551,11 +585,11 @@ void deviceRemoved() {
     closeOutput();
 }
 
-bool shutdown() {
+bool shutdown(std::chrono::milliseconds decoderLimit) {
     Device& d = device();
-    bool joined = d.decoder.stop(kWorkerStopLimit);
+    bool joined = d.decoder.stop(decoderLimit);
     if (!joined)
-        log("audio: the decoder did not stop in time; leaving it to the end of the process");
+        log("audio: the decoder did not stop in time; leaving it to finish on its own");
     if (d.open)
         closeOutput();
     d.tried = false;

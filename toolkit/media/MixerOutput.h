@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,9 @@ void deviceRemoved();
 // sound. True when the output had been lost or had failed.
 bool deviceAdded();
 // The app's end: see AudioSystem::shutdown. False when the decoder did not
-// stop in time.
-bool shutdown();
+// stop within `decoderLimit`; it is then left to finish on its own, and the
+// next song after it has gone starts another.
+bool shutdown(std::chrono::milliseconds decoderLimit = std::chrono::seconds(1));
 int bufferFrames();
 int sampleRate();
 std::shared_ptr<AudioPlayer> openPlayer(const std::string& path, const AudioFileInfo& info);

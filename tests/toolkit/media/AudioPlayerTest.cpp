@@ -237,6 +237,12 @@ TEST(MixerPlayer, AStoppedPlayerReportsNoEnd) {
 
 namespace {
 
+// The threads of this process.
+size_t threadCount() {
+    auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+    return size_t(std::distance(begin(tasks), end(tasks)));
+}
+
 // Pumps the main run loop until `done`, for at most ten seconds of real
 // time: the decode runs on a worker thread.
 template <class F>
@@ -348,6 +354,45 @@ TEST(MixerOutput, AnEndingAppStopsTheDecoderAndJoinsIt) {
 
     ASSERT_TRUE(song->play()) << "free to decode again";
     EXPECT_TRUE(pumpUntil([] { return Mix_Playing(-1) > 0; }));
+    song->stop();
+
+    // Songs let go after the end are freed in place, not on a thread
+    // started for it.
+    EXPECT_TRUE(tk::mixer::shutdown());
+    auto threads = threadCount();
+    song.reset();
+    other.reset();
+    EXPECT_EQ(threadCount(), threads);
+    tk::AudioSystem::useRecordingBackend();
+}
+
+// A decoder that does not stop in time is left behind; a song played while
+// it gives up ends unheard, and once it has gone a song decodes on a new one.
+TEST(MixerOutput, SongsDecodeAgainOnceADecoderLeftBehindHasGone) {
+    tk::RunLoop::main().useVirtualClock(0);
+    tk::RunLoop::main().reset();
+    auto dir = fixtures::freshFolder("mixer-left-behind");
+    fixtures::write(dir / "short.wav", fixtures::wav(6));
+    fixtures::write(dir / "long.mp3", fixtures::mp3Frames(12000));  // 313 s
+    tk::AudioSystem::useMixerBackend();
+    tk::AudioSystem::prime();
+    ASSERT_TRUE(tk::AudioSystem::isOutputOpen()) << "SDL_AUDIODRIVER=dummy expected";
+    auto first = tk::AudioPlayer::open((dir / "short.wav").string());
+    auto song = tk::AudioPlayer::open((dir / "long.mp3").string());
+    ASSERT_TRUE(first->play());
+    ASSERT_TRUE(song->play());
+    // The song's decode is taken up as soon as the first one's lands.
+    EXPECT_TRUE(pumpUntil([] { return Mix_Playing(-1) > 0; }));
+    // No wait at all: the decode in hand has rarely given up yet (about one
+    // run in fifteen it has, and is joined; what follows holds then too).
+    tk::mixer::shutdown(std::chrono::milliseconds(0));
+
+    EXPECT_TRUE(pumpUntil([&] {
+        if (!song->isPlaying()) {
+            EXPECT_TRUE(song->play());
+        }
+        return tk::AudioSystem::isOutputOpen() && Mix_Playing(-1) > 0;
+    })) << "decoded on a new worker";
     song->stop();
     tk::AudioSystem::useRecordingBackend();
 }
