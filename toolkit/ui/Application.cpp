@@ -16,6 +16,7 @@
 #include "toolkit/ui/Layer.h"
 #include "toolkit/ui/TouchDispatcher.h"
 #include "toolkit/ui/View.h"
+#include "toolkit/ui/ViewController.h"
 #include "toolkit/ui/Window.h"
 
 namespace tk {
@@ -88,6 +89,8 @@ void Application::setScreen(Size pointSize, double scale, UserInterfaceIdiom idi
     if (auto window = keyWindow(); window && window->frame().size != pointSize) {
         window->setFrame(screenBounds());
         window->setNeedsLayout();
+        if (auto root = window->rootViewController())
+            PresentationController::layout(*root, screenBounds());
     }
 }
 

@@ -129,6 +129,14 @@ class PopoverChrome : public View {
         context.fillPath(path);
     }
 
+    void place(const PopoverPlacement& place) {
+        place_ = place;
+        setFrame(place.chrome);
+        if (!subviews().empty())
+            subviews().front()->setFrame(place.content);
+        setNeedsDisplay();
+    }
+
   private:
     PopoverPlacement place_;
 };
@@ -338,7 +346,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
                           : sheetFrame(screen);
     const double dimAlpha = under ? kStackedDimmingAlpha : kDimmingAlpha;
     View::performWithoutAnimation([&] { view->setFrame(target); });
-    controller->sheetFrame_ = target;
+    if (sheet)
+        controller->sheetFrame_ = target;
     if (popover) {
         auto place = placePopover(source->convertRectToView(source->bounds(), nullptr),
                                   controller->preferredContentSize, screen,
@@ -375,10 +384,11 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
         window->addSubview(dim);
 
         std::weak_ptr<ViewController> weak = controller;
-        auto pan = PanGestureRecognizer::create([weak, target, dimAlpha](GestureRecognizer& r) {
+        auto pan = PanGestureRecognizer::create([weak, dimAlpha](GestureRecognizer& r) {
             auto vc = weak.lock();
             if (!vc || vc->beingDismissed_ || !vc->presenting_)
                 return;
+            const Rect target = vc->sheetFrame_;
             auto& p = static_cast<PanGestureRecognizer&>(r);
             double dy = std::max(0.0, p.translationInView(nullptr).y);
             View& v = *vc->view();
@@ -572,6 +582,37 @@ void PresentationController::detach(ViewController& presenter, ViewController& t
     if (presenter.presented_.get() == &target)
         presenter.presented_.reset();
     recede(presenter, 0);
+}
+
+void PresentationController::layout(ViewController& host, const Rect& screen) {
+    ViewController* vc = host.presented_.get();
+    if (!vc || !vc->view_)
+        return;
+    View::performWithoutAnimation([&] {
+        if (vc->dimmingView_)
+            vc->dimmingView_->setFrame(screen);
+        if (auto chrome = std::dynamic_pointer_cast<PopoverChrome>(vc->popoverChrome_)) {
+            // Points at the source where the screen under it now puts it.
+            if (auto source = vc->popoverSourceView.lock(); source && source->window()) {
+                source->window()->layoutIfNeeded();
+                chrome->place(placePopover(source->convertRectToView(source->bounds(), nullptr),
+                                           vc->preferredContentSize, screen,
+                                           Application::shared().safeAreaInsets()));
+            }
+        } else if (vc->isPresentedAsSheet()) {
+            vc->sheetFrame_ = host.isPresentedAsSheet()
+                                  ? stackedSheetFrame(host.sheetFrame_, screen)
+                                  : sheetFrame(screen);
+            // Bounds and centre, as a receded sheet's frame includes its transform.
+            vc->view_->setBounds({{0, 0}, vc->sheetFrame_.size});
+            vc->view_->setCenter(vc->sheetFrame_.center());
+        } else {
+            vc->view_->setFrame(screen);
+        }
+    });
+    layout(*vc, screen);
+    if (vc->presented_ && vc->presented_->isPresentedAsSheet())
+        View::performWithoutAnimation([&] { recede(*vc, 1); });
 }
 
 void PresentationController::recede(ViewController& sheet, double amount) {

@@ -166,9 +166,9 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     bool movingToParent_ = false;
     bool movingFromParent_ = false;
     bool loading_ = false;
-    // While presented as a sheet: where it rests, the dimming behind it and
-    // its swipe down. A popover's dimming view is the clear one that closes
-    // it on a tap outside.
+    // While presented as a sheet: where it rests (kept right as the window
+    // changes size), the dimming behind it and its swipe down. A popover's
+    // dimming view is the clear one that closes it on a tap outside.
     Rect sheetFrame_;
     std::shared_ptr<View> dimmingView_;
     std::shared_ptr<GestureRecognizer> sheetPan_;
@@ -185,6 +185,9 @@ class PresentationController {
     static std::shared_ptr<View> popoverChrome(ViewController& controller);
     // Takes the presented screen's views out of the window and unlinks it.
     static void detach(ViewController& presenter, ViewController& presented);
+    // Fits what `host` presents, and what that presents in turn, to a window
+    // that changed size: sheets, dimming, popovers and full-screen screens.
+    static void layout(ViewController& host, const Rect& screen);
     // A sheet under another sheet recedes: 1 scales it back a little and
     // lifts it, so its top shows above the sheet in front; 0 brings it
     // forward again. Other screens stay as they are.

@@ -374,6 +374,57 @@ TEST_F(Navigation, TheSheetBelowRecedesAndComesBackInStepWithEveryStackingStyle)
     }
 }
 
+// A window that changes size (a desktop window resized) takes its sheets
+// along: they rest, stack and recede as if presented at the new size, and
+// come forward to that place.
+TEST_F(Navigation, StackedSheetsFollowTheWindowWhenItChangesSize) {
+    auto menuNav = std::make_shared<NavigationController>(std::make_shared<MenuScreen>());
+    auto settingsNav = std::make_shared<NavigationController>(std::make_shared<GameScreen>());
+    auto presentBoth = [&] {
+        home->presentViewController(menuNav, false);
+        menuNav->topViewController()->presentViewController(settingsNav, false);
+    };
+    const tk::Size tablet{820, 1180};
+    tk::Application::shared().setScreen(tablet, 1, tk::UserInterfaceIdiom::Pad);
+    home->presentViewController(menuNav, false);
+    const tk::Rect alone = menuNav->view()->frame();
+    menuNav->topViewController()->presentViewController(settingsNav, false);
+    const tk::Rect back = menuNav->view()->frame(), front = settingsNav->view()->frame();
+    nav->dismissViewControllerAnimated(false);
+
+    tk::Application::shared().setScreen({390, 844}, 1, tk::UserInterfaceIdiom::Phone);
+    presentBoth();
+    tk::Application::shared().setScreen(tablet, 1, tk::UserInterfaceIdiom::Pad);
+    advance(0.1);
+    EXPECT_EQ(menuNav->view()->frame(), back);
+    EXPECT_EQ(settingsNav->view()->frame(), front);
+    EXPECT_EQ(tk::PresentationController::dimmingView(*settingsNav)->frame(), window->bounds());
+    settingsNav->dismissViewControllerAnimated(true);
+    advance(0.5);
+    EXPECT_EQ(menuNav->view()->frame(), alone);
+
+    // A popover keeps pointing at its source where the sheet under it now
+    // puts it.
+    auto source = std::make_shared<tk::View>(tk::Rect(400, 300, 100, 44));
+    menuNav->topViewController()->view()->addSubview(source);
+    auto popover = std::make_shared<GameScreen>();
+    popover->modalPresentationStyle = tk::ModalPresentationStyle::Popover;
+    popover->popoverSourceView = source;
+    auto bubbleAt = [&](tk::Size size) {
+        tk::Application::shared().setScreen(size, 1, tk::UserInterfaceIdiom::Pad);
+        menuNav->topViewController()->presentViewController(popover, false);
+        const tk::Rect bubble = tk::PresentationController::popoverChrome(*popover)->frame();
+        popover->dismissViewControllerAnimated(false);
+        return bubble;
+    };
+    const tk::Rect wide = bubbleAt({1366, 1024});
+    ASSERT_NE(bubbleAt(tablet), wide);
+    menuNav->topViewController()->presentViewController(popover, false);
+    tk::Application::shared().setScreen({1366, 1024}, 1, tk::UserInterfaceIdiom::Pad);
+    EXPECT_EQ(tk::PresentationController::popoverChrome(*popover)->frame(), wide);
+    nav->dismissViewControllerAnimated(false);
+}
+
 TEST_F(Navigation, FullScreenPresentationMakesThePresenterDisappear) {
     auto game = std::make_shared<GameScreen>();
     game->modalPresentationStyle = tk::ModalPresentationStyle::FullScreen;
