@@ -282,14 +282,20 @@ SDL_RWops* stoppableFile(const std::string& path, const std::atomic<bool>* stop)
     return wrapper;
 }
 
+// The decoder glosses over damaged frames: a file that was opened on its
+// header's word is held to the same rules as any other by a walk of its
+// whole stream before its first decode. Its player remembers a walk that
+// passed (see MixerAudioPlayer::decoded).
+bool streamIntact(const std::string& path, const AudioFileInfo& info) {
+    return info.wholeStreamChecked || probeAudioFile(path);
+}
+
 // The whole file as a chunk in the output's format, or null. Safe on any
 // thread once the output is open: it touches no state of the mixer's. A set
 // `stop` makes it give up (and give null) at its next read.
 Mix_Chunk* decodeChunk(const std::string& path, const AudioFileInfo& info,
                        const std::atomic<bool>* stop = nullptr) {
-    // The decoder glosses over damaged frames; a file that was opened on
-    // its header's word is held to the same rules as any other here.
-    if (!info.wholeStreamChecked && !probeAudioFile(path))
+    if (!streamIntact(path, info))
         return nullptr;
     Mix_Chunk* chunk = nullptr;
     if (info.format == AudioFileInfo::Format::Caf) {
@@ -419,8 +425,10 @@ class MixerAudioPlayer final : public AudioPlayer {
 
     // After a decode: false, logged, when it gave nothing.
     bool decoded() {
-        if (chunk_)
+        if (chunk_) {
+            info_.wholeStreamChecked = true;  // the decode's walk passed
             return true;
+        }
         // An output that closed meanwhile is no fault of the file's: the
         // next device tries again.
         if (isOpen()) {
@@ -462,10 +470,13 @@ class MixerAudioPlayer final : public AudioPlayer {
         // Browsers read no CAF; the mixer's own decoder takes those.
         if (d.channels != 2 || d.bytesPerFrame != 4 || info_.format == AudioFileInfo::Format::Caf)
             return false;
-        // A file opened on its header is walked first, as on the worker; a
-        // damaged one takes the common path, which reports it.
-        if (!info_.wholeStreamChecked && !probeAudioFile(path()))
+        // The browser's decoder may gloss over damaged frames too, so the
+        // walk is kept: here, once, at the first play, on the page's one
+        // thread (where an open of the whole stream would have done it). A
+        // damaged file takes the common path, which reports it.
+        if (!streamIntact(path(), info_))
             return false;
+        info_.wholeStreamChecked = true;
         std::weak_ptr<MixerAudioPlayer> weak =
             std::static_pointer_cast<MixerAudioPlayer>(shared_from_this());
         browserDecoder_ = BrowserSongDecoder::start(path(), d.rate, [weak](Mix_Chunk* chunk) {
