@@ -11,8 +11,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "toolkit/foundation/Log.h"
@@ -40,7 +40,9 @@ class MixerAudioPlayer;
 
 // One thread that runs jobs in the order given, started on first use and
 // stopped at the app's end; where there are no threads, the main run loop
-// runs them, in the same order.
+// runs them, in the same order. It is one of SDL's threads: the mixer's
+// calls on it keep state of SDL's per thread (the last error), which SDL
+// frees when a thread of its own ends and would leave behind for any other.
 class Worker {
   public:
     void start() {
@@ -93,24 +95,26 @@ class Worker {
         if constexpr (!kThreadsAvailable)
             return true;
         std::unique_lock lock(mutex_);
-        if (!thread_.joinable())
+        if (!thread_)
             return !running();
         stopping_ = true;
         ready_.notify_one();
         if (!done_.wait_for(lock, limit, [this] { return exited_; })) {
-            thread_.detach();
+            SDL_DetachThread(thread_);
+            thread_ = nullptr;
             abandoned_ = true;
             return false;
         }
+        SDL_Thread* thread = std::exchange(thread_, nullptr);
         lock.unlock();
-        thread_.join();
+        SDL_WaitThread(thread, nullptr);
         return true;
     }
 
   private:
     // A thread that still takes jobs: started, or left behind by a stop that
     // timed out, and not yet out of its loop. Under the lock.
-    bool running() const { return (thread_.joinable() || abandoned_) && !exited_; }
+    bool running() const { return (thread_ || abandoned_) && !exited_; }
 
     void startLocked() {
         // One left behind is not replaced while it runs, as two would race
@@ -121,7 +125,17 @@ class Worker {
         abandoned_ = false;
         stopping_ = false;
         exited_ = false;
-        thread_ = std::thread([this] { run(); });
+        thread_ = SDL_CreateThread(
+            [](void* worker) {
+                static_cast<Worker*>(worker)->run();
+                return 0;
+            },
+            "audio decoder", this);
+        if (!thread_) {
+            // Nothing takes the jobs: they wait for the next start.
+            exited_ = true;
+            log(std::string("audio: cannot start the decoder: ") + SDL_GetError());
+        }
     }
 
     void run() {
@@ -149,7 +163,7 @@ class Worker {
     std::atomic<bool> stopping_{false};
     bool exited_ = false;
     bool abandoned_ = false;
-    std::thread thread_;
+    SDL_Thread* thread_ = nullptr;
 };
 
 // Channels are handed out here, on the main thread, so that the channel a
