@@ -124,9 +124,14 @@ void shadeRun(uint8_t* d, int x, int count, const Vertex& p0, const Vertex& p1, 
 }  // namespace
 
 void Raster::reset(int x, int y, int width, int height) {
+    resize(x, y, width, height);
+    std::fill(rgba_.begin(), rgba_.end(), uint8_t(0));
+}
+
+void Raster::resize(int x, int y, int width, int height) {
     x_ = x, y_ = y;
     width_ = std::max(width, 0), height_ = std::max(height, 0);
-    rgba_.assign(size_t(width_) * height_ * 4, 0);
+    rgba_.resize(size_t(width_) * height_ * 4);
 }
 
 void Raster::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

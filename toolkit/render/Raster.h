@@ -21,8 +21,12 @@ namespace tk::render {
 class Raster {
   public:
     Raster() = default;
-    // A raster covering the target pixels [x, x + width) × [y, y + height).
+    // A raster covering the target pixels [x, x + width) × [y, y + height),
+    // transparent.
     void reset(int x, int y, int width, int height);
+    // The same, its pixels left as they come, for a caller about to clear
+    // them anyway.
+    void resize(int x, int y, int width, int height);
     void clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 
     int x() const { return x_; }

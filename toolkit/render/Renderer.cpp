@@ -66,7 +66,7 @@ void Renderer::setOutputArea(int x, int y, int pixelWidth, int pixelHeight) {
     pixelWidth = std::max(pixelWidth, 1), pixelHeight = std::max(pixelHeight, 1);
     if (raster_ && (raster_->x() != x || raster_->y() != y || raster_->width() != pixelWidth ||
                     raster_->height() != pixelHeight))
-        raster_->reset(x, y, pixelWidth, pixelHeight);
+        raster_->resize(x, y, pixelWidth, pixelHeight);
 }
 
 void Renderer::clear(const Color& c) {
