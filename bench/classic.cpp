@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/ClassicBenchSettings.h"
 #include "classic/PopDot.h"
 #include "classic/ZBSLevelView.h"
 #include "tests/toolkit/foundation/TempDirectory.h"
@@ -50,13 +51,7 @@ std::unique_ptr<Level> makeLevel(int dots) {
     tk::setRandomSource(tk::makeSeededRandom(9));
     tk::Application::shared().setScreen({390, 844}, 3, tk::UserInterfaceIdiom::Phone);
     tk::UserDefaults::setDataDirectory(data.path());
-    auto& d = tk::UserDefaults::standard();
-    d.setFloat(120, "dotSize");
-    d.setFloat(10, "DOT_BORDER_SIZE");
-    d.setFloat(3, "dotSpeed");
-    d.setBool(true, "DOT_BACKGROUND_GRADIENT");
-    d.setBool(false, "dotPopSound");
-    d.setBool(false, "dotPopVibrate");
+    writeClassicBenchSettings();
 
     auto level = std::make_unique<Level>();
     level->window = std::make_shared<tk::Window>(tk::Rect(0, 0, 390, 844));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <cmath>
+#include <memory>
 
 #include "toolkit/render/DrawList.h"
 #include "toolkit/render/Renderer.h"
@@ -17,6 +18,12 @@ namespace {
 
 constexpr double kPhoneScale = 3;
 const Size kPhone{390, 844};
+
+// A CPU renderer the size of a phone's screen in pixels.
+std::unique_ptr<Renderer> phoneRenderer() {
+    return Renderer::makeSoftware(int(kPhone.width * kPhoneScale),
+                                  int(kPhone.height * kPhoneScale));
+}
 
 // Where the n-th of many shapes sits, spread over the screen without
 // randomness so every run draws the same frame.
@@ -129,8 +136,7 @@ void BM_PhoneScreenshot(benchmark::State& state) {
         if (i % 2)
             list.endGroup();
     }
-    auto renderer =
-        Renderer::makeSoftware(int(kPhone.width * kPhoneScale), int(kPhone.height * kPhoneScale));
+    auto renderer = phoneRenderer();
     for (auto _ : state) {
         renderer->clear(Color::black());
         renderer->draw(list);
@@ -148,8 +154,7 @@ void BM_PhoneScreenshotFile(benchmark::State& state) {
                             {{0, Color{0.85, 0.75, 0.45}}, {1, Color{0.65, 0.55, 0.25}}}, {0, 0},
                             {1, 1});
     drawDot(list, spot(0, 1), 120, Color{0.3, 0.7, 0.2});
-    auto renderer =
-        Renderer::makeSoftware(int(kPhone.width * kPhoneScale), int(kPhone.height * kPhoneScale));
+    auto renderer = phoneRenderer();
     const std::string path = "/tmp/zimble-bench-screenshot.png";
     for (auto _ : state) {
         renderer->clear(Color::black());
@@ -173,8 +178,7 @@ void BM_DamagedBoxes(benchmark::State& state) {
     for (int i = 0; i < 5; ++i)
         drawDot(list, {100 + 40.0 * i, 150 + 120.0 * i}, 131,
                 Color{0.3 + 0.1 * i, 0.8 - 0.1 * i, 0.4});
-    auto renderer =
-        Renderer::makeSoftware(int(kPhone.width * kPhoneScale), int(kPhone.height * kPhoneScale));
+    auto renderer = phoneRenderer();
     for (auto _ : state) {
         for (int i = 0; i < 5; ++i) {
             int x = int((100 + 40.0 * i - 75) * kPhoneScale),

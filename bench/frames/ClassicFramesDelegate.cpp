@@ -15,11 +15,11 @@
 #include <numbers>
 #include <vector>
 
+#include "bench/ClassicBenchSettings.h"
 #include "classic/PopDot.h"
 #include "classic/ZBSLevelView.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/RunLoop.h"
-#include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/ui/Application.h"
 #include "toolkit/ui/ViewController.h"
 #include "toolkit/ui/Window.h"
@@ -33,13 +33,7 @@ constexpr double kReportInterval = 5;
 class ClassicFramesDelegate : public tk::ApplicationDelegate {
   public:
     bool didFinishLaunchingWithOptions(tk::Application& application) override {
-        auto& d = tk::UserDefaults::standard();
-        d.setFloat(120, "dotSize");
-        d.setFloat(10, "DOT_BORDER_SIZE");
-        d.setFloat(3, "dotSpeed");
-        d.setBool(true, "DOT_BACKGROUND_GRADIENT");
-        d.setBool(false, "dotPopSound");
-        d.setBool(false, "dotPopVibrate");
+        writeClassicBenchSettings();
 
         window_ = std::make_shared<tk::Window>(application.screenBounds());
         window_->setRootViewController(std::make_shared<tk::ViewController>());
