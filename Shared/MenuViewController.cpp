@@ -1,8 +1,8 @@
 #include "Shared/MenuViewController.h"
 
-#include "Shared/AnalyticsManager.h"
 #include "Shared/SettingsTableViewCell.h"
 #include "VexaKit/Sources/VexaKit/WebViewController.h"
+#include "app/AnalyticsManager.h"
 #include "audio/QGSoundEngine.h"
 #include "settings/SettingsViewController.h"
 #include "toolkit/controls/ActivityViewController.h"

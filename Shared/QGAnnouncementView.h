@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "games/QGPassThroughView.h"
+#include "app/QGPassThroughView.h"
 #include "toolkit/ui/GestureRecognizer.h"
 #include "toolkit/web/WebNavigationDelegate.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Shared/AnalyticsManager.h"
+#include "app/AnalyticsManager.h"
 #include "support/LocalHTTPServer.h"
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/RunLoop.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Shared/AnalyticsManager.h"
+#include "app/AnalyticsManager.h"
 #include "app/Constants.h"
 #include "app/QGHomeButton.h"
 #include "audio/QGSoundEngine.h"

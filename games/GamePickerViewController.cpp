@@ -1,6 +1,6 @@
 #include "games/GamePickerViewController.h"
 
-#include "Shared/AnalyticsManager.h"
+#include "app/AnalyticsManager.h"
 #include "app/Constants.h"
 #include "audio/QGSoundEngine.h"
 #include "games/GamePickerCell.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Shared/AnalyticsManager.h"
+#include "app/AnalyticsManager.h"
 #include "app/Constants.h"
 #include "app/QGHomeButton.h"
 #include "games/CollectorLevelView.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "games/QGPassThroughView.h"
+#include "app/QGPassThroughView.h"
 
 // The Collector's black hole: a black disc under a translucent crescent,
 // placed at random inside its bounds. Made of pass-through views only, so it

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "Shared/AnalyticsManager.h"
+#include "app/AnalyticsManager.h"
 #include "app/Constants.h"
 #include "app/QGHomeButton.h"
 #include "audio/QGSoundEngine.h"

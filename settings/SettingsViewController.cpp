@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Shared/AnalyticsManager.h"
+#include "app/AnalyticsManager.h"
 #include "app/Constants.h"
 #include "app/DotSetting.h"
 #include "audio/QGSoundEngine.h"

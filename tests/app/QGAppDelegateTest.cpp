@@ -1,4 +1,4 @@
-#include "app/QGAppDelegate.h"
+#include "app/home/QGAppDelegate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/QGAppSetup.h"
+#include "app/home/QGAppSetup.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/TempDirectory.h"
 #include "toolkit/foundation/UserDefaults.h"

@@ -1,12 +1,12 @@
-#include "app/QGHomeViewController.h"
+#include "app/home/QGHomeViewController.h"
 
 #include <gtest/gtest.h>
 
 #include "Shared/QGAnnouncementView.h"
 #include "Shared/QGParentGate.h"
 #include "app/AppFixture.h"
-#include "app/MenuBackground.h"
-#include "app/QGPlayButton.h"
+#include "app/home/MenuBackground.h"
+#include "app/home/QGPlayButton.h"
 #include "classic/PopDot.h"
 #include "classic/ZBSLevelView.h"
 #include "toolkit/controls/Button.h"

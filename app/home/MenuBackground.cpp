@@ -1,4 +1,4 @@
-#include "app/MenuBackground.h"
+#include "app/home/MenuBackground.h"
 
 #include "app/DotSetting.h"
 #include "classic/PopDot.h"

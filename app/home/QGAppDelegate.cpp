@@ -1,12 +1,12 @@
-#include "app/QGAppDelegate.h"
+#include "app/home/QGAppDelegate.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "Shared/AnalyticsManager.h"
 #include "Shared/QGParentGate.h"
-#include "app/QGAppSetup.h"
-#include "app/QGHomeViewController.h"
+#include "app/AnalyticsManager.h"
+#include "app/home/QGAppSetup.h"
+#include "app/home/QGHomeViewController.h"
 #include "audio/QGSoundEngine.h"
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/services/RatingPrompt.h"

@@ -1,4 +1,4 @@
-#include "app/QGHomeViewController.h"
+#include "app/home/QGHomeViewController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include "Shared/QGAnnouncementView.h"
 #include "Shared/QGParentGate.h"
 #include "app/Constants.h"
-#include "app/MenuBackground.h"
-#include "app/QGPlayButton.h"
+#include "app/home/MenuBackground.h"
+#include "app/home/QGPlayButton.h"
 #include "audio/MusicManager.h"
 #include "audio/QGSoundEngine.h"
 #include "games/GamePickerViewController.h"

@@ -1,4 +1,4 @@
-#include "Shared/AnalyticsManager.h"
+#include "app/AnalyticsManager.h"
 
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/services/SignalClient.h"

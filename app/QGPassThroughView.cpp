@@ -1,4 +1,4 @@
-#include "games/QGPassThroughView.h"
+#include "app/QGPassThroughView.h"
 
 bool QGPassThroughView::pointInside(tk::Point p, const tk::Event* event) const {
     for (const auto& child : subviews()) {

@@ -1,4 +1,4 @@
-#include "app/QGAppSetup.h"
+#include "app/home/QGAppSetup.h"
 
 #include "app/DotSetting.h"
 #include "toolkit/foundation/UserDefaults.h"

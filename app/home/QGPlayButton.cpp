@@ -1,4 +1,4 @@
-#include "app/QGPlayButton.h"
+#include "app/home/QGPlayButton.h"
 
 QGPlayButton::QGPlayButton(const tk::Rect& frame, const tk::Color& color)
     : tk::Button(frame), buttonColor_(color) {
