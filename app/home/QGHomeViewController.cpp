@@ -59,8 +59,7 @@ void QGHomeViewController::addPlayButton() {
 
 void QGHomeViewController::viewWillAppear(bool animated) {
     tk::ViewController::viewWillAppear(animated);
-    if (auto background = menuBackground())
-        background->setNeedsDisplay();
+    refreshBackground();
     auto button = menuButton();
     auto self = std::dynamic_pointer_cast<QGHomeViewController>(shared_from_this());
     // Appearing again must not stack up a second action.
@@ -69,6 +68,15 @@ void QGHomeViewController::viewWillAppear(bool animated) {
                       tk::kControlEventTouchUpInside);
     if (auto* nav = navigationController())
         nav->setNavigationBarHidden(true, animated);
+}
+
+void QGHomeViewController::didDismissPresentedViewController() {
+    refreshBackground();
+}
+
+void QGHomeViewController::refreshBackground() {
+    if (auto background = menuBackground())
+        background->setNeedsDisplay();
 }
 
 std::shared_ptr<tk::Button> QGHomeViewController::menuButton() {

@@ -24,6 +24,8 @@ class QGHomeViewController : public tk::ViewController {
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // The parents' area closing: its settings show on the dots at once.
+    void didDismissPresentedViewController() override;
 
     void setupBackground();
     void addPlayButton();
@@ -45,6 +47,9 @@ class QGHomeViewController : public tk::ViewController {
     }
 
   private:
+    // The background dots take the current dot settings.
+    void refreshBackground();
+
     tk::Color backgroundColor_;
     tk::Color primaryColor_;
     std::shared_ptr<tk::View> backgroundView_;

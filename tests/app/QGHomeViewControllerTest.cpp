@@ -112,6 +112,47 @@ TEST_F(QGHomeViewControllerTest, ReturningHomeBringsTheDotsToTheCurrentSettings)
     }
 }
 
+// The parents' area comes as sheets, which bring the home screen no
+// appearance calls: closing any of them must still bring the dots up to date.
+TEST_F(QGHomeViewControllerTest, ClosingAScreenPresentedOverHomeBringsTheDotsToTheCurrentSettings) {
+    auto home = QGHomeViewController::create();
+    show(home);
+    advance(2);
+    auto level = home->menuBackground()->levelView();
+    ASSERT_EQ(level->dots().size(), 5u);
+    auto menu = std::make_shared<tk::NavigationController>(std::make_shared<tk::ViewController>());
+    home->presentViewController(menu, true);
+    advance(1);
+    auto settings =
+        std::make_shared<tk::NavigationController>(std::make_shared<tk::ViewController>());
+    menu->presentViewController(settings, true);
+    advance(1);
+
+    auto expectDots = [&](const char* when, double size, double border, bool still) {
+        SCOPED_TRACE(when);
+        for (const auto& dot : level->dots()) {
+            EXPECT_DOUBLE_EQ(dot->size(), size);
+            EXPECT_DOUBLE_EQ(dot->borderSize(), border);
+            EXPECT_EQ(dot->ballMovement() == tk::Point(), still);
+        }
+    };
+    defaults().setFloat(80, "dotSize");
+    defaults().setFloat(4, "DOT_BORDER_SIZE");
+    defaults().setFloat(0, "dotSpeed");
+    settings->dismissViewControllerAnimated(true);
+    advance(1);
+    ASSERT_EQ(home->presentedViewController(), menu.get());
+    expectDots("the settings closed, the menu still over home", 80, 4, true);
+
+    defaults().setFloat(150, "dotSize");
+    defaults().setFloat(12, "DOT_BORDER_SIZE");
+    defaults().setFloat(30, "dotSpeed");
+    menu->dismissViewControllerAnimated(true);
+    advance(1);
+    ASSERT_EQ(home->presentedViewController(), nullptr);
+    expectDots("the menu closed", 150, 12, false);
+}
+
 TEST_F(QGHomeViewControllerTest, PlayPushesThePickerWithTheConfirmSound) {
     auto home = QGHomeViewController::create();
     show(home);

@@ -510,8 +510,10 @@ void dismissPresented(ViewController* presenter, std::shared_ptr<ViewController>
         if (covers)
             presenterRef->endAppearanceTransition();
         PresentationController::markDismissing(*target, false);
-        if (report)
+        if (report) {
+            PresentationController::notifyDismissal(*presenterRef);
             emitScreenEvent();
+        }
         if (completion)
             completion();
     };
@@ -582,6 +584,16 @@ void PresentationController::detach(ViewController& presenter, ViewController& t
     if (presenter.presented_.get() == &target)
         presenter.presented_.reset();
     recede(presenter, 0);
+}
+
+void PresentationController::notifyDismissal(ViewController& presenter) {
+    auto tell = [](ViewController& vc, auto& self) -> void {
+        vc.didDismissPresentedViewController();
+        for (ViewController* child : vc.visibleChildren())
+            self(*child, self);
+    };
+    for (ViewController* vc = &presenter; vc; vc = vc->presenting_)
+        tell(*vc, tell);
 }
 
 void PresentationController::layout(ViewController& host, const Rect& screen) {

@@ -125,6 +125,11 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     ViewController* presentedViewController() const;
     ViewController* presentingViewController() const;
     ModalPresentationStyle modalPresentationStyle = ModalPresentationStyle::Automatic;
+    // A screen presented over this one, or over one this one presented, has
+    // been dismissed. A sheet over a screen brings it no appearance calls, as
+    // it never disappeared: a screen showing what was changed up there takes
+    // it in here. Containers pass it on to the children they show.
+    virtual void didDismissPresentedViewController() {}
     // Whether the screen is shown now as a sheet that a pull down closes.
     bool isPresentedAsSheet() const { return sheetPan_ != nullptr; }
     ModalTransitionStyle modalTransitionStyle = ModalTransitionStyle::CoverVertical;
@@ -185,6 +190,9 @@ class PresentationController {
     static std::shared_ptr<View> popoverChrome(ViewController& controller);
     // Takes the presented screen's views out of the window and unlinks it.
     static void detach(ViewController& presenter, ViewController& presented);
+    // Tells `presenter`, the screens under it and the children they show
+    // that a screen over them was dismissed.
+    static void notifyDismissal(ViewController& presenter);
     // Fits what `host` presents, and what that presents in turn, to a window
     // that changed size: sheets, dimming, popovers and full-screen screens.
     static void layout(ViewController& host, const Rect& screen);
