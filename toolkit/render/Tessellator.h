@@ -4,7 +4,10 @@
 // polygon helpers it uses, and the Tessellator that stages one
 // shape's triangles, clips them and adds them to the list's batches.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <utility>
 #include <vector>
 
