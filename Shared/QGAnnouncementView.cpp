@@ -126,6 +126,7 @@ void QGAnnouncementView::checkForAnnouncement() {
     }
     tk::URLRequest request(*url, tk::URLRequestCachePolicy::ReloadIgnoringLocalCacheData,
                            kCheckTimeout);
+    request.needsBody = false;  // only the status decides
     auto task = tk::URLSession::shared().dataTask(request, [available](const auto& result) {
         int status = result.response ? result.response->statusCode : 0;
         available(!result.error && status != 403 && status != 404);

@@ -205,6 +205,20 @@ TEST(AnnouncementFlow, APageCannotNavigateItselfByMetaRefresh) {
     EXPECT_EQ(p.requestsFor("/elsewhere"), 0u);
 }
 
+// Only the check's status decides; a body past the session's cap is not read.
+TEST(AnnouncementFlow, TheCheckReadsOnlyTheStatusWhateverTheBodysSize) {
+    const std::string large(5 * 1024 * 1024, 'x');
+    const std::pair<int, bool> answers[] = {{200, true}, {503, true}, {404, false}};
+    for (auto [status, available] : answers) {
+        SCOPED_TRACE(status);
+        Promotion p;
+        p.server.route(kTeaserPath, {status, {{"Content-Type", "text/html"}}, large, 0, false});
+        auto r = p.run("wait 1\n");
+        EXPECT_EQ(logged(r, "Announcement loaded"), available);
+        EXPECT_EQ(logged(r, "Announcement NOT loaded"), !available);
+    }
+}
+
 TEST(AnnouncementFlow, ASilentServerDoesNotHoldTheHomeScreen) {
     Promotion p;
     p.server.silent(kTeaserPath);

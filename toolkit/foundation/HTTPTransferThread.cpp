@@ -13,7 +13,10 @@ struct HTTPTransferThread::Transfer {
     std::shared_ptr<TransferControl> control;
     Deliver deliver;
     size_t maxBytes = 0;
+    bool needsBody = true;
     bool tooLarge = false;
+    // The final answer's body began and was not wanted.
+    bool bodySkipped = false;
     std::string body;
     URLResponse response;
 
@@ -29,6 +32,10 @@ namespace {
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<HTTPTransferThread::Transfer*>(user);
     size_t bytes = size * count;
+    if (!transfer.needsBody) {
+        transfer.bodySkipped = true;
+        return 0;
+    }
     if (transfer.body.size() + bytes > transfer.maxBytes) {
         transfer.tooLarge = true;
         return 0;  // makes libcurl stop with a write error
@@ -105,6 +112,7 @@ void HTTPTransferThread::start(const URLRequest& request, std::shared_ptr<Transf
     transfer->control = std::move(control);
     transfer->deliver = std::move(deliver);
     transfer->maxBytes = maxResponseBytes_;
+    transfer->needsBody = request.needsBody;
     CURL* easy = curl_easy_init();
     transfer->easy = easy;
     curl_easy_setopt(easy, CURLOPT_URL, request.url.withoutFragment().c_str());
@@ -115,7 +123,8 @@ void HTTPTransferThread::start(const URLRequest& request, std::shared_ptr<Transf
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxResponseBytes_));
+    if (request.needsBody)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxResponseBytes_));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, writeHeader);
@@ -130,6 +139,10 @@ void HTTPTransferThread::start(const URLRequest& request, std::shared_ptr<Transf
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.httpBody.c_str());
         if (request.httpMethod != "POST")
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.httpMethod.c_str());
+        // A redirected body goes on to the new address as it was sent: libcurl would
+        // otherwise turn a POST into a bodiless GET on 301, 302 and 303, and the answer
+        // to that GET would pass for the POST's.
+        curl_easy_setopt(easy, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
     }
     for (const auto& [field, value] : request.headers)
         transfer->headerList =
@@ -158,6 +171,8 @@ bool HTTPTransferThread::waitUntilIdle(double seconds) {
 
 void HTTPTransferThread::finish(Transfer& transfer, int curlCode) {
     URLSessionResult result;
+    if (curlCode == CURLE_WRITE_ERROR && transfer.bodySkipped)
+        curlCode = CURLE_OK;
     if (curlCode == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);

@@ -32,6 +32,10 @@ struct URLRequest {
     std::string httpMethod = "GET";
     std::vector<std::pair<std::string, std::string>> headers;
     std::string httpBody;
+    // False when only the status and headers matter: the transfer ends as soon as the
+    // final answer's headers have come, and a body of any size is neither read nor an
+    // error.
+    bool needsBody = true;
 };
 
 // The server's answer, once its headers have come.

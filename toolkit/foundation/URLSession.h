@@ -12,9 +12,10 @@ class HTTPTransferThread;
 
 // Fetches over HTTP and HTTPS on one worker thread (libcurl) and delivers every result
 // on the main run loop. Safe by construction for outside input: only http and https are
-// fetched, redirects are followed only to them (at most five), a body over
-// kMaxResponseBytes is cut off and fails, and nothing is cached, so every request asks
-// the server afresh whatever its cache policy.
+// fetched, redirects are followed only to them (at most five, a POST staying a POST), a
+// body over kMaxResponseBytes is cut off and fails (a request that needs no body reads
+// none), and nothing is cached, so every request asks the server afresh whatever its
+// cache policy.
 class URLSession {
   public:
     static constexpr size_t kMaxResponseBytes = 4 * 1024 * 1024;

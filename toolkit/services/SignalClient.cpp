@@ -228,6 +228,8 @@ bool SignalClient::post(size_t count) {
     URLRequest request(*url, URLRequestCachePolicy::ReloadIgnoringLocalCacheData, kTransferTimeout);
     request.httpMethod = "POST";
     request.setValue("application/json", "Content-Type");
+    // Only the status says whether the batch was taken.
+    request.needsBody = false;
     request.httpBody = nlohmann::json{{"appID", appID_}, {"signals", signals}}.dump(
         -1, ' ', false, nlohmann::json::error_handler_t::replace);
 

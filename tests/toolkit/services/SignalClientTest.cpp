@@ -9,6 +9,7 @@
 #include "support/LocalHTTPServer.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/TempDirectory.h"
+#include "toolkit/foundation/URLSession.h"
 #include "toolkit/foundation/UserDefaults.h"
 
 using nlohmann::json;
@@ -139,6 +140,51 @@ TEST_F(SignalClientTest, TheQueueSurvivesARestartAndStaysBounded) {
     EXPECT_EQ(got.back(), "ScreenViewed:New");
     client().shutdown();
     EXPECT_EQ(json::parse(dir.read("signals.json")).size(), 0u);
+}
+
+// A moved endpoint: every redirect status brings the batch to the new address
+// as the same POST, and nothing else counts as its delivery.
+TEST_F(SignalClientTest, AMovedEndpointGetsTheBatchAsAPost) {
+    answer(200);
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        std::string moved = "/moved/" + std::to_string(status);
+        server.redirect(moved, server.url("/v1/signals"), status);
+        size_t before = server.requests().size();
+        start(server.url(moved));
+        screen("Menu Screen");
+        ASSERT_TRUE(client().waitUntilDelivered(kWait));
+        client().shutdown();
+        auto all = server.requests();
+        ASSERT_EQ(all.size(), before + 2);
+        EXPECT_EQ(all[before].path, moved);
+        EXPECT_EQ(all[before + 1].path, "/v1/signals");
+        EXPECT_EQ(all[before + 1].method, "POST");
+        auto body = json::parse(all[before + 1].body, nullptr, false);
+        ASSERT_TRUE(body.is_object());
+        EXPECT_EQ(body["signals"][0]["parameters"]["screen"], "Menu Screen");
+    }
+}
+
+// The status says the batch was taken; an answer's body, however large, is
+// not read and never makes it fail.
+TEST_F(SignalClientTest, ATakenBatchIsSentOnceWhateverTheAnswersBody) {
+    const size_t cap = tk::URLSession::kMaxResponseBytes;
+    const std::pair<int, size_t> answers[] = {
+        {200, cap + 1}, {200, 5 * cap / 4}, {201, cap * 2}, {202, 0}};
+    for (auto [status, size] : answers) {
+        SCOPED_TRACE(std::to_string(status) + " with " + std::to_string(size) + " bytes");
+        server.route(
+            "/v1/signals",
+            {status, {{"Content-Type", "application/json"}}, std::string(size, 'x'), 0, false});
+        size_t before = server.requests().size();
+        start(server.url("/v1/signals"));
+        screen("Settings Screen");
+        EXPECT_TRUE(client().waitUntilDelivered(kWait));
+        client().shutdown();
+        EXPECT_EQ(server.requests().size(), before + 1);
+        EXPECT_EQ(client().queuedCount(), 0u);
+    }
 }
 
 }  // namespace

@@ -87,6 +87,12 @@ EM_JS(void, startFetch,
 
           fetch(request.url, init)
               .then(function(response) {
+                  if (!request.needsBody) {
+                      if (response.body)
+                          response.body.cancel();
+                      finish(response, null, 0, "");
+                      return;
+                  }
                   // Read piece by piece, so a body over the limit stops at the limit.
                   var reader = response.body.getReader();
                   var parts = [];
@@ -200,7 +206,8 @@ void HTTPTransferThread::start(const URLRequest& request, std::shared_ptr<Transf
     nlohmann::json description = {{"url", request.url.absoluteString()},
                                   {"method", request.httpMethod},
                                   {"headers", headers},
-                                  {"timeout", request.timeoutInterval}};
+                                  {"timeout", request.timeoutInterval},
+                                  {"needsBody", request.needsBody}};
     auto transfer = std::make_unique<Transfer>();
     transfer->control = std::move(control);
     transfer->deliver = std::move(deliver);
