@@ -177,8 +177,15 @@ int HeadlessRunner::run(std::istream& in) {
         return 2;
     }
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        ParsedLine parsed = parseScriptLine(line);
+    for (int number = 1;; ++number) {
+        LineRead read = readScriptLine(in, line);
+        if (read == LineRead::End)
+            break;
+        ParsedLine parsed;
+        if (read == LineRead::TooLong)
+            parsed.error = "longer than " + std::to_string(kMaxScriptLineBytes >> 20) + " MB";
+        else
+            parsed = parseScriptLine(line);
         if (parsed.isBlank())
             continue;
         if (!parsed.command) {

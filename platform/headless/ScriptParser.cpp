@@ -1,18 +1,44 @@
 #include "platform/headless/ScriptParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <sstream>
+#include <istream>
 
 namespace tk::platform {
 
 namespace {
 
+// The one definition of a blank, shared by the trimming and the splitting
+// into words: a line of only a form feed must be blank to both.
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+struct Word {
+    std::string text;
+    size_t end;  // where it ends in the text it was taken from
+};
+
+std::vector<Word> splitWords(const std::string& text) {
+    std::vector<Word> out;
+    for (size_t i = 0; i < text.size();) {
+        if (isBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        while (i < text.size() && !isBlank(text[i]))
+            ++i;
+        out.push_back({text.substr(start, i - start), i});
+    }
+    return out;
+}
+
 std::vector<std::string> words(const std::string& text) {
-    std::istringstream in(text);
     std::vector<std::string> out;
-    for (std::string w; in >> w;)
-        out.push_back(w);
+    for (auto& w : splitWords(text))
+        out.push_back(std::move(w.text));
     return out;
 }
 
@@ -39,8 +65,12 @@ bool storeType(const std::string& s) {
 }
 
 std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+    size_t a = 0, b = s.size();
+    while (a < b && isBlank(s[a]))
+        ++a;
+    while (b > a && isBlank(s[b - 1]))
+        --b;
+    return s.substr(a, b - a);
 }
 
 ParsedLine fail(std::string message) {
@@ -86,8 +116,10 @@ ParsedLine parseScriptLine(const std::string& raw) {
         c.kind = Kind::Touches;
         if (line.back() == ';')
             return fail("empty touch after the last ';'");
-        std::istringstream parts(line);
-        for (std::string part; std::getline(parts, part, ';');) {
+        for (size_t start = 0; start <= line.size();) {
+            size_t stop = std::min(line.find(';', start), line.size());
+            std::string part = line.substr(start, stop - start);
+            start = stop + 1;
             auto w = words(part);
             if (w.empty())
                 return fail("empty touch between ';'");
@@ -102,7 +134,10 @@ ParsedLine parseScriptLine(const std::string& raw) {
         return {c, ""};
     }
 
-    auto w = words(line);
+    auto split = splitWords(line);
+    std::vector<std::string> w;
+    for (const auto& word : split)
+        w.push_back(word.text);
     const std::string& verb = w[0];
     auto args = w.size() - 1;
     auto usage = [&](const char* form) { return fail(verb + ": expected '" + form + "'"); };
@@ -168,8 +203,7 @@ ParsedLine parseScriptLine(const std::string& raw) {
         c.key = w[1];
         c.type = w[2];
         // A string value is the rest of the line, inner spaces included.
-        size_t at = line.find(w[2], line.find(w[1]) + w[1].size()) + w[2].size();
-        c.value = trim(line.substr(at));
+        c.value = trim(line.substr(split[2].end));
         if (c.type != "string" && args != 3)
             return usage("set KEY bool|int|float|string VALUE");
     } else if (verb == "unset") {
@@ -205,6 +239,29 @@ ParsedLine parseScriptLine(const std::string& raw) {
         return fail("unknown command '" + verb + "'");
     }
     return {c, ""};
+}
+
+LineRead readScriptLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    if (!buffer) {
+        in.setstate(std::ios::eofbit);
+        return LineRead::End;
+    }
+    for (;;) {
+        int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return line.empty() ? LineRead::End : LineRead::Line;
+        }
+        if (c == '\n')
+            return LineRead::Line;
+        // Stops before holding more than the cap: a stream without line ends
+        // (a device, a huge file) is refused, not buffered.
+        if (line.size() == kMaxScriptLineBytes)
+            return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
 }
 
 }  // namespace tk::platform

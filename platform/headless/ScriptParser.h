@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <variant>
@@ -64,5 +65,12 @@ struct ParsedLine {
 };
 
 ParsedLine parseScriptLine(const std::string& line);
+
+// Far longer than any command; a longer line is refused unread.
+constexpr size_t kMaxScriptLineBytes = 1 << 20;
+enum class LineRead { Line, End, TooLong };
+// The next line of `in` without its newline, holding at most
+// kMaxScriptLineBytes.
+LineRead readScriptLine(std::istream& in, std::string& line);
 
 }  // namespace tk::platform

@@ -187,7 +187,7 @@ TEST_F(HeadlessRunnerTest, AMalformedLineStopsTheRunNamingTheLine) {
 }
 
 TEST_F(HeadlessRunnerTest, ErrorsQuoteOnlyTheStartOfAHugeLine) {
-    const std::string huge(1 << 20, 'x');
+    const std::string huge(1 << 19, 'x');
     for (const std::string& line : {"tap " + huge, "set key float " + huge}) {
         RunOutput r = run(line + "\n");
         auto errors = r.ofType("error");
@@ -197,6 +197,38 @@ TEST_F(HeadlessRunnerTest, ErrorsQuoteOnlyTheStartOfAHugeLine) {
         EXPECT_LT(message.size(), 600u);
         EXPECT_LT(r.errors.size(), 600u);
     }
+}
+
+// `first`, then bytes without a line end for ever, as /dev/zero gives.
+class EndlessLine : public std::streambuf {
+  public:
+    explicit EndlessLine(std::string first) : first_(std::move(first)) {
+        setg(first_.data(), first_.data(), first_.data() + first_.size());
+    }
+
+  protected:
+    int_type underflow() override {
+        setg(zeros_, zeros_, zeros_ + sizeof zeros_);
+        return 0;
+    }
+
+  private:
+    std::string first_;
+    char zeros_[4096] = {};
+};
+
+TEST_F(HeadlessRunnerTest, ALineOverTheCapIsRefusedUnbufferedNamingItsNumber) {
+    EndlessLine source("wait 0.1\n");
+    std::istream in(&source);
+    std::ostringstream out, err;
+    int status;
+    {
+        HeadlessRunner runner(options, "RunnerTestDelegate", out, err);
+        status = runner.run(in);
+    }
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(err.str().find("line 2: longer than 1 MB"), std::string::npos) << err.str();
+    EXPECT_LT(err.str().size(), 600u);
 }
 
 TEST_F(HeadlessRunnerTest, AnUnknownDelegateFailsToStart) {

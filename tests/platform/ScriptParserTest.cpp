@@ -37,6 +37,7 @@ TEST(ScriptParser, ReadsEveryCommandOfTheProtocol) {
         {"relaunch", Kind::Relaunch},
         {"quit", Kind::Quit},
         {"  tap 1 2  \r", Kind::Tap},
+        {"\vtap\f1\v2\f", Kind::Tap},
     };
     for (const auto& c : cases) {
         ParsedLine p = parseScriptLine(c.line);
@@ -77,7 +78,8 @@ TEST(ScriptParser, FingersChangingTogetherAreOneCommand) {
 }
 
 TEST(ScriptParser, BlankLinesAndCommentsAreSkipped) {
-    for (const char* line : {"", "   ", "# a comment", "  # indented comment", "\t\r"}) {
+    for (const char* line :
+         {"", "   ", "# a comment", "  # indented comment", "\t\r", "\v", "\f", " \f\v\t\r "}) {
         ParsedLine p = parseScriptLine(line);
         EXPECT_TRUE(p.isBlank()) << "'" << line << "'";
     }
