@@ -1,6 +1,7 @@
 #include "Shared/NotificationManager.h"
 
 #include "toolkit/foundation/Bundle.h"
+#include "toolkit/foundation/Numeric.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/services/UserNotificationCenter.h"
 
@@ -28,7 +29,7 @@ NotificationManager& NotificationManager::shared() {
 void NotificationManager::setupNotifications() {
     auto& defaults = tk::UserDefaults::standard();
     int64_t launches = defaults.integerForKey(userDefaultsKey);
-    defaults.setInteger(launches + 1, userDefaultsKey);
+    defaults.setInteger(tk::saturatingIncrement(launches), userDefaultsKey);
     if (launches != 1)
         return;
     tk::UserNotificationCenter::current().requestAuthorization(

@@ -2,6 +2,7 @@
 // own on the same data folder.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,4 +63,16 @@ TEST(RemindersFlow, RefusedMeansNoReminderAndNoSecondQuestion) {
     EXPECT_EQ(notificationActions(second), (std::vector<std::string>{"authorization"}));
     auto third = s.run(kCount + "advance-wall-clock 2419200\n");
     EXPECT_TRUE(notificationActions(third).empty());
+}
+
+TEST(RemindersFlow, LaunchCountersStayAtTheTopOnceThere) {
+    Scenario s;
+    const std::string top = "9223372036854775807";
+    for (const char* key : {"appLaunchCount", "RatingPrompt.1586204937.UseCount"}) {
+        auto r = s.run(std::string("set ") + key + " int " + top + "\nrelaunch\nwait 0.5\nget " +
+                       key + " int\n");
+        auto v = r.lastValue(key);
+        ASSERT_TRUE(v && v->is_number_integer()) << key;
+        EXPECT_EQ(v->get<int64_t>(), std::numeric_limits<int64_t>::max()) << key;
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/foundation/Numeric.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/services/StoreReviewController.h"
@@ -51,7 +52,8 @@ void RatingPrompt::countUse() {
     auto now = static_cast<int64_t>(std::floor(RunLoop::main().wallTime()));
     if (!defaults.hasKey(keyFor("FirstUseDate")))
         defaults.setInteger(now, keyFor("FirstUseDate"));
-    defaults.setInteger(defaults.integerForKey(keyFor("UseCount")) + 1, keyFor("UseCount"));
+    defaults.setInteger(saturatingIncrement(defaults.integerForKey(keyFor("UseCount"))),
+                        keyFor("UseCount"));
 
     if (!ratingConditionsHaveBeenMet() || (pending_ && pending_->isValid()))
         return;
