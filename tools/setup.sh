@@ -15,6 +15,7 @@ packages=(
   fonts-dejavu-core
   desktop-file-utils appstream xdg-utils
   emscripten dpkg-dev woff2 chromium
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test: the suite, then the
-# browser build in headless Chromium.
+# browser build in headless Chromium, then each fuzz target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -11,3 +11,4 @@ bash tools/build.sh release
 # printed, so a flaky test shows up in the log rather than passing unseen.
 ctest --preset release -j"$(nproc)" --repeat until-pass:2
 bash tools/web-test.sh
+bash tools/fuzz.sh

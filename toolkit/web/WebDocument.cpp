@@ -580,7 +580,7 @@ void WebDocument::draw_background(litehtml::uint_ptr hdc, const litehtml::backgr
     if (found == images_.end() || !found->second.bitmap || bg.image_size.width <= 0 ||
         bg.image_size.height <= 0)
         return;
-    Size tile(bg.image_size.width, bg.image_size.height);
+    Size tile{double(bg.image_size.width), double(bg.image_size.height)};
     auto bitmap = bitmapFor(found->second, tile, gc.scale());
     bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
                    bg.repeat == litehtml::background_repeat_repeat_x;
