@@ -21,7 +21,9 @@ BELOW = {
     "toolkit/services": ["toolkit/controls", "toolkit/ui", "toolkit/render", "toolkit/foundation"],
     "toolkit/web": ["toolkit/lists", "toolkit/controls", "toolkit/ui", "toolkit/render",
                     "toolkit/foundation"],
-    "toolkit": [],
+    # The platform contract, over every part of the toolkit.
+    "toolkit": ["toolkit/foundation", "toolkit/render", "toolkit/media", "toolkit/ui",
+                "toolkit/controls", "toolkit/lists", "toolkit/services", "toolkit/web"],
     "audio": ["toolkit"],
     "VexaKit": ["toolkit"],
     "app": ["audio", "toolkit"],

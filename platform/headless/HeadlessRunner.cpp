@@ -7,23 +7,20 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/Startup.h"
 #include "platform/headless/HeadlessSystemServices.h"
 #include "platform/headless/ScriptParser.h"
 #include "platform/headless/ScriptedServices.h"
-#include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Events.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
-#include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/URLSession.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/media/Accelerometer.h"
-#include "toolkit/media/AudioSystem.h"
 #include "toolkit/render/DrawList.h"
 #include "toolkit/render/Path.h"
 #include "toolkit/render/Renderer.h"
-#include "toolkit/services/UserNotificationCenter.h"
 #include "toolkit/ui/Application.h"
 
 namespace tk::platform {
@@ -40,8 +37,6 @@ constexpr double kTapDuration = 0.05;
 constexpr double kSwipeDuration = 0.15;
 constexpr double kSwipeLength = 200;
 constexpr double kExtraFingerSpacing = 40;
-// A shake is the latest reading for one accelerometer interval.
-constexpr double kShakeHold = 0.1;
 constexpr double kNetworkWaitPerCommand = 2;
 // How much of a script's own text an error quotes.
 constexpr size_t kQuotedLength = 200;
@@ -81,10 +76,9 @@ void HeadlessRunner::emit(const std::string& type, const nlohmann::json& fields)
 }
 
 bool HeadlessRunner::start() {
-    auto& loop = RunLoop::main();
-    loop.useVirtualClock(kWallTimeAtZero);
-    loop.reset();
-
+    Platform pieces;
+    pieces.clock = Platform::Clock::Virtual;
+    pieces.wallTimeAtZero = kWallTimeAtZero;
     namespace fs = std::filesystem;
     std::error_code ec;
     if (options_.dataDir.empty()) {
@@ -102,23 +96,23 @@ bool HeadlessRunner::start() {
         err_ << "zimble: cannot make a data folder\n";
         return false;
     }
-    UserDefaults::setDataDirectory(dataDir_);
-    if (!options_.assets.empty())
-        Bundle::main().setResourcePath(options_.assets);
-    if (options_.seed)
-        setRandomSource(makeSeededRandom(*options_.seed));
-    AudioSystem::useRecordingBackend();
+    pieces.dataDirectory = dataDir_;
+    pieces.resourcePath = options_.assets;
+    pieces.seed = options_.seed;
+    pieces.audio = Platform::Audio::Recording;
     ScriptedServices::shared().reset();
-    auto& notifications = UserNotificationCenter::current();
-    notifications.setAuthorizationPrompt([](std::function<void(bool)> answer) {
+    pieces.notificationPrompt = [](std::function<void(bool)> answer) {
         ScriptedServices::shared().askNotificationPermission(std::move(answer));
-    });
-    notifications.start();
-    SystemServices::setShared(std::make_shared<HeadlessSystemServices>());
+    };
+    pieces.systemServices = std::make_shared<HeadlessSystemServices>();
+    pieces.logSink = [this](const std::string& text) { emit("log", {{"text", text}}); };
+    pieces.logToStandardError = false;
+    installPlatform(pieces);
 
     // The virtual clock waits for the network a frame at a time, so a page
     // or an answer from a local server arrives within the wait that asked
     // for it; a silent server costs each command at most the budget.
+    auto& loop = RunLoop::main();
     networkObserver_ = loop.addFrameObserver(
         RunLoop::kRenderPhase + 100,
         [this](double, double) {
@@ -132,17 +126,12 @@ bool HeadlessRunner::start() {
         [this] { return networkBudget_ > 0 && URLSession::shared().hasTransfers(); });
     sink_ = addEventSink(
         [this](const std::string& type, const nlohmann::json& fields) { emit(type, fields); });
-    setLogSink([this](const std::string& text) { emit("log", {{"text", text}}); });
-    setLogToStandardError(false);
 
     const Device& device = options_.device;
     render::Path::setFlatness(0.3 / device.scale);
-    auto& app = Application::shared();
-    app.setScreen(device.points, device.scale, device.idiom);
-    if (!app.launch(delegate_)) {
-        err_ << "zimble: no application delegate class named " << delegate_ << "\n";
+    Application::shared().setScreen(device.points, device.scale, device.idiom);
+    if (!launchApp(delegate_, err_))
         return false;
-    }
     loop.runDue();
     loop.runFrame(RunLoop::kFrameInterval);
     return true;
@@ -300,10 +289,7 @@ bool HeadlessRunner::execute(const ScriptCommand& c, std::string& problem) {
             return true;
         }
         case Kind::Shake: {
-            Accelerometer::shared().deliverReading(c.x, 0, 0);
-            RunLoop::main().scheduleTimer(kShakeHold, false, [](Timer&) {
-                Accelerometer::shared().deliverReading(0, 0, -1);
-            });
+            Accelerometer::shared().deliverShake(c.x);
             return true;
         }
         case Kind::Tilt:

@@ -5,18 +5,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/Startup.h"
 #include "platform/sdl/DesktopSystemServices.h"
-#include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/Numeric.h"
-#include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
-#include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/media/Accelerometer.h"
 #include "toolkit/media/AudioSystem.h"
 #include "toolkit/render/Renderer.h"
 #include "toolkit/services/DesktopNotifications.h"
-#include "toolkit/services/UserNotificationCenter.h"
 #include "toolkit/ui/Animation.h"
 #include "toolkit/ui/Layer.h"
 #include "toolkit/ui/Window.h"
@@ -29,7 +26,6 @@ namespace {
 constexpr int kMouseFinger = 1000;
 constexpr double kSecondFingerOffset = 40;  // points to the right
 constexpr double kShakeG = 3;
-constexpr double kShakeHold = 0.1;
 constexpr double kStatsInterval = 5;
 // A still screen wakes at least this often, in case a wake-up was missed.
 constexpr double kLongestSleep = 1;
@@ -234,9 +230,7 @@ void DesktopWindow::key(const SDL_KeyboardEvent& e) {
     } else if (code == SDLK_F11) {
         setFullscreen(!isFullscreen());
     } else if (code == SDLK_s) {
-        Accelerometer::shared().deliverReading(kShakeG, 0, 0);
-        RunLoop::main().scheduleTimer(
-            kShakeHold, false, [](Timer&) { Accelerometer::shared().deliverReading(0, 0, -1); });
+        Accelerometer::shared().deliverShake(kShakeG);
     }
 }
 
@@ -370,33 +364,25 @@ std::shared_ptr<render::Bitmap> DesktopWindow::readPixels() const {
 int DesktopWindow::run(const std::string& delegateClassName) {
     if (!open())
         return 1;
-    auto& loop = RunLoop::main();
-    loop.useRealClock();
+    Platform pieces;
     Uint32 wake = wakeEvent_;
-    loop.setWakeHandler([wake] {
+    pieces.wake = [wake] {
         SDL_Event e{};
         e.type = wake;
         SDL_PushEvent(&e);
-    });
-    if (!options_.dataDir.empty())
-        UserDefaults::setDataDirectory(options_.dataDir);
-    if (!options_.assets.empty())
-        Bundle::main().setResourcePath(options_.assets);
-    if (options_.seed)
-        setRandomSource(makeSeededRandom(*options_.seed));
-    AudioSystem::useMixerBackend();
-    UserNotificationCenter::current().start();
-    DesktopNotifications::install();
-    SystemServices::setShared(std::make_shared<DesktopSystemServices>());
-
-    auto& app = Application::shared();
-    if (!app.launch(delegateClassName)) {
-        std::fprintf(stderr, "zimble: no application delegate class named %s\n",
-                     delegateClassName.c_str());
-        loop.setWakeHandler(nullptr);
+    };
+    pieces.dataDirectory = options_.dataDir;
+    pieces.resourcePath = options_.assets;
+    pieces.seed = options_.seed;
+    pieces.systemServices = std::make_shared<DesktopSystemServices>();
+    pieces.notificationPresenter = DesktopNotifications::presenter();
+    installPlatform(pieces);
+    if (!launchApp(delegateClassName)) {
+        RunLoop::main().setWakeHandler(nullptr);
         return 1;
     }
 
+    auto& loop = RunLoop::main();
     double last = loop.now();
     double due = last;  // when the frame that just ran was due
     bool presented = true;
@@ -455,8 +441,8 @@ int DesktopWindow::run(const std::string& delegateClassName) {
         }
     }
     // Closing the window, as any way out, saves the settings.
-    if (app.isRunning())
-        app.terminate();
+    if (Application::shared().isRunning())
+        Application::shared().terminate();
     // Before SDL closes: a song still decoding is given up and its thread
     // joined, so no decode runs on into the library's shutdown.
     AudioSystem::shutdown();

@@ -3,8 +3,8 @@
 #include "platform/web/BrowserPlatform.h"
 #include "platform/web/BrowserServices.h"
 #include "platform/web/BrowserStorage.h"
-#include "toolkit/foundation/Bundle.h"
-#include "toolkit/services/UserNotificationCenter.h"
+#include "platform/web/TextDocument.h"
+#include "toolkit/Platform.h"
 #include "toolkit/ui/Application.h"
 
 namespace tk {
@@ -12,15 +12,23 @@ namespace tk {
 // In the browser main() sets the app up and returns; the page's animation
 // frames run it from then on, so the platform outlives this call.
 int ApplicationMain(int, char**, const char*, const char* delegateClassName) {
+    using namespace platform;
+    Platform pieces;
+    pieces.dataDirectory = BrowserStorage::kDataDirectory;
+    pieces.persist = BrowserStorage::persist;
     // The packed resources (resources.data) are mounted here.
-    Bundle::main().setResourcePath("/resources");
-    platform::BrowserStorage::install();
-    platform::BrowserServices::install();
-    UserNotificationCenter::current().start();
-    platform::BrowserNotifications::install();
-    platform::BrowserAutomation::install();
-    static platform::BrowserPlatform browser(delegateClassName ? delegateClassName : "");
-    return browser.start() ? 0 : 1;
+    pieces.resourcePath = "/resources";
+    pieces.seed = BrowserAutomation::seedInQuery();
+    pieces.systemServices = std::make_shared<BrowserServices>();
+    pieces.notificationPrompt = BrowserNotifications::prompt();
+    pieces.notificationPresenter = BrowserNotifications::presenter();
+    pieces.htmlDocument = [](std::string html, URL base, WebDocument::Callbacks callbacks) {
+        return std::make_shared<TextDocument>(std::move(html), std::move(base),
+                                              std::move(callbacks));
+    };
+    BrowserServices::forwardEvents();
+    static BrowserPlatform browser(delegateClassName ? delegateClassName : "");
+    return browser.start(pieces) ? 0 : 1;
 }
 
 }  // namespace tk

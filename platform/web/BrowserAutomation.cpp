@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/ui/Application.h"
 
@@ -15,7 +14,7 @@ namespace tk::platform {
 namespace {
 
 // clang-format off
-EM_JS(double, seedInQuery, (), {
+EM_JS(double, querySeed, (), {
     var seed = new URLSearchParams(location.search).get('seed');
     var digits = seed !== null && seed.length > 0 &&
         seed.split("").every(function(c) { return c >= '0' && c <= '9'; });
@@ -55,10 +54,11 @@ EMSCRIPTEN_KEEPALIVE char* zimbleGetSetting(const char* key, const char* type) {
 }
 }
 
-void BrowserAutomation::install() {
-    double seed = seedInQuery();
-    if (seed >= 0)
-        setRandomSource(makeSeededRandom(uint64_t(seed)));
+std::optional<uint64_t> BrowserAutomation::seedInQuery() {
+    double seed = querySeed();
+    if (seed < 0)
+        return std::nullopt;
+    return uint64_t(seed);
 }
 
 }  // namespace tk::platform

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 namespace tk::platform {
 
 // What a script in the page (the browser test, a benchmark) may ask of the
@@ -12,8 +15,8 @@ namespace tk::platform {
 //   Module.zimble.get(key, type)              the value, or null
 class BrowserAutomation {
   public:
-    // Seeds the random source from the page's query. Before launch.
-    static void install();
+    // The seed the page's query gives (?seed=N), if any.
+    static std::optional<uint64_t> seedInQuery();
 };
 
 }  // namespace tk::platform

@@ -63,13 +63,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zimbleNotificationAnswer(Answer* pending, i
     (*answer)(granted != 0);
 }
 
-void BrowserNotifications::install() {
-    auto& center = UserNotificationCenter::current();
-    center.setAuthorizationPrompt(
-        [](Answer answer) { askNotificationPermission(new Answer(std::move(answer))); });
-    center.setPresenter([](const NotificationRequest& request) {
+UserNotificationCenter::AuthorizationPrompt BrowserNotifications::prompt() {
+    return [](Answer answer) { askNotificationPermission(new Answer(std::move(answer))); };
+}
+
+UserNotificationCenter::Presenter BrowserNotifications::presenter() {
+    return [](const NotificationRequest& request) {
         showNotification(request.content.title.c_str(), request.content.body.c_str());
-    });
+    };
 }
 
 }  // namespace tk::platform

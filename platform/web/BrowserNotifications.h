@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/services/UserNotificationCenter.h"
+
 namespace tk::platform {
 
 // Local notifications in the browser: the permission question is the
@@ -8,8 +10,9 @@ namespace tk::platform {
 // take a push server).
 class BrowserNotifications {
   public:
-    // The notification centre's prompt and presenter. Before launch.
-    static void install();
+    // The notification centre's prompt and presenter.
+    static UserNotificationCenter::AuthorizationPrompt prompt();
+    static UserNotificationCenter::Presenter presenter();
 };
 
 }  // namespace tk::platform

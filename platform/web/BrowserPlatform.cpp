@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/Startup.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -174,7 +175,7 @@ BrowserPlatform::~BrowserPlatform() {
         SDL_DestroyWindow(window_);
 }
 
-bool BrowserPlatform::start() {
+bool BrowserPlatform::start(const Platform& pieces) {
     zimbleKeepRuntime();
     // Input comes straight from the page (below), not through SDL's queue.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -217,15 +218,11 @@ bool BrowserPlatform::start() {
                                              onFullscreen);
     emscripten_set_visibilitychange_callback(this, EM_FALSE, onVisibility);
 
-    auto& loop = RunLoop::main();
-    loop.useRealClock();
-    AudioSystem::useMixerBackend();
+    installPlatform(pieces);
     updateScreen();
-    if (!Application::shared().launch(delegate_)) {
-        std::fprintf(stderr, "zimble: no application delegate class named %s\n", delegate_.c_str());
+    if (!launchApp(delegate_))
         return false;
-    }
-    lastFrame_ = loop.now();
+    lastFrame_ = RunLoop::main().now();
     // At the browser's animation frames: the display's rate, paused with
     // the page hidden.
     emscripten_set_main_loop_arg(runFrame, this, 0, EM_FALSE);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/Platform.h"
 #include "toolkit/foundation/Geometry.h"
 #include "toolkit/render/DrawList.h"
 #include "toolkit/ui/Application.h"
@@ -35,7 +36,7 @@ class BrowserPlatform {
     // Opens the canvas, launches the app and hands the frames to the
     // browser; returns at once (the browser then runs the app). False when
     // the canvas cannot be drawn in or the delegate is unknown.
-    bool start();
+    bool start(const Platform& pieces);
 
     // --- the browser's side: events, in points of the page ---
     void touches(const std::vector<std::pair<long, TouchInput>>& changes);

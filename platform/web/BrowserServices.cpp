@@ -41,8 +41,7 @@ std::string schemeOf(const std::string& url) {
 
 }  // namespace
 
-void BrowserServices::install() {
-    SystemServices::setShared(std::make_shared<BrowserServices>());
+void BrowserServices::forwardEvents() {
     addEventSink([](const std::string& type, const nlohmann::json& fields) {
         std::string text = fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         tellPage(type.c_str(), text.c_str());

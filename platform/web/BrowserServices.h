@@ -10,9 +10,8 @@ namespace tk::platform {
 // page's own scripts and the browser test.
 class BrowserServices : public SystemServices {
   public:
-    // Becomes the shared system services and listens to the toolkit's
-    // events. Before launch.
-    static void install();
+    // Tells the page every toolkit event from now on. Before launch.
+    static void forwardEvents();
 
     // Only http, https and mailto leave: a link of another scheme
     // (javascript:, file:, ...) could act inside this page.

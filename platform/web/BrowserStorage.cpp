@@ -33,11 +33,6 @@ EM_JS(void, syncDataToIndexedDB, (), {
 
 }  // namespace
 
-void BrowserStorage::install() {
-    UserDefaults::setDataDirectory(kDataDirectory);
-    UserDefaults::setWriteObserver(persist);
-}
-
 void BrowserStorage::persist() {
     syncDataToIndexedDB();
 }

@@ -10,9 +10,6 @@ class BrowserStorage {
   public:
     static constexpr const char* kDataDirectory = "/data";
 
-    // Points the settings store at the folder and persists each of its
-    // writes. Before launch.
-    static void install();
     // Copies the folder to IndexedDB now; a copy asked for while one is
     // under way follows it, so the last write always lands.
     static void persist();

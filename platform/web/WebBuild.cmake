@@ -34,17 +34,17 @@ foreach(lib SDL2 SDL2_ttf SDL2_image SDL2_mixer)
 endforeach()
 
 set(ZIMBLE_OTHER_PLATFORMS platform/sdl platform/headless platform/ApplicationMain.cpp)
-# Sources whose work the browser does instead: their web versions, in
-# platform/web/toolkit under the same paths, join the same libraries below
-# (a header there comes before the toolkit's own). The desktop's
-# notifications (libnotify) give way to the browser's (BrowserNotifications).
-set(zimble_web_replaced
-  toolkit/foundation/HTTPTransferThread.cpp
-  toolkit/web/WebDocument.cpp)
+# Sources whose work the browser does instead: libcurl's transport gives way
+# to the browser's fetch (its web version, in platform/web/toolkit under the
+# same path, joins the same library below), the layout engine's document to
+# the browser platform's text pages (TextDocument), the desktop's
+# notifications (libnotify) to the browser's (BrowserNotifications).
+set(zimble_web_replaced toolkit/foundation/HTTPTransferThread.cpp)
 # HTMLNesting guards the layout engine, on the HTML parser the browser build lacks;
 # SharedLibrary opens the desktop's libraries.
 set(ZIMBLE_PLATFORM_EXCLUDE ${zimble_web_replaced} toolkit/services/DesktopNotifications.cpp
-  toolkit/web/HTMLNesting.cpp toolkit/foundation/SharedLibrary.cpp platform/web/toolkit)
+  toolkit/web/LayoutEngineDocument.cpp toolkit/web/HTMLNesting.cpp
+  toolkit/foundation/SharedLibrary.cpp platform/web/toolkit)
 # libcurl, libnotify and litehtml are not linked here: empty stand-ins keep
 # the libraries' lists the same on every platform.
 add_library(CURL::libcurl INTERFACE IMPORTED)
@@ -57,8 +57,6 @@ function(zimble_web_targets)
   # The header's worker fields belong to the libcurl transport.
   set_source_files_properties(${web}/toolkit/foundation/HTTPTransferThread.cpp PROPERTIES
     COMPILE_OPTIONS -Wno-unused-private-field)
-  target_sources(tk_web PRIVATE ${web}/toolkit/web/WebDocument.cpp)
-  target_include_directories(tk_web BEFORE PUBLIC ${web})
   # Songs are decoded by the browser (there is no thread to decode them on).
   target_sources(tk_media PRIVATE ${web}/toolkit/media/BrowserSongDecoder.cpp)
   target_include_directories(tk_media BEFORE PRIVATE ${web})

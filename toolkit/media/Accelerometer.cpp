@@ -6,6 +6,14 @@
 
 namespace tk {
 
+namespace {
+
+// A shake stays the latest reading this long: one update interval of the
+// games that watch for it.
+constexpr double kShakeHold = 0.1;
+
+}  // namespace
+
 Accelerometer& Accelerometer::shared() {
     static Accelerometer accelerometer;
     return accelerometer;
@@ -34,6 +42,12 @@ void Accelerometer::setAvailable(bool available) {
     available_ = available;
     if (!available)
         stopUpdates();
+}
+
+void Accelerometer::deliverShake(double g) {
+    deliverReading(g, 0, 0);
+    RunLoop::main().scheduleTimer(kShakeHold, false,
+                                  [](Timer&) { Accelerometer::shared().deliverReading(0, 0, -1); });
 }
 
 void Accelerometer::deliverReading(double x, double y, double z) {

@@ -28,6 +28,9 @@ class Accelerometer {
     // A spike is seen only if it is still the latest reading at the next
     // interval, so a platform holds it for one interval before going still.
     void deliverReading(double x, double y, double z);
+    // A shake of `g` along x, as a key or a script gives it: held for a
+    // tenth of a second (an update interval), then still again.
+    void deliverShake(double g);
 
   private:
     Accelerometer() = default;

@@ -74,14 +74,14 @@ void show(std::string appName, std::string title, std::string body, std::string 
 
 }  // namespace
 
-void DesktopNotifications::install() {
-    UserNotificationCenter::current().setPresenter([](const NotificationRequest& request) {
+UserNotificationCenter::Presenter DesktopNotifications::presenter() {
+    return [](const NotificationRequest& request) {
         std::string icon;
         for (const auto& a : request.content.attachments)
             icon = a.path;
         show(Bundle::main().infoValue("CFBundleDisplayName").value_or("Zimble"),
              request.content.title, request.content.body, icon);
-    });
+    };
 }
 
 }  // namespace tk

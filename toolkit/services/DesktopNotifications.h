@@ -1,13 +1,14 @@
 #pragma once
 
+#include "toolkit/services/UserNotificationCenter.h"
+
 namespace tk {
 
 // Shows delivered local notifications through the desktop's notification
-// service. Installed by the window platform as the notification centre's
-// presenter.
+// service: the window platform's presenter for the notification centre.
 class DesktopNotifications {
   public:
-    static void install();
+    static UserNotificationCenter::Presenter presenter();
 };
 
 }  // namespace tk

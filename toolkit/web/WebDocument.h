@@ -1,30 +1,21 @@
 #pragma once
 
-#include <litehtml/litehtml.h>
-
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "toolkit/foundation/Geometry.h"
 #include "toolkit/foundation/URL.h"
-#include "toolkit/render/Bitmap.h"
 #include "toolkit/ui/GraphicsContext.h"
 
 namespace tk {
 
-namespace render {
-class FontFace;
-}
-
-// One parsed page: the layout engine's document, the container that gives it our
-// fonts, text measures, images and drawing, and the style sheets and images the page
-// fetches for itself (through URLSession, tied to this object). Whatever the HTML, it
-// parses, lays out and draws what it can.
-class WebDocument : public litehtml::document_container,
-                    public std::enable_shared_from_this<WebDocument> {
+// One page as a web view shows it: parsed, laid out for a viewport, drawn,
+// tapped. The engine behind it is the platform's choice (the toolkit's own
+// layout engine unless the platform gives another), made through make().
+// Main thread only.
+class WebDocument {
   public:
     struct Callbacks {
         // A style sheet or an image arrived (or failed): lay out and draw again.
@@ -32,118 +23,35 @@ class WebDocument : public litehtml::document_container,
         // A link was tapped; the reference as written in the page.
         std::function<void(const std::string& href)> linkActivated;
     };
+    using Engine =
+        std::function<std::shared_ptr<WebDocument>(std::string html, URL base, Callbacks)>;
 
-    // Parses at once; fetches start only with startLoads().
-    WebDocument(std::string html, URL base, Callbacks callbacks);
-    ~WebDocument();
-    WebDocument(const WebDocument&) = delete;
-    WebDocument& operator=(const WebDocument&) = delete;
+    // The page in the engine in use; parses at once, fetches start only with
+    // startLoads(). Null when this build has no engine.
+    static std::shared_ptr<WebDocument> make(std::string html, URL base, Callbacks callbacks);
+    // Null puts the toolkit's own engine back.
+    static void setEngine(Engine engine);
+
+    virtual ~WebDocument() = default;
 
     // Fetches the style sheets and images met so far (tests may parse without).
-    void startLoads();
-
+    virtual void startLoads() = 0;
     // Lays the page out for a viewport; the size of the content (at least the
     // viewport's width).
-    Size layout(Size viewport);
-    void draw(GraphicsContext& context);
+    virtual Size layout(Size viewport) = 0;
+    virtual void draw(GraphicsContext& context) = 0;
     // A tap at a point of the content; true when it activated a link.
-    bool tap(Point p);
-
+    virtual bool tap(Point p) = 0;
     // Where the element a fragment names (by id, or an anchor's name) begins, in
     // content coordinates.
-    std::optional<Point> positionOfFragment(const std::string& fragment) const;
-
+    virtual std::optional<Point> positionOfFragment(const std::string& fragment) const = 0;
     // No style sheet or image is still on its way.
-    bool isComplete() const { return pending_ == 0; }
-    const std::string& title() const { return title_; }
+    virtual bool isComplete() const = 0;
+    virtual const std::string& title() const = 0;
     // The address links and images are read against (<base href> applied).
-    const URL& baseURL() const { return base_; }
+    virtual const URL& baseURL() const = 0;
     // The page's root says overflow: hidden.
-    bool disablesScrolling() const;
-
-    // --- the layout engine's container ---
-    litehtml::uint_ptr create_font(const char* faceName, int size, int weight,
-                                   litehtml::font_style italic, unsigned int decoration,
-                                   litehtml::font_metrics* fm) override;
-    void delete_font(litehtml::uint_ptr font) override;
-    int text_width(const char* text, litehtml::uint_ptr font) override;
-    void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr font,
-                   litehtml::web_color color, const litehtml::position& pos) override;
-    int pt_to_px(int pt) const override;
-    int get_default_font_size() const override { return 16; }
-    const char* get_default_font_name() const override { return "sans-serif"; }
-    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
-    void load_image(const char* src, const char* baseurl, bool redraw_on_ready) override;
-    void get_image_size(const char* src, const char* baseurl, litehtml::size& sz) override;
-    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override;
-    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
-                      const litehtml::position& draw_pos, bool root) override;
-    void set_caption(const char* caption) override;
-    void set_base_url(const char* base_url) override;
-    void link(const std::shared_ptr<litehtml::document>& doc,
-              const litehtml::element::ptr& el) override;
-    void on_anchor_click(const char* url, const litehtml::element::ptr& el) override;
-    void set_cursor(const char* cursor) override;
-    void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override;
-    void import_css(litehtml::tstring& text, const litehtml::tstring& url,
-                    litehtml::tstring& baseurl) override;
-    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius,
-                  bool valid_x, bool valid_y) override;
-    void del_clip() override;
-    void get_client_rect(litehtml::position& client) const override;
-    std::shared_ptr<litehtml::element> create_element(
-        const char* tag_name, const litehtml::string_map& attributes,
-        const std::shared_ptr<litehtml::document>& doc) override;
-    void get_media_features(litehtml::media_features& media) const override;
-    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
-
-  private:
-    struct FontEntry {
-        std::shared_ptr<render::FontFace> face;
-        unsigned decoration = 0;
-        double xHeight = 0;
-    };
-    struct ImageEntry {
-        bool loaded = false;
-        bool svg = false;
-        std::string svgData;
-        render::BitmapRef bitmap;  // raster images, and SVG at their own size
-        Size size;                 // in CSS pixels
-        // SVG drawn at the screen's scale, by pixel size.
-        std::map<std::pair<int, int>, render::BitmapRef> rasterized;
-    };
-    enum class Resource { StyleSheet, Image };
-
-    void parse();
-    std::optional<URL> resolve(const char* reference, const char* base) const;
-    void fetch(const URL& url, Resource kind);
-    void received(const std::string& key, Resource kind, const std::string& data,
-                  const std::string& mimeType);
-    render::BitmapRef bitmapFor(ImageEntry& image, Size drawSize, double scale);
-    // The current clip, in content coordinates; an empty optional when none.
-    std::optional<Rect> clip() const;
-    GraphicsContext& context(litehtml::uint_ptr hdc) const {
-        return *reinterpret_cast<GraphicsContext*>(hdc);
-    }
-
-    std::string html_;
-    URL documentURL_;
-    URL base_;
-    Callbacks callbacks_;
-    std::shared_ptr<litehtml::document> document_;
-    std::string title_;
-    Size viewport_;
-    double laidOutWidth_ = -1;
-    bool needsParse_ = false;
-    bool loadsStarted_ = false;
-    int pending_ = 0;
-    std::vector<FontEntry> fonts_;
-    std::map<std::tuple<std::string, int, bool, unsigned>, litehtml::uint_ptr> fontIndex_;
-    // By absolute address; a style sheet's text is empty until it has come.
-    std::map<std::string, std::optional<std::string>> styleSheets_;
-    std::map<std::string, ImageEntry> images_;
-    std::vector<URL> toFetch_;
-    std::vector<Rect> clips_;
+    virtual bool disablesScrolling() const = 0;
 };
 
 }  // namespace tk

@@ -154,7 +154,9 @@ void WebView::showDocument(const std::string& html, const URL& base) {
         if (auto self = weak.lock())
             self->linkActivated(href);
     };
-    document_ = std::make_shared<WebDocument>(html, base, std::move(callbacks));
+    document_ = WebDocument::make(html, base, std::move(callbacks));
+    if (!document_)
+        return;  // a build with no engine shows a blank page
     title_ = document_->title();
     contentView_->setDocument(document_);
     scrollView_->setContentOffset(Point());

@@ -207,7 +207,7 @@ TEST_F(NotificationCenterTest, TheDesktopPresenterReachesTheNotificationService)
         lines.push_back(line);
         cv.notify_all();
     });
-    tk::DesktopNotifications::install();
+    center().setPresenter(tk::DesktopNotifications::presenter());
     authorize();
     center().addNotificationRequest(request("r", 10, false));
     tk::RunLoop::main().advance(11);

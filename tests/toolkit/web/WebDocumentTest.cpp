@@ -6,7 +6,7 @@
 
 #include "toolkit/render/DrawList.h"
 #include "toolkit/ui/GraphicsContext.h"
-#include "toolkit/web/WebDocument.h"
+#include "toolkit/web/LayoutEngineDocument.h"
 
 namespace {
 
@@ -14,7 +14,8 @@ const tk::URL kBase = *tk::URL::make("http://127.0.0.1:9/dir/page.html");
 
 // Parses, lays out at two widths, draws and taps: everything a page goes through.
 size_t exercise(const std::string& html) {
-    auto document = std::make_shared<tk::WebDocument>(html, kBase, tk::WebDocument::Callbacks{});
+    auto document =
+        std::make_shared<tk::LayoutEngineDocument>(html, kBase, tk::WebDocument::Callbacks{});
     size_t commands = 0;
     for (double width : {390.0, 97.0}) {
         tk::Size size = document->layout({width, 844});

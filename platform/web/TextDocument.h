@@ -4,7 +4,7 @@
 // engine (nor of its HTML parser), so pages are shown as readable text:
 // the title, headings, paragraphs and list items in order, each link on a
 // line of its own that a tap follows. The same interface as the engine's
-// document, for WebView and WebContentView.
+// document; the browser platform's choice of engine.
 
 #include <functional>
 #include <memory>
@@ -16,30 +16,29 @@
 #include "toolkit/foundation/Geometry.h"
 #include "toolkit/foundation/URL.h"
 #include "toolkit/ui/GraphicsContext.h"
+#include "toolkit/web/WebDocument.h"
 
-namespace tk {
+namespace tk::platform {
 
-class WebDocument : public std::enable_shared_from_this<WebDocument> {
+class TextDocument : public WebDocument {
   public:
-    struct Callbacks {
-        std::function<void()> changed;
-        std::function<void(const std::string& href)> linkActivated;
-    };
-    WebDocument(std::string html, URL base, Callbacks callbacks);
-    WebDocument(const WebDocument&) = delete;
-    WebDocument& operator=(const WebDocument&) = delete;
+    TextDocument(std::string html, URL base, Callbacks callbacks);
+    TextDocument(const TextDocument&) = delete;
+    TextDocument& operator=(const TextDocument&) = delete;
 
     // Nothing to fetch: style sheets and images are not shown.
-    void startLoads() {}
-    Size layout(Size viewport);
-    void draw(GraphicsContext& context);
-    bool tap(Point p);
-    bool isComplete() const { return true; }
-    const std::string& title() const { return title_; }
-    const URL& baseURL() const { return base_; }
-    bool disablesScrolling() const { return false; }
+    void startLoads() override {}
+    Size layout(Size viewport) override;
+    void draw(GraphicsContext& context) override;
+    bool tap(Point p) override;
+    bool isComplete() const override { return true; }
+    const std::string& title() const override { return title_; }
+    const URL& baseURL() const override { return base_; }
+    bool disablesScrolling() const override { return false; }
     // Text pages scroll to no element.
-    std::optional<Point> positionOfFragment(const std::string&) const { return std::nullopt; }
+    std::optional<Point> positionOfFragment(const std::string&) const override {
+        return std::nullopt;
+    }
 
   private:
     enum class Kind { Heading, Text, Link };
@@ -58,4 +57,4 @@ class WebDocument : public std::enable_shared_from_this<WebDocument> {
     std::vector<Block> blocks_;
 };
 
-}  // namespace tk
+}  // namespace tk::platform

@@ -1,10 +1,10 @@
-#include "toolkit/web/WebDocument.h"
+#include "platform/web/TextDocument.h"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 
-namespace tk {
+namespace tk::platform {
 
 namespace {
 
@@ -94,12 +94,12 @@ std::string attribute(const std::string& tag, const std::string& name) {
 
 }  // namespace
 
-WebDocument::WebDocument(std::string html, URL base, Callbacks callbacks)
+TextDocument::TextDocument(std::string html, URL base, Callbacks callbacks)
     : base_(std::move(base)), callbacks_(std::move(callbacks)) {
     parse(html);
 }
 
-void WebDocument::parse(const std::string& html) {
+void TextDocument::parse(const std::string& html) {
     std::string text, href;
     Kind kind = Kind::Text;
     auto flush = [&] {
@@ -156,7 +156,7 @@ void WebDocument::parse(const std::string& html) {
     flush();
 }
 
-Size WebDocument::layout(Size viewport) {
+Size TextDocument::layout(Size viewport) {
     double width = std::max(0.0, viewport.width - 2 * kMargin);
     double y = kMargin;
     for (Block& block : blocks_) {
@@ -179,13 +179,13 @@ Size WebDocument::layout(Size viewport) {
     return {viewport.width, std::max(viewport.height, y + kMargin - kSpacing)};
 }
 
-void WebDocument::draw(GraphicsContext& context) {
+void TextDocument::draw(GraphicsContext& context) {
     for (const Block& block : blocks_)
         if (block.layout)
             block.layout->draw(context, block.frame);
 }
 
-bool WebDocument::tap(Point p) {
+bool TextDocument::tap(Point p) {
     for (const Block& block : blocks_) {
         if (block.kind != Kind::Link || !block.frame.insetBy(-4, -4).contains(p))
             continue;
@@ -196,4 +196,4 @@ bool WebDocument::tap(Point p) {
     return false;
 }
 
-}  // namespace tk
+}  // namespace tk::platform

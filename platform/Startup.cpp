@@ -1,0 +1,56 @@
+#include "platform/Startup.h"
+
+#include "toolkit/foundation/Bundle.h"
+#include "toolkit/foundation/Random.h"
+#include "toolkit/foundation/RunLoop.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/media/AudioSystem.h"
+#include "toolkit/ui/Application.h"
+
+namespace tk::platform {
+
+void installPlatform(const Platform& platform) {
+    auto& loop = RunLoop::main();
+    if (platform.clock == Platform::Clock::Virtual) {
+        loop.useVirtualClock(platform.wallTimeAtZero);
+        loop.reset();
+    } else {
+        loop.useRealClock();
+    }
+    loop.setWakeHandler(platform.wake);
+
+    if (!platform.dataDirectory.empty())
+        UserDefaults::setDataDirectory(platform.dataDirectory);
+    if (platform.persist)
+        UserDefaults::setWriteObserver(platform.persist);
+    if (!platform.resourcePath.empty())
+        Bundle::main().setResourcePath(platform.resourcePath);
+    if (platform.seed)
+        setRandomSource(makeSeededRandom(*platform.seed));
+
+    if (platform.audio == Platform::Audio::Recording)
+        AudioSystem::useRecordingBackend();
+    else
+        AudioSystem::useMixerBackend();
+
+    SystemServices::setShared(platform.systemServices);
+
+    auto& notifications = UserNotificationCenter::current();
+    notifications.setAuthorizationPrompt(platform.notificationPrompt);
+    notifications.setPresenter(platform.notificationPresenter);
+    notifications.start();
+
+    WebDocument::setEngine(platform.htmlDocument);
+
+    setLogSink(platform.logSink);
+    setLogToStandardError(platform.logToStandardError);
+}
+
+bool launchApp(const std::string& delegateClassName, std::ostream& err) {
+    if (Application::shared().launch(delegateClassName))
+        return true;
+    err << "zimble: no application delegate class named " << delegateClassName << "\n";
+    return false;
+}
+
+}  // namespace tk::platform

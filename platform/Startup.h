@@ -1,0 +1,22 @@
+#pragma once
+
+#include <iostream>
+#include <string>
+
+#include "toolkit/Platform.h"
+
+namespace tk::platform {
+
+// The start-up every platform shares, in two steps so a platform may hook
+// itself in between (the headless runner's event lines).
+//
+// Installs the platform's pieces in the toolkit, in this order: the clock,
+// storage and resources, the random seed, the audio back end, the system
+// services, local notifications (which then load their state), the web
+// page engine, the log. Before launch, on the main thread.
+void installPlatform(const Platform& platform);
+// Launches the app by its delegate's class; false, with a message on `err`,
+// when no class has the name.
+bool launchApp(const std::string& delegateClassName, std::ostream& err = std::cerr);
+
+}  // namespace tk::platform

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/SystemServices.h"
+#include "toolkit/services/UserNotificationCenter.h"
+#include "toolkit/web/WebDocument.h"
+
+namespace tk {
+
+// What a platform gives the toolkit: the one seam between them. Each
+// platform (platform/sdl, platform/headless, platform/web, ...) fills one
+// of these in its own folder and hands it to the shared start-up sequence
+// (platform/Startup.h), which installs every piece in one order and
+// launches the app. An empty piece leaves the toolkit's own default.
+//
+// Besides what is listed here a platform drives the app: it sets the
+// screen (Application::setScreen) before the start and whenever it
+// changes, hands touches to the key window, and runs
+// RunLoop::main().runFrame once a frame; its accelerometer readings go to
+// Accelerometer::shared() (deliverReading, or deliverShake for a shake).
+struct Platform {
+    // --- the clock ---
+    enum class Clock {
+        Real,     // the monotonic system clock; `wake` ends a sleep early
+        Virtual,  // moves only when the platform says (headless runs)
+    };
+    Clock clock = Clock::Real;
+    // A virtual clock's wall time at zero, so dates in a run repeat too.
+    double wallTimeAtZero = 0;
+    // Called from any thread when work is posted to the main run loop while
+    // it may be asleep.
+    std::function<void()> wake;
+
+    // --- storage ---
+    // Where the settings store and the notification state live; empty for
+    // the store's own default.
+    std::string dataDirectory;
+    // Called after each write of the store, on the main thread: a platform
+    // whose files are a copy of other storage (the browser's) persists them.
+    std::function<void()> persist;
+    // The resources folder; empty for the one built in.
+    std::string resourcePath;
+    // Seeds the random source; none leaves it unseeded.
+    std::optional<uint64_t> seed;
+
+    // --- audio ---
+    enum class Audio {
+        Mixer,      // the sound card through SDL_mixer
+        Recording,  // nothing heard; what plays is recorded for tests
+    };
+    Audio audio = Audio::Mixer;
+
+    // --- system services: opening URLs, mail handlers, system prompts ---
+    std::shared_ptr<SystemServices> systemServices;
+
+    // --- local notifications ---
+    // Asks the user for permission; empty for the toolkit's own alert.
+    UserNotificationCenter::AuthorizationPrompt notificationPrompt;
+    // Shows a delivered notification; empty shows none.
+    UserNotificationCenter::Presenter notificationPresenter;
+
+    // --- web pages ---
+    // Makes the document a web view shows; empty for the toolkit's own
+    // layout engine.
+    WebDocument::Engine htmlDocument;
+
+    // --- the log ---
+    // Takes each line; empty for none. Lines may come from any thread.
+    LogSink logSink;
+    bool logToStandardError = true;
+};
+
+}  // namespace tk
