@@ -32,6 +32,7 @@ void installPlatform(const Platform& platform) {
         AudioSystem::useRecordingBackend();
     else
         AudioSystem::useMixerBackend();
+    mixer::SongDecoder::setFactory(platform.songDecoder);
 
     SystemServices::setShared(platform.systemServices);
 
@@ -40,6 +41,7 @@ void installPlatform(const Platform& platform) {
     notifications.setPresenter(platform.notificationPresenter);
     notifications.start();
 
+    HTTPTransport::setFactory(platform.httpTransport);
     WebDocument::setEngine(platform.htmlDocument);
 
     setLogSink(platform.logSink);

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "toolkit/foundation/HTTPTransport.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/SystemServices.h"
+#include "toolkit/media/SongDecoder.h"
 #include "toolkit/services/UserNotificationCenter.h"
 #include "toolkit/web/WebDocument.h"
 
@@ -55,6 +57,8 @@ struct Platform {
         Recording,  // nothing heard; what plays is recorded for tests
     };
     Audio audio = Audio::Mixer;
+    // Decodes long sounds; empty for the mixer's own worker thread.
+    mixer::SongDecoder::Factory songDecoder;
 
     // --- system services: opening URLs, mail handlers, system prompts ---
     std::shared_ptr<SystemServices> systemServices;
@@ -64,6 +68,11 @@ struct Platform {
     UserNotificationCenter::AuthorizationPrompt notificationPrompt;
     // Shows a delivered notification; empty shows none.
     UserNotificationCenter::Presenter notificationPresenter;
+
+    // --- the network ---
+    // Makes the transport HTTP transfers run on; empty for the toolkit's own
+    // (libcurl on a worker thread).
+    HTTPTransport::Factory httpTransport;
 
     // --- web pages ---
     // Makes the document a web view shows; empty for the toolkit's own

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the include graph against the layers: the app over the toolkit, the
 toolkit knowing no app and no platform, each library reaching only the
-libraries below it, so the link graph stays a tree.
+libraries below it, so the link graph stays a tree; and no platform holding
+a stand-in for a toolkit file.
 
 Usage: check-layers.py <source root>. Prints each include that crosses a
 layer the wrong way and exits 1 if there is any."""
@@ -73,6 +74,10 @@ def main():
             if not any(within(there, allowed) for allowed in BELOW[here]):
                 faults.append(f"{source.relative_to(root)}: includes {target} ({here} may not "
                               f"reach {there})")
+    # A platform gives its pieces through the contract (toolkit/Platform.h),
+    # never by a file standing in for one of the toolkit's.
+    for stand_in in sorted((root / "platform").glob("**/toolkit")):
+        faults.append(f"{stand_in.relative_to(root)}: a platform's copy of toolkit paths")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -2,7 +2,9 @@
 #include "platform/web/BrowserNotifications.h"
 #include "platform/web/BrowserPlatform.h"
 #include "platform/web/BrowserServices.h"
+#include "platform/web/BrowserSongDecoder.h"
 #include "platform/web/BrowserStorage.h"
+#include "platform/web/BrowserTransport.h"
 #include "platform/web/TextDocument.h"
 #include "toolkit/Platform.h"
 #include "toolkit/ui/Application.h"
@@ -22,6 +24,12 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName) {
     pieces.systemServices = std::make_shared<BrowserServices>();
     pieces.notificationPrompt = BrowserNotifications::prompt();
     pieces.notificationPresenter = BrowserNotifications::presenter();
+    pieces.songDecoder = [](const std::string& path, int rate, mixer::SongDecoder::Done done) {
+        return BrowserSongDecoder::start(path, rate, std::move(done));
+    };
+    pieces.httpTransport = [](size_t maxResponseBytes) {
+        return std::make_unique<BrowserTransport>(maxResponseBytes);
+    };
     pieces.htmlDocument = [](std::string html, URL base, WebDocument::Callbacks callbacks) {
         return std::make_shared<TextDocument>(std::move(html), std::move(base),
                                               std::move(callbacks));

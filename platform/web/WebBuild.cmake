@@ -34,17 +34,15 @@ foreach(lib SDL2 SDL2_ttf SDL2_image SDL2_mixer)
 endforeach()
 
 set(ZIMBLE_OTHER_PLATFORMS platform/sdl platform/headless platform/ApplicationMain.cpp)
-# Sources whose work the browser does instead: libcurl's transport gives way
-# to the browser's fetch (its web version, in platform/web/toolkit under the
-# same path, joins the same library below), the layout engine's document to
-# the browser platform's text pages (TextDocument), the desktop's
-# notifications (libnotify) to the browser's (BrowserNotifications).
-set(zimble_web_replaced toolkit/foundation/HTTPTransferThread.cpp)
-# HTMLNesting guards the layout engine, on the HTML parser the browser build lacks;
-# SharedLibrary opens the desktop's libraries.
-set(ZIMBLE_PLATFORM_EXCLUDE ${zimble_web_replaced} toolkit/services/DesktopNotifications.cpp
+# The toolkit's pieces built on what the browser build lacks: libcurl's
+# transport (the browser platform gives its fetch instead, BrowserTransport),
+# the layout engine's document and its nesting guard (the platform gives its
+# text pages, TextDocument), the desktop's notifications through libnotify
+# (BrowserNotifications) and SharedLibrary, which opens the desktop's
+# libraries.
+set(ZIMBLE_PLATFORM_EXCLUDE toolkit/foundation/HTTPTransferThread.cpp
   toolkit/web/LayoutEngineDocument.cpp toolkit/web/HTMLNesting.cpp
-  toolkit/foundation/SharedLibrary.cpp platform/web/toolkit)
+  toolkit/services/DesktopNotifications.cpp toolkit/foundation/SharedLibrary.cpp)
 # libcurl, libnotify and litehtml are not linked here: empty stand-ins keep
 # the libraries' lists the same on every platform.
 add_library(CURL::libcurl INTERFACE IMPORTED)
@@ -53,13 +51,6 @@ add_library(litehtml INTERFACE IMPORTED)
 
 function(zimble_web_targets)
   set(web ${CMAKE_SOURCE_DIR}/platform/web)
-  target_sources(tk_foundation PRIVATE ${web}/toolkit/foundation/HTTPTransferThread.cpp)
-  # The header's worker fields belong to the libcurl transport.
-  set_source_files_properties(${web}/toolkit/foundation/HTTPTransferThread.cpp PROPERTIES
-    COMPILE_OPTIONS -Wno-unused-private-field)
-  # Songs are decoded by the browser (there is no thread to decode them on).
-  target_sources(tk_media PRIVATE ${web}/toolkit/media/BrowserSongDecoder.cpp)
-  target_include_directories(tk_media BEFORE PRIVATE ${web})
 
   # The app, and the frame-time benchmark's program on the same platform.
   add_executable(classic-frames ${CMAKE_SOURCE_DIR}/bench/frames/ClassicFramesDelegate.cpp)

@@ -1,46 +1,29 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "toolkit/foundation/URLRequest.h"
+#include "toolkit/foundation/HTTPTransport.h"
 
 namespace tk {
 
-// What the main thread and the worker share about one transfer.
-struct TransferControl {
-    std::atomic<bool> cancelled{false};
-    // Set before the transfer starts; a copy of its own, so the worker may test it.
-    std::weak_ptr<const void> owner;
-    bool hasOwner = false;
-
-    bool abandoned() const { return cancelled.load() || (hasOwner && owner.expired()); }
-};
-
-// The one worker thread behind URLSession: runs every transfer through libcurl at once
-// and hands each result to `deliver`, on the worker; a cancelled transfer or one whose
-// owner is gone is stopped and delivered as Cancelled.
-class HTTPTransferThread {
+// The toolkit's own transport: one worker thread that runs every transfer through
+// libcurl at once and hands each result to `deliver`, on the worker.
+class HTTPTransferThread : public HTTPTransport {
   public:
-    using Deliver = std::function<void(URLSessionResult)>;
-
     explicit HTTPTransferThread(size_t maxResponseBytes);
-    ~HTTPTransferThread();
+    ~HTTPTransferThread() override;
     HTTPTransferThread(const HTTPTransferThread&) = delete;
     HTTPTransferThread& operator=(const HTTPTransferThread&) = delete;
 
     void start(const URLRequest& request, std::shared_ptr<TransferControl> control,
-               Deliver deliver);
+               Deliver deliver) override;
     // Wakes the worker so it drops cancelled transfers at once.
-    void wake();
-    // Blocks until no transfer is running or `seconds` of real time have passed;
-    // true when none is running.
-    bool waitUntilIdle(double seconds);
+    void wake() override;
+    bool waitUntilIdle(double seconds) override;
 
     struct Transfer;
 

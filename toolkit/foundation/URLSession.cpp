@@ -1,6 +1,6 @@
 #include "toolkit/foundation/URLSession.h"
 
-#include "toolkit/foundation/HTTPTransferThread.h"
+#include "toolkit/foundation/HTTPTransport.h"
 #include "toolkit/foundation/RunLoop.h"
 
 namespace tk {
@@ -12,7 +12,7 @@ URLSession& URLSession::shared() {
     return session;
 }
 
-URLSession::URLSession() : worker_(std::make_unique<HTTPTransferThread>(kMaxResponseBytes)) {}
+URLSession::URLSession() : worker_(HTTPTransport::make(kMaxResponseBytes)) {}
 
 URLSession::~URLSession() = default;
 
@@ -28,18 +28,23 @@ bool URLSession::waitForTransfers(double seconds) {
 }
 
 bool URLSession::waitUntilTransfersIdle(double seconds) {
-    return worker_->waitUntilIdle(seconds);
+    return !worker_ || worker_->waitUntilIdle(seconds);
 }
 
 void URLSession::start(const std::shared_ptr<URLSessionDataTask>& task) {
     running_.insert(task);
     std::weak_ptr<URLSessionDataTask> weak = task;
-    worker_->start(task->request_, task->control_, [weak](URLSessionResult result) {
+    auto deliver = [weak](URLSessionResult result) {
         RunLoop::main().post([weak, result = std::move(result)]() mutable {
             if (auto task = weak.lock())
                 task->complete(std::move(result));
         });
-    });
+    };
+    if (!worker_) {
+        deliver({{}, {}, URLError{URLErrorCode::CannotConnect, "no network in this build"}});
+        return;
+    }
+    worker_->start(task->request_, task->control_, std::move(deliver));
 }
 
 void URLSession::finished(const URLSessionDataTask& task) {

@@ -8,7 +8,7 @@
 
 namespace tk {
 
-class HTTPTransferThread;
+class HTTPTransport;
 
 // Fetches over HTTP and HTTPS on one worker thread (libcurl) and delivers every result
 // on the main run loop. Safe by construction for outside input: only http and https are
@@ -48,7 +48,7 @@ class URLSession {
     void start(const std::shared_ptr<URLSessionDataTask>& task);
     void finished(const URLSessionDataTask& task);
 
-    std::unique_ptr<HTTPTransferThread> worker_;
+    std::unique_ptr<HTTPTransport> worker_;
     std::set<std::shared_ptr<URLSessionDataTask>> running_;
 };
 

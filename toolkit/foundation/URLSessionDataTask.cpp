@@ -1,6 +1,6 @@
 #include "toolkit/foundation/URLSessionDataTask.h"
 
-#include "toolkit/foundation/HTTPTransferThread.h"
+#include "toolkit/foundation/HTTPTransport.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/URLSession.h"
 

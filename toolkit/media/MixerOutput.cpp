@@ -19,9 +19,7 @@
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/Threads.h"
 #include "toolkit/media/AudioPlayer.h"
-#ifdef __EMSCRIPTEN__
-#include "toolkit/media/BrowserSongDecoder.h"
-#endif
+#include "toolkit/media/SongDecoder.h"
 
 namespace tk::mixer {
 
@@ -454,10 +452,8 @@ class MixerAudioPlayer final : public AudioPlayer {
 
     void decodeInBackground() {
         decoding_ = true;
-#ifdef __EMSCRIPTEN__
-        if (decodeInTheBrowser())
+        if (decodeOnThePlatform())
             return;
-#endif
         std::weak_ptr<MixerAudioPlayer> weak =
             std::static_pointer_cast<MixerAudioPlayer>(shared_from_this());
         device().decoder.submit([weak, path = path(), info = info_] {
@@ -475,35 +471,34 @@ class MixerAudioPlayer final : public AudioPlayer {
         });
     }
 
-#ifdef __EMSCRIPTEN__
-    // The page has one thread, which a song's decode would hold for a long
-    // frame: the browser decodes it instead, and its samples come over a
-    // slice a frame.
-    bool decodeInTheBrowser() {
+    // The platform's decoder, where it gives one (the browser's, whose page
+    // has one thread that a song's decode would hold for a long frame).
+    bool decodeOnThePlatform() {
         Device& d = device();
-        // Browsers read no CAF; the mixer's own decoder takes those.
-        if (d.channels != 2 || d.bytesPerFrame != 4 || info_.format == AudioFileInfo::Format::Caf)
+        // It decodes 16-bit stereo and reads no CAF; the mixer's own decoder
+        // takes those.
+        if (!SongDecoder::isInstalled() || d.channels != 2 || d.bytesPerFrame != 4 ||
+            info_.format == AudioFileInfo::Format::Caf)
             return false;
-        // The browser's decoder may gloss over damaged frames too, so the
-        // walk is kept: here, once, at the first play, on the page's one
-        // thread (where an open of the whole stream would have done it). A
-        // damaged file takes the common path, which reports it.
+        // The platform's decoder may gloss over damaged frames too, so the
+        // walk is kept: here, once, at the first play, on the main thread
+        // (where an open of the whole stream would have done it). A damaged
+        // file takes the common path, which reports it.
         if (!streamIntact(path(), info_))
             return false;
         info_.wholeStreamChecked = true;
         std::weak_ptr<MixerAudioPlayer> weak =
             std::static_pointer_cast<MixerAudioPlayer>(shared_from_this());
-        browserDecoder_ = BrowserSongDecoder::start(path(), d.rate, [weak](Mix_Chunk* chunk) {
+        platformDecoder_ = SongDecoder::start(path(), d.rate, [weak](Mix_Chunk* chunk) {
             if (auto player = weak.lock()) {
-                player->browserDecoder_.reset();
+                player->platformDecoder_.reset();
                 player->backgroundDecodeDone(chunk, false);
             } else if (chunk) {
                 Mix_FreeChunk(chunk);
             }
         });
-        return browserDecoder_ != nullptr;
+        return platformDecoder_ != nullptr;
     }
-#endif
 
     // A decode `givenUp` at the app's end is no fault of the file's, even
     // when a later sound has opened the output again by the time it lands.
@@ -531,9 +526,7 @@ class MixerAudioPlayer final : public AudioPlayer {
     }
 
     AudioFileInfo info_;
-#ifdef __EMSCRIPTEN__
-    std::unique_ptr<BrowserSongDecoder> browserDecoder_;
-#endif
+    std::unique_ptr<SongDecoder> platformDecoder_;
     Mix_Chunk* chunk_ = nullptr;
     Mix_Chunk* partial_ = nullptr;
     bool decodeFailed_ = false;

@@ -9,7 +9,7 @@
 #include "toolkit/foundation/AtomicFile.h"
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Events.h"
-#include "toolkit/foundation/HTTPTransferThread.h"
+#include "toolkit/foundation/HTTPTransport.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/RunLoop.h"
@@ -74,12 +74,13 @@ void SignalClient::initialize(const SignalClientConfiguration& configuration) {
                                                         nullptr, [this](auto&) { shutdown(); });
     }
     // Without an endpoint nothing is ever sent, so nothing is kept either;
-    // nor without a thread for the worker (the browser build).
-    if (endpoint_.empty() || !kThreadsAvailable) {
+    // nor without a thread for the worker (the browser build) or a transport.
+    if (!endpoint_.empty() && kThreadsAvailable)
+        transfers_ = HTTPTransport::make(URLSession::kMaxResponseBytes);
+    if (!transfers_) {
         busy_ = false;
         return;
     }
-    transfers_ = std::make_unique<HTTPTransferThread>(URLSession::kMaxResponseBytes);
     worker_ = std::thread([this] { run(); });
 }
 

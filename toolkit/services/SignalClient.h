@@ -11,7 +11,7 @@
 
 namespace tk {
 
-class HTTPTransferThread;
+class HTTPTransport;
 struct TransferControl;
 
 // What a reporting client is set up with. Made from the app's analytics
@@ -105,7 +105,7 @@ class SignalClient {
     // The worker's own.
     std::deque<Signal> queue_;
     double retryDelay_ = kFirstRetryDelay;
-    std::unique_ptr<HTTPTransferThread> transfers_;
+    std::unique_ptr<HTTPTransport> transfers_;
 
     std::thread worker_;
     bool observing_ = false;

@@ -7,17 +7,19 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/media/SongDecoder.h"
+
 namespace tk {
 class Timer;
 }
 
-namespace tk::mixer {
+namespace tk::platform {
 
 // A song decoded by the browser, whose decoder runs away from the page's
 // one thread, for an output of `rate` Hz stereo. Its samples then come over
 // into a chunk a slice at a time, a few milliseconds of each frame, so no
 // frame of the page is held for the whole song.
-class BrowserSongDecoder {
+class BrowserSongDecoder : public mixer::SongDecoder {
   public:
     // `done` gets the chunk on a later pass of the main run loop, or null
     // when the browser could not decode the file. Null when this browser
@@ -25,7 +27,7 @@ class BrowserSongDecoder {
     static std::unique_ptr<BrowserSongDecoder> start(const std::string& path, int rate,
                                                      std::function<void(Mix_Chunk*)> done);
     // Gives up a decode under way.
-    ~BrowserSongDecoder();
+    ~BrowserSongDecoder() override;
     BrowserSongDecoder(const BrowserSongDecoder&) = delete;
     BrowserSongDecoder& operator=(const BrowserSongDecoder&) = delete;
 
@@ -42,4 +44,4 @@ class BrowserSongDecoder {
     int copied_ = 0;
 };
 
-}  // namespace tk::mixer
+}  // namespace tk::platform

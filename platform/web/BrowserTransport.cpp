@@ -1,22 +1,13 @@
-// The browser's URLSession transport: every transfer is one of the page's
-// fetch() calls. The browser does the work off the main thread and answers
-// on it, so there is no worker here; the answers reach `deliver` on the main
-// thread, which URLSession hands on through the run loop as before.
-//
-// What the browser decides for itself: it follows up to 20 redirects (and
-// only to http and https), and an address on another host answers only if
-// its server allows this page's origin (CORS).
-
-#include "toolkit/foundation/HTTPTransferThread.h"
+#include "platform/web/BrowserTransport.h"
 
 #include <emscripten.h>
 
 #include <map>
 #include <nlohmann/json.hpp>
 
-namespace tk {
+namespace tk::platform {
 
-struct HTTPTransferThread::Transfer {
+struct BrowserTransport::Transfer {
     std::shared_ptr<TransferControl> control;
     Deliver deliver;
 };
@@ -26,8 +17,8 @@ namespace {
 // How a fetch ended, as the page's script reports it.
 enum Failure { kNone = 0, kCancelled = 1, kTimedOut = 2, kNoConnection = 3, kTooLarge = 4 };
 
-std::map<int, std::unique_ptr<HTTPTransferThread::Transfer>>& transfers() {
-    static std::map<int, std::unique_ptr<HTTPTransferThread::Transfer>> running;
+std::map<int, std::unique_ptr<BrowserTransport::Transfer>>& transfers() {
+    static std::map<int, std::unique_ptr<BrowserTransport::Transfer>> running;
     return running;
 }
 
@@ -177,7 +168,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zimbleFetchDone(int id, const char* metaJso
     auto it = transfers().find(id);
     if (it == transfers().end())
         return;
-    std::unique_ptr<HTTPTransferThread::Transfer> transfer = std::move(it->second);
+    std::unique_ptr<BrowserTransport::Transfer> transfer = std::move(it->second);
     transfers().erase(it);
     auto meta = nlohmann::json::parse(metaJson, nullptr, false);
     URLSessionResult result =
@@ -188,16 +179,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zimbleFetchDone(int id, const char* metaJso
     transfer->deliver(std::move(result));
 }
 
-HTTPTransferThread::HTTPTransferThread(size_t maxResponseBytes)
-    : maxResponseBytes_(maxResponseBytes) {}
+BrowserTransport::BrowserTransport(size_t maxResponseBytes) : maxResponseBytes_(maxResponseBytes) {}
 
-HTTPTransferThread::~HTTPTransferThread() {
+BrowserTransport::~BrowserTransport() {
     for (auto& [id, transfer] : transfers())
         abortFetch(id);
 }
 
-void HTTPTransferThread::start(const URLRequest& request, std::shared_ptr<TransferControl> control,
-                               Deliver deliver) {
+void BrowserTransport::start(const URLRequest& request, std::shared_ptr<TransferControl> control,
+                             Deliver deliver) {
     static int nextId = 1;
     int id = nextId++;
     nlohmann::json headers = nlohmann::json::object();
@@ -217,19 +207,15 @@ void HTTPTransferThread::start(const URLRequest& request, std::shared_ptr<Transf
                double(maxResponseBytes_));
 }
 
-void HTTPTransferThread::wake() {
+void BrowserTransport::wake() {
     for (auto& [id, transfer] : transfers())
         if (transfer->control->abandoned())
             abortFetch(id);
 }
 
-bool HTTPTransferThread::waitUntilIdle(double) {
+bool BrowserTransport::waitUntilIdle(double) {
     // The page cannot wait: its fetches answer only once this returns.
     return transfers().empty();
 }
 
-void HTTPTransferThread::run() {}
-
-void HTTPTransferThread::finish(Transfer&, int) {}
-
-}  // namespace tk
+}  // namespace tk::platform

@@ -1,4 +1,4 @@
-#include "toolkit/media/BrowserSongDecoder.h"
+#include "platform/web/BrowserSongDecoder.h"
 
 #include <emscripten.h>
 
@@ -6,7 +6,7 @@
 
 #include "toolkit/foundation/RunLoop.h"
 
-namespace tk::mixer {
+namespace tk::platform {
 
 namespace {
 
@@ -127,4 +127,4 @@ void BrowserSongDecoder::finish(Mix_Chunk* chunk) {
     RunLoop::main().async([done = done_, chunk] { done(chunk); });
 }
 
-}  // namespace tk::mixer
+}  // namespace tk::platform

@@ -1,0 +1,26 @@
+#include "toolkit/media/SongDecoder.h"
+
+namespace tk::mixer {
+
+namespace {
+
+SongDecoder::Factory& factory() {
+    static SongDecoder::Factory installed;
+    return installed;
+}
+
+}  // namespace
+
+void SongDecoder::setFactory(Factory installed) {
+    factory() = std::move(installed);
+}
+
+bool SongDecoder::isInstalled() {
+    return bool(factory());
+}
+
+std::unique_ptr<SongDecoder> SongDecoder::start(const std::string& path, int rate, Done done) {
+    return factory() ? factory()(path, rate, std::move(done)) : nullptr;
+}
+
+}  // namespace tk::mixer
