@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from './png.mjs';
 import {
-  centre, clearEvents, findNodes, launchBrowser, openApp, serveSite, tree, waitForEvent,
-  waitForFirstFrame,
+  centre, clearEvents, findNodes, launchBrowser, openApp, serveSite, swipe, tree, twoFingerSwipe,
+  waitForEvent, waitForFirstFrame,
 } from './harness.mjs';
 
 let site;
@@ -42,6 +42,120 @@ function boxAround(node, scale, shrink = 0.3) {
   };
 }
 
+// Labels on screen now (inside the page, shown, not transparent) with text.
+function labelsShown(node, size, found = []) {
+  if (!node || node.hidden || node.alpha < 0.5) return found;
+  const [x, y, w, h] = node.frame;
+  const onScreen = x < size.width && y < size.height && x + w > 0 && y + h > 0;
+  if (node.text && node.text.trim() && onScreen && (!node.children || !node.children.some((c) => c.text)))
+    found.push(node);
+  for (const child of node.children || []) labelsShown(child, size, found);
+  return found;
+}
+
+// Whether the box shows strokes of text: enough pixels far from the box's
+// most common colour (its background), in device pixels.
+function showsText(png, node, scale) {
+  const [fx, fy, fw, fh] = node.frame;
+  const x0 = Math.max(0, Math.floor(fx * scale)), y0 = Math.max(0, Math.floor(fy * scale));
+  const x1 = Math.min(png.width, Math.ceil((fx + fw) * scale));
+  const y1 = Math.min(png.height, Math.ceil((fy + fh) * scale));
+  const counts = new Map();
+  const samples = [];
+  for (let y = y0; y < y1; y += 2)
+    for (let x = x0; x < x1; x += 2) {
+      const p = pixel(png, x, y);
+      samples.push(p);
+      const key = (p.r >> 4) * 256 + (p.g >> 4) * 16 + (p.b >> 4);
+      counts.set(key, (counts.get(key) || 0) + 1);
+    }
+  if (samples.length === 0) return false;
+  const [key] = [...counts.entries()].sort((a, b) => b[1] - a[1])[0];
+  const bg = { r: (key >> 8) * 16 + 8, g: ((key >> 4) & 15) * 16 + 8, b: (key & 15) * 16 + 8 };
+  const far = samples.filter((p) => Math.abs(p.r - bg.r) + Math.abs(p.g - bg.g) + Math.abs(p.b - bg.b) > 120);
+  return far.length >= 8;
+}
+
+// Every label on screen has a width and shows its text in the screenshot.
+async function assertTextShows(page, what) {
+  const viewport = page.viewportSize();
+  const scale = await page.evaluate(() => devicePixelRatio);
+  const labels = labelsShown(await tree(page), viewport);
+  assert.ok(labels.length > 0, `${what}: some text on screen`);
+  const png = PNG.read(await page.screenshot());
+  const blank = labels.filter((l) => !(l.frame[2] > 0 && l.frame[3] > 0) || !showsText(png, l, scale));
+  assert.deepEqual(blank.map((l) => `${l.class} ${JSON.stringify(l.text)} ${l.frame}`), [],
+    `${what}: every label shows its text`);
+  return labels;
+}
+
+// Taps the shown label whose text is `text`.
+async function tapText(page, text) {
+  const label = labelsShown(await tree(page), page.viewportSize()).find((l) => l.text === text);
+  assert.ok(label, `"${text}" is on screen`);
+  const c = centre(label);
+  await page.touchscreen.tap(c.x, c.y);
+}
+
+// What a parent reaches, each screen's text checked in its pixels.
+describe('a parent on a phone', () => {
+  let app;
+  before(async () => { app = await openApp(browser, site, 'phone'); });
+  after(async () => { await app?.context.close(); });
+
+  test('the gate opens with a two-finger swipe onto the menu, whose text all shows', async () => {
+    const { page } = app;
+    const [menu] = findNodes(await tree(page), 'Button');
+    const m = centre(menu);
+    await page.touchscreen.tap(m.x, m.y);
+    await page.waitForTimeout(800);
+    const gate = await assertTextShows(page, 'the gate');
+    const direction = gate.map((l) => l.text.match(/^Swipe (\w+)/)).find(Boolean)[1];
+    await twoFingerSwipe(page, direction);
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.includes('MenuViewController'));
+    await page.waitForTimeout(800);
+    const labels = await assertTextShows(page, 'the menu');
+    for (const text of ['Menu', 'Zimble Settings', 'Share Zimble'])
+      assert.ok(labels.some((l) => l.text === text), `the menu shows "${text}"`);
+    assert.deepEqual(app.problems, []);
+  });
+
+  test('an alert shows its title, message and buttons', async () => {
+    const { page } = app;
+    await tapText(page, 'Contact Developer');
+    await page.waitForTimeout(800);
+    const labels = await assertTextShows(page, 'the alert');
+    assert.ok(labels.some((l) => l.text === 'I love feedback!'));
+    await tapText(page, 'Cancel');
+    await page.waitForTimeout(800);
+  });
+
+  test('the foot of the menu shows the privacy policy link', async () => {
+    const { page } = app;
+    await swipe(page, { x: 195, y: 700 }, { x: 0, y: -500 });
+    await page.waitForTimeout(1500);
+    const foot = await assertTextShows(page, 'the foot of the menu');
+    assert.ok(foot.some((l) => l.text === 'Privacy Policy'), 'the menu ends with the privacy policy');
+    assert.deepEqual(app.problems, []);
+  });
+
+  test('the Counting game shows its numbers', async () => {
+    const { page } = app;
+    const closer = findNodes(await tree(page), 'NavigationBar').flatMap((bar) => findNodes(bar, 'Button'));
+    await page.touchscreen.tap(centre(closer[0]).x, centre(closer[0]).y);
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.length === 0);
+    const [play] = findNodes(await tree(page), 'QGPlayButton');
+    await page.touchscreen.tap(centre(play).x, centre(play).y);
+    await page.waitForTimeout(900);
+    await tapText(page, 'Counting');
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.stack.at(-1) === 'CountingGameViewController');
+    await page.waitForTimeout(1500);
+    const labels = await assertTextShows(page, 'Counting');
+    assert.ok(labels.some((l) => l.text === '1'), 'the first dot is numbered');
+    assert.deepEqual(app.problems, []);
+  });
+});
+
 describe('phone', () => {
   let app;
   before(async () => { app = await openApp(browser, site, 'phone'); });
@@ -61,6 +175,15 @@ describe('phone', () => {
     const corner = pixel(png, 5, 5);
     assert.ok(corner.r + corner.g + corner.b > 60, `the background is drawn (${JSON.stringify(corner)})`);
     assert.deepEqual(app.problems, []);
+  });
+
+  // A site built from a fresh clone makes its media first (tools/web.sh).
+  test('the site carries the fonts, effects, spoken numbers and songs', async () => {
+    const missing = await app.page.evaluate(() => [
+      'fonts/Rubik-Regular.ttf', 'fonts/Rubik-Bold.ttf', 'fonts/Poppins-Bold.ttf', 'fonts/Poppins-Medium.ttf',
+      'sounds/pop2.caf', 'sounds/swish.wav', 'numbers/1.wav', 'numbers/200.wav', 'music/CityLights.mp3',
+    ].filter((file) => !(FS.analyzePath(`/resources/${file}`).object?.usedBytes > 1000)));
+    assert.deepEqual(missing, []);
   });
 
   test('a tap on play reaches the picker; Classic pops a dot with a sound', async () => {

@@ -88,6 +88,10 @@ export async function openApp(browser, site, device = 'phone', query = 'seed=7',
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
+  // The app's own warnings that something the user should see is missing.
+  page.on('console', (m) => {
+    if (/cannot be opened|will not show|is missing/.test(m.text())) problems.push(m.text());
+  });
   await page.addInitScript(recordPage);
   // Full screen would resize the headless page under the test.
   await page.goto(`${site.url}index.html?fullscreen=no&${query}`, { timeout: 30000 });
@@ -131,4 +135,28 @@ export async function waitForEvent(page, test, timeout = 10000) {
 
 export async function clearEvents(page) {
   await page.evaluate(() => { window.zimbleEvents.length = 0; });
+}
+
+// A real stroke through the DevTools protocol's touch input: `fingers`
+// side by side (30 points apart across the stroke) from `from` by `by`.
+export async function swipe(page, from, by, fingers = 1) {
+  const across = Math.abs(by.x) > Math.abs(by.y) ? { x: 0, y: 30 } : { x: 30, y: 0 };
+  const points = (t) => Array.from({ length: fingers }, (_, id) => {
+    const offset = id - (fingers - 1) / 2;
+    return { id, x: from.x + across.x * offset + by.x * t, y: from.y + across.y * offset + by.y * t };
+  });
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points(0) });
+  // A swipe is quick (under half a second): a few moves, each answered at
+  // the page's next frame.
+  for (const t of [0.35, 0.7, 1])
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: points(t) });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
+// The two-finger swipe the parents' gate asks for ('up', 'down', 'left', 'right').
+export async function twoFingerSwipe(page, direction) {
+  const by = { up: { x: 0, y: -140 }, down: { x: 0, y: 140 }, left: { x: -140, y: 0 }, right: { x: 140, y: 0 } };
+  await swipe(page, { x: 195, y: 422 }, by[direction], 2);
 }

@@ -36,15 +36,6 @@ bool exists(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-std::string defaultFontPath(bool bold) {
-    for (const char* p : bold ? kSystemBold : kSystemRegular)
-        if (exists(p))
-            return p;
-    std::string bundled =
-        Bundle::main().pathForResource(bold ? "fonts/Rubik-Bold" : "fonts/Rubik-Regular", "woff2");
-    return bundled;
-}
-
 // A font is named by a path, a path inside the resources, or a bare name
 // of a font in resources/fonts ("Rubik-Bold").
 std::string resolveFontPath(const std::string& path) {
@@ -60,6 +51,15 @@ std::string resolveFontPath(const std::string& path) {
             return named;
     }
     return "";
+}
+
+// The system's face where it has one, else the app's own, found as any
+// other named font is (the platforms ship fonts in different formats).
+std::string defaultFontPath(bool bold) {
+    for (const char* p : bold ? kSystemBold : kSystemRegular)
+        if (exists(p))
+            return p;
+    return resolveFontPath(bold ? "Rubik-Bold" : "Rubik-Regular");
 }
 
 // Sizes in pixels, rounded; past a few thousand pixels text is a mistake.
