@@ -20,6 +20,29 @@ jobs=${ZIMBLE_WEB_JOBS:-8}
 
 log() { echo "web: $*" >&2; }
 
+# Fonts, sounds and music are made by tools/setup.sh and ignored by git, so
+# a fresh clone has none: they are made here the same way, and the build
+# stops if any is still missing rather than ship blank text or silence.
+media_missing() {
+  local file
+  for file in fonts/Rubik-Bold.woff2 fonts/Rubik-Regular.woff2 fonts/Poppins-Bold.woff2 \
+    fonts/Poppins-Medium.woff2 sounds/pop2.caf sounds/a.mp3 numbers/1.wav numbers/200.wav \
+    music/CityLights.mp3; do
+    [ -s "resources/$file" ] || echo "resources/$file"
+  done
+}
+if [ -n "$(media_missing)" ]; then
+  log "making the fonts, sounds and music (as tools/setup.sh does)"
+  bash tools/fetch-fonts.sh
+  bash tools/make-sounds.sh --jobs "$jobs"
+  bash tools/make-music.sh --jobs "$jobs"
+  if [ -n "$(media_missing)" ]; then
+    log "cannot build a complete site; still missing:" $(media_missing)
+    log "run tools/setup.sh (it installs the tools that make them) and try again"
+    exit 1
+  fi
+fi
+
 bash tools/web-deps.sh >/dev/null
 cmake --preset web >/dev/null
 # Ninja's progress lines aside; a failing build still fails here (pipefail).
