@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from './png.mjs';
 import {
-  centre, clearEvents, findNodes, launchBrowser, openApp, serveSite, swipe, tree, twoFingerSwipe,
+  centre, clearEvents, findNodes, launchBrowser, openApp, serveSite, storeSettings, swipe, tree, twoFingerSwipe,
   waitForEvent, waitForFirstFrame,
 } from './harness.mjs';
 
@@ -242,10 +242,8 @@ describe('phone', () => {
 
   test('a setting written survives a reload of the page', async () => {
     const { page } = app;
-    const stored = await page.evaluate(() => Module.zimbleStored || 0);
-    assert.equal(await page.evaluate(() => Module.zimble.set('maxLevel', 'int', '17')), true);
     // The store writes once a burst has settled, then copies to IndexedDB.
-    await page.waitForFunction((n) => (Module.zimbleStored || 0) > n, stored, { timeout: 10000 });
+    await storeSettings(page, { maxLevel: ['int', 17] });
     await page.reload({ timeout: 30000 });
     await waitForFirstFrame(page);
     assert.equal(await page.evaluate(() => Module.zimble.get('maxLevel', 'int')), 17);
@@ -290,13 +288,10 @@ test('a launch with music on plays the saved song after the first tap', async ()
   const app = await openApp(browser, site, 'phone');
   try {
     const { page } = app;
-    const stored = await page.evaluate(() => Module.zimbleStored || 0);
-    await page.evaluate(() => {
-      Module.zimble.set('playMusic', 'bool', 'true');
-      Module.zimble.set('savedSongName', 'string', 'CityLights.mp3');
-      Module.zimble.set('ShowNewMusicAlert-v5.0.0', 'bool', 'true');
+    await storeSettings(page, {
+      playMusic: ['bool', true], savedSongName: ['string', 'CityLights.mp3'],
+      'ShowNewMusicAlert-v5.0.0': ['bool', true],
     });
-    await page.waitForFunction((n) => (Module.zimbleStored || 0) > n, stored, { timeout: 10000 });
     await page.reload({ timeout: 30000 });
     await waitForFirstFrame(page);
     const song = await waitForEvent(page, (e) => e.type === 'sound' && e.fields.mixer === 'music');

@@ -146,12 +146,15 @@ export async function swipe(page, from, by, fingers = 1) {
     return { id, x: from.x + across.x * offset + by.x * t, y: from.y + across.y * offset + by.y * t };
   });
   const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points(0) });
-  // A swipe is quick (under half a second): a few moves, each answered at
-  // the page's next frame.
-  for (const t of [0.35, 0.7, 1])
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: points(t) });
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  // A swipe is quick (under half a second), and each event is answered
+  // only at one of the page's frames, which come slowly on a loaded
+  // machine: the events are sent at once, in order, not one per answer.
+  const events = [
+    { type: 'touchStart', touchPoints: points(0) },
+    ...[0.25, 0.5, 0.75, 1].map((t) => ({ type: 'touchMove', touchPoints: points(t) })),
+    { type: 'touchEnd', touchPoints: [] },
+  ];
+  await Promise.all(events.map((event) => cdp.send('Input.dispatchTouchEvent', event)));
   await cdp.detach();
 }
 
@@ -159,4 +162,20 @@ export async function swipe(page, from, by, fingers = 1) {
 export async function twoFingerSwipe(page, direction) {
   const by = { up: { x: 0, y: -140 }, down: { x: 0, y: 140 }, left: { x: -140, y: 0 }, right: { x: 140, y: 0 } };
   await swipe(page, { x: 195, y: 422 }, by[direction], 2);
+}
+
+// Sets the app's settings ({key: [type, value]}) and waits (bounded) until
+// they are in the browser's storage: written to the settings file, and no
+// copy to IndexedDB still running (one started before the write would
+// otherwise count as theirs).
+export async function storeSettings(page, settings) {
+  await page.evaluate((entries) => {
+    for (const [key, [type, value]] of entries) Module.zimble.set(key, type, String(value));
+  }, Object.entries(settings));
+  await page.waitForFunction((entries) => {
+    let file;
+    try { file = JSON.parse(FS.readFile('/data/settings.json', { encoding: 'utf8' })); } catch { return false; }
+    return !Module.zimbleSyncing &&
+      entries.every(([key, [, value]]) => file[key] && String(file[key].value) === String(value));
+  }, Object.entries(settings), { timeout: 10000, polling: 50 });
 }
