@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "platform/Startup.h"
@@ -357,6 +358,30 @@ void DesktopWindow::draw() {
     SDL_RenderSetViewport(sdlRenderer_, nullptr);
 }
 
+void DesktopWindow::reportFrameStats(double now) {
+    const double cpu = double(std::clock()) / CLOCKS_PER_SEC;
+    const double span = now - statsStart_;
+    std::sort(statsWork_.begin(), statsWork_.end());
+    auto at = [this](double q) {
+        return statsWork_.empty() ? 0.0
+                                  : 1000 * statsWork_[size_t(double(statsWork_.size() - 1) * q)];
+    };
+    char text[300];
+    std::snprintf(
+        text, sizeof text,
+        "Window: %.2f ms a frame on average, %.2f ms at worst; %zu drawn at %.0f x "
+        "%.0f pixels: work p50 %.2f ms, p95 %.2f ms, worst %.2f ms; CPU %.0f%% of a "
+        "core; layer pictures %zu, %.1f MB",
+        1000 * span / statsFrames_, 1000 * statsWorst_, statsWork_.size(), pixelSize().width,
+        pixelSize().height, at(0.5), at(0.95), at(1),
+        span > 0 && statsCPU_ > 0 ? 100 * (cpu - statsCPU_) / span : 0.0,
+        renderer_->layerPictures() ? renderer_->layerPictures()->count() : size_t(0),
+        renderer_->layerPictures() ? double(renderer_->layerPictures()->bytes()) / 1e6 : 0.0);
+    log(text);
+    statsStart_ = now, statsFrames_ = 0, statsWorst_ = 0, statsCPU_ = cpu;
+    statsWork_.clear();
+}
+
 std::shared_ptr<render::Bitmap> DesktopWindow::readPixels() const {
     return surface_ ? surface_->readPixels() : renderer_->readPixels();
 }
@@ -387,6 +412,7 @@ int DesktopWindow::run(const std::string& delegateClassName) {
     double due = last;  // when the frame that just ran was due
     bool presented = true;
     statsStart_ = last;
+    statsCPU_ = double(std::clock()) / CLOCKS_PER_SEC;
     while (!quit_) {
         SDL_Event e;
         while (SDL_PollEvent(&e))
@@ -403,14 +429,11 @@ int DesktopWindow::run(const std::string& delegateClassName) {
         if (options_.frameStats) {
             ++statsFrames_;
             statsWorst_ = std::max(statsWorst_, duration);
-            if (now - statsStart_ >= kStatsInterval) {
-                char text[160];
-                std::snprintf(text, sizeof text,
-                              "Window: %.2f ms a frame on average, %.2f ms at worst",
-                              1000 * (now - statsStart_) / statsFrames_, 1000 * statsWorst_);
-                log(text);
-                statsStart_ = now, statsFrames_ = 0, statsWorst_ = 0;
-            }
+            // The frame's own work: composing, rasterising and presenting.
+            if (presented)
+                statsWork_.push_back(loop.now() - now);
+            if (now - statsStart_ >= kStatsInterval)
+                reportFrameStats(now);
         }
         // With vsync the present above waited for the display, so this
         // frame started at the last refresh and the display keeps the beat:

@@ -100,8 +100,10 @@ class DesktopWindow {
     int nextFinger_ = 1;
     int mouseFingers_ = 0;  // 0 while the button is up, else 1 or 2
 
-    double statsStart_ = 0, statsWorst_ = 0;
+    void reportFrameStats(double now);
+    double statsStart_ = 0, statsWorst_ = 0, statsCPU_ = 0;
     int statsFrames_ = 0;
+    std::vector<double> statsWork_;  // seconds each drawn frame took
 };
 
 }  // namespace platform

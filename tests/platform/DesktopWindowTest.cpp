@@ -461,8 +461,12 @@ TEST_F(DesktopWindowTest, OnTheCPUPathTheWindowShowsTheHeadlessPictureOfTheTree)
                     borderLit += got[0] || got[1] || got[2];
                     continue;
                 }
+                // Within a level: the frame that makes a layer's triangles
+                // draws them directly, later ones composite their picture,
+                // which rounds once more.
                 const uint8_t* want = &expected->rgba[size_t(y * 390 + x - 405) * 4];
-                wrong += std::memcmp(got, want, 3) != 0;
+                wrong += std::abs(got[0] - want[0]) > 1 || std::abs(got[1] - want[1]) > 1 ||
+                         std::abs(got[2] - want[2]) > 1;
             }
         EXPECT_EQ(wrong, 0) << "pixels unlike the headless picture";
         EXPECT_EQ(borderLit, 0) << "border pixels not black";

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "toolkit/foundation/Numeric.h"
 
 namespace tk::render {
@@ -300,23 +304,107 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
     }
 }
 
-void Raster::composite(const Raster& group, float opacity) {
+namespace {
+
+// x / 255 rounded, exact for x <= 255 * 255: 16-bit arithmetic the compiler
+// turns into vector code, with no branch per pixel.
+inline unsigned div255(unsigned x) {
+    return (x + 128 + ((x + 128) >> 8)) >> 8;
+}
+
+#if defined(__SSE2__)
+// Eight channels (two pixels) of 16-bit values x / 255, rounded.
+inline __m128i div255x8(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two premultiplied pixels, widened to 16 bits, faded by o and put over two
+// of the target's.
+inline __m128i over2(__m128i s, __m128i d, __m128i o) {
+    s = div255x8(_mm_mullo_epi16(s, o));
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
+    __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    return _mm_add_epi16(s, div255x8(_mm_mullo_epi16(d, keep)));
+}
+#endif
+
+// `n` premultiplied pixels faded by `o` (of 255) over `d`.
+void over(uint8_t* d, const uint8_t* s, size_t n, unsigned o) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), fade = _mm_set1_epi16(short(o));
+    for (; i + 4 <= n; i += 4, s += 16, d += 16) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        __m128i lo = over2(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), fade);
+        __m128i hi = over2(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), fade);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i, s += 4, d += 4) {
+        const unsigned a = div255(s[3] * o), keep = 255u - a;
+        for (int c = 0; c < 4; ++c)
+            d[c] = uint8_t(div255(s[c] * o) + div255(d[c] * keep));
+    }
+}
+
+// A row of a picture moved right by fx / 256 of a pixel: `width` + 1
+// pixels.
+void shiftedRow(const uint8_t* row, int width, unsigned fx, uint8_t* out) {
+    const unsigned gx = 256 - fx;
+    const size_t n = size_t(width) * 4;
+    for (int c = 0; c < 4; ++c)
+        out[c] = uint8_t((row[c] * gx + 128) >> 8);
+    for (size_t i = 4; i < n; ++i)
+        out[i] = uint8_t((row[i] * gx + row[i - 4] * fx + 128) >> 8);
+    for (int c = 0; c < 4; ++c)
+        out[n + c] = uint8_t((row[n - 4 + c] * fx + 128) >> 8);
+}
+
+}  // namespace
+
+void Raster::composite(const Raster& group, float opacity, int dx, int dy, int fx, int fy) {
     opacity = std::clamp(opacity, 0.0f, 1.0f);
-    if (opacity <= 0)
+    const unsigned o = unsigned(std::lround(opacity * 255));
+    fx = std::clamp(fx, 0, 255), fy = std::clamp(fy, 0, 255);
+    if (o == 0 || group.width_ <= 0 || group.height_ <= 0)
         return;
-    int gx0 = std::max(group.x_, x_), gx1 = std::min(group.x_ + group.width_, x_ + width_);
-    int gy0 = std::max(group.y_, y_), gy1 = std::min(group.y_ + group.height_, y_ + height_);
-    for (int y = gy0; y < gy1; ++y) {
-        const uint8_t* s =
-            group.rgba_.data() + (size_t(y - group.y_) * group.width_ + (gx0 - group.x_)) * 4;
-        uint8_t* d = rgba_.data() + (size_t(y - y_) * width_ + (gx0 - x_)) * 4;
-        for (int x = gx0; x < gx1; ++x, s += 4, d += 4) {
-            if (s[3] == 0)
-                continue;
-            float keep = 1 - s[3] * kInv255 * opacity;
-            for (int i = 0; i < 4; ++i)
-                d[i] = toByte((s[i] * opacity + d[i] * keep) * kInv255);
-        }
+    const int sx = group.x_ + dx, sy = group.y_ + dy;
+    const bool shifted = fx || fy;
+    const int w = group.width_ + (shifted ? 1 : 0), h = group.height_ + (shifted ? 1 : 0);
+    const int gx0 = std::max(sx, x_), gx1 = std::min(sx + w, x_ + width_);
+    const int gy0 = std::max(sy, y_), gy1 = std::min(sy + h, y_ + height_);
+    if (gx0 >= gx1 || gy0 >= gy1)
+        return;
+    const size_t n = size_t(gx1 - gx0);
+    if (!shifted) {
+        for (int y = gy0; y < gy1; ++y)
+            over(rgba_.data() + (size_t(y - y_) * width_ + (gx0 - x_)) * 4,
+                 group.rgba_.data() + (size_t(y - sy) * group.width_ + (gx0 - sx)) * 4, n, o);
+        return;
+    }
+    // Bilinear: each row moved right, then each pair of rows blended down.
+    const size_t rowSize = size_t(group.width_ + 1) * 4;
+    std::vector<uint8_t> above(rowSize, 0), below(rowSize);
+    std::vector<uint8_t> moved(n * 4);
+    const unsigned gy = 256 - unsigned(fy);
+    int r = gy0 - sy;
+    if (r > 0)
+        shiftedRow(group.rgba_.data() + size_t(r - 1) * group.width_ * 4, group.width_,
+                   unsigned(fx), above.data());
+    for (int y = gy0; y < gy1; ++y, ++r) {
+        if (r < group.height_)
+            shiftedRow(group.rgba_.data() + size_t(r) * group.width_ * 4, group.width_,
+                       unsigned(fx), below.data());
+        else
+            std::fill(below.begin(), below.end(), uint8_t(0));
+        const uint8_t* a = above.data() + size_t(gx0 - sx) * 4;
+        const uint8_t* b = below.data() + size_t(gx0 - sx) * 4;
+        for (size_t i = 0; i < n * 4; ++i)
+            moved[i] = uint8_t((b[i] * gy + a[i] * unsigned(fy) + 128) >> 8);
+        over(rgba_.data() + (size_t(y - y_) * width_ + (gx0 - x_)) * 4, moved.data(), n, o);
+        std::swap(above, below);
     }
 }
 

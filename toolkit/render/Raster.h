@@ -40,8 +40,11 @@ class Raster {
     // bilinearly with clamped edges.
     void drawTriangles(std::span<const Vertex> vertices, std::span<const int> indices,
                        const Bitmap* texture);
-    // A premultiplied group faded by `opacity` over this raster.
-    void composite(const Raster& group, float opacity);
+    // A premultiplied group (or backing store) faded by `opacity` over
+    // this raster, moved by (dx + fx / 256, dy + fy / 256) pixels: a move
+    // by a fraction of a pixel resamples it bilinearly.
+    void composite(const Raster& group, float opacity, int dx = 0, int dy = 0, int fx = 0,
+                   int fy = 0);
 
   private:
     void triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Bitmap* texture);

@@ -32,6 +32,7 @@ std::unique_ptr<Renderer> Renderer::makeSoftware(int pixelWidth, int pixelHeight
     auto out = std::make_unique<Renderer>(nullptr);
     out->raster_ = std::make_unique<Raster>();
     out->raster_->reset(0, 0, std::max(pixelWidth, 1), std::max(pixelHeight, 1));
+    out->stores_ = std::make_unique<BackingStores>();
     return out;
 }
 
@@ -240,6 +241,13 @@ void Renderer::drawOnCPU(const DrawList& list) {
                 if (r.maxX() < output.x0 || r.minX() > output.x1 || r.maxY() < output.y0 ||
                     r.minY() > output.y1)
                     continue;
+                if (stores_) {
+                    if (auto placed = stores_->storeFor(run); placed.picture) {
+                        stack.back().target->composite(*placed.picture, run.fade, placed.dx,
+                                                       placed.dy, placed.fx, placed.fy);
+                        continue;
+                    }
+                }
                 run.emit(staged_);
                 stack.back().target->drawTriangles(staged_, run.triangles->indices, nullptr);
             }
@@ -260,6 +268,8 @@ void Renderer::drawOnCPU(const DrawList& list) {
         stack.pop_back();
         stack.back().target->composite(*done.target, done.opacity);
     }
+    if (stores_)
+        stores_->endFrame();
 }
 
 SDL_Texture* Renderer::groupTarget(size_t depth, int width, int height) {

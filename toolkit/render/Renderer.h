@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/foundation/Color.h"
+#include "toolkit/render/BackingStore.h"
 #include "toolkit/render/Bitmap.h"
 #include "toolkit/render/DrawList.h"
 #include "toolkit/render/Raster.h"
@@ -53,6 +54,9 @@ class Renderer {
     bool writePNG(const std::string& path) const;
 
     size_t cachedTextureCount() const { return textures_.size(); }
+    // On the CPU, kept triangles that are only moved are drawn from
+    // pictures of their own: these.
+    const BackingStores* layerPictures() const { return stores_.get(); }
 
   private:
     struct CachedTexture {
@@ -76,6 +80,7 @@ class Renderer {
     bool groupsUnsupported_ = false;
     std::vector<Vertex> staged_;  // one run of kept triangles as drawn
     std::map<uint64_t, CachedTexture> textures_;
+    std::unique_ptr<BackingStores> stores_;  // on the CPU
 };
 
 }  // namespace tk::render

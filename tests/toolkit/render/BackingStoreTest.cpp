@@ -1,0 +1,137 @@
+#include "toolkit/render/BackingStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "toolkit/render/DrawList.h"
+#include "toolkit/render/Raster.h"
+
+namespace tk::render {
+namespace {
+
+// The triangles of a shadowed dot, kept as a layer keeps them: relative to
+// the translation they were made at.
+std::shared_ptr<KeptTriangles> dotTriangles() {
+    DrawList list;
+    list.drawShadow(Rect(0, 0, 40, 40), 20, kAllCorners, true, Color{0, 0, 0, 0.4}, {0, 3}, 8);
+    list.fillEllipse(Rect(0, 0, 40, 40), Color{0.9, 0.2, 0.3});
+    list.strokeEllipse(Rect(2, 2, 36, 36), 3, Color{1, 1, 1});
+    auto kept = std::make_shared<KeptTriangles>();
+    kept->minX = kept->minY = 1e9f, kept->maxX = kept->maxY = -1e9f;
+    for (const Batch& batch : list.batches()) {
+        const int offset = int(kept->vertices.size());
+        for (const Vertex& v : batch.vertices) {
+            kept->vertices.push_back(v);
+            kept->minX = std::min(kept->minX, v.x), kept->maxX = std::max(kept->maxX, v.x);
+            kept->minY = std::min(kept->minY, v.y), kept->maxY = std::max(kept->maxY, v.y);
+        }
+        for (int i : batch.indices)
+            kept->indices.push_back(i + offset);
+    }
+    return kept;
+}
+
+RetainedRun movedTo(const std::shared_ptr<KeptTriangles>& kept, double x, double y,
+                    float fade = 1) {
+    RetainedRun run{kept, {}, fade};
+    run.motion.tx = x, run.motion.ty = y;
+    return run;
+}
+
+struct Difference {
+    int worst = 0;
+    double mean = 0;
+};
+
+// The run drawn from its picture against its triangles drawn directly,
+// both over the same grey.
+Difference compare(BackingStores& stores, const RetainedRun& run) {
+    Raster direct, composited;
+    direct.reset(0, 0, 120, 120), composited.reset(0, 0, 120, 120);
+    direct.clear(90, 120, 150, 255), composited.clear(90, 120, 150, 255);
+    std::vector<Vertex> staged;
+    run.emit(staged);
+    direct.drawTriangles(staged, run.triangles->indices, nullptr);
+    auto placed = stores.storeFor(run);
+    EXPECT_NE(placed.picture, nullptr);
+    if (!placed.picture)
+        return {255, 255};
+    composited.composite(*placed.picture, run.fade, placed.dx, placed.dy, placed.fx, placed.fy);
+    Difference d;
+    for (size_t i = 0; i < direct.rgba().size(); ++i) {
+        int e = std::abs(direct.rgba()[i] - composited.rgba()[i]);
+        d.worst = std::max(d.worst, e);
+        d.mean += double(e) / double(direct.rgba().size());
+    }
+    return d;
+}
+
+TEST(BackingStoreTest, AMovedRunIsRasterisedOnceAndLooksAsItsTrianglesWould) {
+    auto kept = dotTriangles();
+    BackingStores stores;
+    struct Case {
+        double x, y;
+        int worst;    // levels of 255
+        double mean;  // over every channel of the picture
+    } cases[] = {
+        {30, 40, 2, 0.05},  // whole pixels: rounding only
+        {-3, 70, 2, 0.05},  // partly off the target
+        // Fractions of a pixel resample the picture, softening edge pixels.
+        {30.5, 40.25, 64, 1.5},
+        {12.37, 50.81, 64, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        Difference d = compare(stores, movedTo(kept, c.x, c.y));
+        EXPECT_LE(d.worst, c.worst);
+        EXPECT_LT(d.mean, c.mean);
+        stores.endFrame();
+    }
+    EXPECT_EQ(stores.rasterised(), 1u);
+    EXPECT_EQ(stores.count(), 1u);
+}
+
+TEST(BackingStoreTest, TurnedScaledOrFadedRunsAreDrawnAsTriangles) {
+    auto kept = dotTriangles();
+    BackingStores stores;
+    RetainedRun scaled = movedTo(kept, 10, 10);
+    scaled.motion.m00 = scaled.motion.m11 = scaled.motion.growth = 1.2;
+    scaled.motion.moveOnly = false;
+    EXPECT_EQ(stores.storeFor(scaled).picture, nullptr);
+    // Its fill and ring overlap: faded one by one, the fill shows through.
+    EXPECT_EQ(stores.storeFor(movedTo(kept, 10, 10, 0.5f)).picture, nullptr);
+    EXPECT_EQ(stores.count(), 0u);
+}
+
+TEST(BackingStoreTest, StoresGoWithTheirTrianglesAndStayWithinTheBudget) {
+    auto first = dotTriangles();
+    const size_t one = [&] {
+        BackingStores measure;
+        measure.storeFor(movedTo(first, 0, 0));
+        return measure.bytes();
+    }();
+    BackingStores stores(10 * one);
+    std::vector<std::shared_ptr<KeptTriangles>> layers{first};
+    for (int i = 0; i < 14; ++i) {
+        if (i > 0)
+            layers.push_back(dotTriangles());
+        stores.storeFor(movedTo(layers.back(), 10, 10));
+        stores.endFrame();
+        EXPECT_LE(stores.bytes(), 10 * one);
+    }
+    EXPECT_EQ(stores.count(), 10u);
+    // The most recently used are the ones kept.
+    const uint64_t made = stores.rasterised();
+    stores.storeFor(movedTo(layers.back(), 20, 10));
+    EXPECT_EQ(stores.rasterised(), made);
+
+    layers.clear();  // the layers are gone
+    stores.endFrame();
+    EXPECT_EQ(stores.count(), 0u);
+    EXPECT_EQ(stores.bytes(), 0u);
+}
+
+}  // namespace
+}  // namespace tk::render

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "toolkit/render/DrawList.h"
+#include "toolkit/render/Raster.h"
+
+namespace tk::render {
+
+// Pictures of kept triangles for drawing on the CPU, as a compositor keeps
+// a backing store per layer: a run of kept triangles that is only moved
+// (a drifting dot, its shadow, a label) is rasterised once, over
+// transparency, and each frame that picture is composited where the run
+// is now. A move by a fraction of a pixel resamples it bilinearly, which
+// softens its one-pixel edge ramps by up to a quarter of a level's range
+// on the edge pixels themselves; whole-pixel moves give the triangles'
+// own pixels within a rounding. A faded run is drawn as triangles: each of
+// its triangles fades on its own, so overlapping ones show through each
+// other, which a faded picture would not.
+//
+// A store lives while its triangles do (they are made anew when the
+// layer's content, size or scale step changes, and freed with the layer)
+// and while the stores together stay within the budget, the least recently
+// used going first.
+class BackingStores {
+  public:
+    static constexpr size_t kDefaultBudget = 48u << 20;
+    explicit BackingStores(size_t budgetBytes = kDefaultBudget) : budget_(budgetBytes) {}
+
+    // The picture of `run` and where to composite it; null when the run is
+    // turned, scaled or faded, or its picture is not worth keeping.
+    struct Placed {
+        const Raster* picture = nullptr;
+        int dx = 0, dy = 0;  // whole pixels
+        int fx = 0, fy = 0;  // and 256ths
+    };
+    Placed storeFor(const RetainedRun& run);
+    // Drops the stores whose triangles are gone, then the least recently
+    // used beyond the budget. Called once a frame.
+    void endFrame();
+
+    size_t bytes() const { return bytes_; }
+    size_t count() const { return stores_.size(); }
+    // Pictures rasterised since the start, for benchmarks and tests.
+    uint64_t rasterised() const { return rasterised_; }
+
+  private:
+    using Key = const KeptTriangles*;
+    struct Store {
+        std::weak_ptr<const KeptTriangles> triangles;
+        Raster picture;
+        uint64_t lastUsed = 0;
+    };
+    size_t budget_;
+    size_t bytes_ = 0;
+    uint64_t frame_ = 0;
+    uint64_t rasterised_ = 0;
+    std::map<Key, Store> stores_;
+    std::vector<Vertex> staged_;
+};
+
+}  // namespace tk::render
