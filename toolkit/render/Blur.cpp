@@ -8,6 +8,13 @@
 
 namespace tk::render {
 
+namespace {
+
+// Below this sigma the Gaussian's own kernel is as cheap as three boxes.
+constexpr double kBoxesFrom = 4;
+
+}  // namespace
+
 void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
     const int w = bitmap.width, h = bitmap.height;
     if (w <= 0 || h <= 0 || bitmap.rgba.size() < size_t(w) * h * 4)
@@ -15,7 +22,27 @@ void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
     std::vector<float> alpha(size_t(w) * h);
     for (size_t i = 0; i < alpha.size(); ++i)
         alpha[i] = bitmap.rgba[i * 4 + 3];
-    if (std::isfinite(sigma) && sigma > 0) {
+    // One pass along rows, then one along columns, of `filter(line, out)`;
+    // what falls off the ends of a line is lost.
+    std::vector<float> line, out;
+    auto separable = [&](auto filter) {
+        auto pass = [&](int count, int length, size_t stride, size_t step) {
+            line.resize(size_t(length)), out.resize(size_t(length));
+            for (int l = 0; l < count; ++l) {
+                float* p = alpha.data() + size_t(l) * step;
+                for (int i = 0; i < length; ++i)
+                    line[size_t(i)] = p[size_t(i) * stride];
+                filter(line, out);
+                for (int i = 0; i < length; ++i)
+                    p[size_t(i) * stride] = out[size_t(i)];
+            }
+        };
+        pass(h, w, 1, size_t(w));
+        pass(w, h, size_t(w), 1);
+    };
+    if (!(std::isfinite(sigma) && sigma > 0)) {
+    } else if (sigma < kBoxesFrom) {
+        // A narrow kernel, exactly: no dearer than the boxes.
         const int reach = clampedInt(std::ceil(3 * sigma), 1, 512);
         std::vector<float> kernel(size_t(2 * reach + 1));
         float sum = 0;
@@ -23,26 +50,52 @@ void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
             sum += kernel[size_t(i + reach)] = float(std::exp(-0.5 * i * i / (sigma * sigma)));
         for (float& k : kernel)
             k /= sum;
-        // One pass along rows, one along columns; `stride` steps along the
-        // line, `step` from one line to the next.
-        std::vector<float> line;
-        auto pass = [&](int count, int length, size_t stride, size_t step) {
-            line.resize(size_t(length));
-            for (int l = 0; l < count; ++l) {
-                float* p = alpha.data() + size_t(l) * step;
-                for (int i = 0; i < length; ++i)
-                    line[size_t(i)] = p[size_t(i) * stride];
-                for (int i = 0; i < length; ++i) {
-                    int lo = std::max(-reach, -i), hi = std::min(reach, length - 1 - i);
-                    float v = 0;
-                    for (int k = lo; k <= hi; ++k)
-                        v += line[size_t(i + k)] * kernel[size_t(k + reach)];
-                    p[size_t(i) * stride] = v;
-                }
+        separable([&](const std::vector<float>& in, std::vector<float>& result) {
+            const int length = int(in.size());
+            for (int i = 0; i < length; ++i) {
+                int lo = std::max(-reach, -i), hi = std::min(reach, length - 1 - i);
+                float v = 0;
+                for (int k = lo; k <= hi; ++k)
+                    v += in[size_t(i + k)] * kernel[size_t(k + reach)];
+                result[size_t(i)] = v;
             }
-        };
-        pass(h, w, 1, size_t(w));
-        pass(w, h, size_t(w), 1);
+        });
+    } else {
+        // Three box blurs in a row come within a few levels of a Gaussian,
+        // at a cost per pixel that does not grow with sigma: each box is a
+        // running sum. Their widths are the odd ones whose variances add up
+        // to sigma squared.
+        const double s2 = std::min(sigma, 512.0) * std::min(sigma, 512.0);
+        constexpr int kBoxes = 3;
+        int lower = int(std::floor(std::sqrt(12 * s2 / kBoxes + 1)));
+        if (lower % 2 == 0)
+            --lower;
+        const int wider = std::clamp(int(std::lround((12 * s2 - kBoxes * lower * lower -
+                                                      4.0 * kBoxes * lower - 3.0 * kBoxes) /
+                                                     (-4.0 * lower - 4))),
+                                     0, kBoxes);
+        int radii[kBoxes];
+        for (int b = 0; b < kBoxes; ++b)
+            radii[b] = ((b < wider ? lower : lower + 2) - 1) / 2;
+        separable([&](std::vector<float>& in, std::vector<float>& result) {
+            const int length = int(in.size());
+            for (int b = 0; b < kBoxes; ++b) {
+                const int r = radii[b];
+                const float scale = 1.0f / float(2 * r + 1);
+                double sum = 0;
+                for (int i = 0; i < std::min(r, length); ++i)
+                    sum += in[size_t(i)];
+                for (int i = 0; i < length; ++i) {
+                    if (i + r < length)
+                        sum += in[size_t(i + r)];
+                    if (i - r - 1 >= 0)
+                        sum -= in[size_t(i - r - 1)];
+                    result[size_t(i)] = float(sum) * scale;
+                }
+                if (b + 1 < kBoxes)
+                    in.swap(result);
+            }
+        });
     }
     for (size_t i = 0; i < alpha.size(); ++i) {
         uint8_t* p = &bitmap.rgba[i * 4];
