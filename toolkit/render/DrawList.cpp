@@ -97,6 +97,28 @@ const AffineTransform& DrawList::transform() const {
     return transforms_.back();
 }
 
+namespace {
+
+// Which of `outer`'s rounded corners are corners of `inner` too (a list
+// filling the bottom of a rounded sheet keeps the sheet's bottom corners).
+unsigned sharedCorners(const Rect& inner, const Rect& outer, unsigned corners) {
+    auto near = [](double a, double b) { return std::abs(a - b) < 1e-3; };
+    const bool left = near(inner.minX(), outer.minX()), right = near(inner.maxX(), outer.maxX());
+    const bool top = near(inner.minY(), outer.minY()), bottom = near(inner.maxY(), outer.maxY());
+    unsigned shared = 0;
+    if (top && left)
+        shared |= kTopLeft;
+    if (top && right)
+        shared |= kTopRight;
+    if (bottom && left)
+        shared |= kBottomLeft;
+    if (bottom && right)
+        shared |= kBottomRight;
+    return shared & corners;
+}
+
+}  // namespace
+
 void DrawList::pushClip(const Rect& r, double cornerRadius, unsigned corners) {
     refuseRetaining();
     AffineTransform pixel = transforms_.back().concat(AffineTransform::makeScale(scale_, scale_));
@@ -108,14 +130,12 @@ void DrawList::pushClip(const Rect& r, double cornerRadius, unsigned corners) {
         const Clip& outer = clips_.back();
         clip.rect = box.intersection(outer.rect);
         // Only one rounding survives: the inner clip's where it is whole
-        // and rounded, else the outer one's where the inner clip covers it
-        // (a square list filling a rounded sheet keeps the sheet's corners).
+        // and rounded, else the outer one's at the corners they share.
         const bool innerWhole = clip.rect == box;
         const bool innerRounded = clip.radius > 0 && clip.corners != 0;
         if (!innerWhole || !innerRounded) {
-            bool outerWhole = clip.rect == outer.rect;
-            clip.radius = outerWhole ? outer.radius : 0;
-            clip.corners = outerWhole ? outer.corners : 0;
+            clip.corners = sharedCorners(clip.rect, outer.rect, outer.corners);
+            clip.radius = clip.corners ? outer.radius : 0;
         } else if (box == outer.rect && outer.radius > clip.radius) {
             // Over the same rectangle the rounder clip is the one that shows.
             clip.radius = outer.radius;

@@ -243,18 +243,32 @@ TEST(DrawListClip, RoundedClipCutsTheCorners) {
     }
 }
 
-TEST(DrawListClip, ASquareClipFillingARoundedOneKeepsItsCorners) {
-    // A list clipping to its own bounds inside a rounded sheet of the same
-    // size squared the sheet's corners.
-    Canvas canvas;
-    DrawList list;
-    list.pushClip({0, 0, 64, 64}, 20);
-    list.pushClip({0, 0, 64, 64});
-    list.fillRect({0, 0, 64, 64}, kWhite);
-    canvas.render(list);
-    for (auto [x, y] : {std::pair{1, 1}, {62, 1}, {1, 62}, {62, 62}})
-        EXPECT_EQ(canvas.red(x, y), 0) << x << "," << y;
-    EXPECT_EQ(canvas.red(32, 32), 255);
+TEST(DrawListClip, ASquareClipInARoundedOneKeepsTheCornersTheyShare) {
+    // A list clipping to its own bounds inside a rounded sheet squared the
+    // sheet's corners: of the same size, and at the sheet's bottom under a
+    // preview (its last row's line ran across the corners).
+    struct Case {
+        const char* name;
+        Rect inner;
+        std::vector<std::pair<int, int>> cut, kept;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"whole", {0, 0, 64, 64}, {{1, 1}, {62, 1}, {1, 62}, {62, 62}}, {{32, 32}}},
+             {"bottom", {0, 24, 64, 40}, {{1, 62}, {62, 62}}, {{1, 24}, {62, 24}, {32, 63}}},
+             {"bottom left", {0, 24, 30, 40}, {{1, 62}}, {{29, 62}, {29, 24}, {1, 24}}},
+         }) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas;
+        DrawList list;
+        list.pushClip({0, 0, 64, 64}, 20);
+        list.pushClip(c.inner);
+        list.fillRect({0, 0, 64, 64}, kWhite);
+        canvas.render(list);
+        for (auto [x, y] : c.cut)
+            EXPECT_EQ(canvas.red(x, y), 0) << x << "," << y;
+        for (auto [x, y] : c.kept)
+            EXPECT_EQ(canvas.red(x, y), 255) << x << "," << y;
+    }
 }
 
 TEST(DrawListPixels, PathFillsConcavePolygonsAndStrokesOpenLines) {
