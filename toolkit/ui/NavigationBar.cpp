@@ -408,8 +408,9 @@ void NavigationBar::drawTitles(GraphicsContext& context, const Rect& rect, bool 
                                      Rect(16, 4 - collapse_, rect.width() - 32, kLargeTitleExtra));
         return;
     }
-    // A large title's bar shows its bottom edge only once rows pass under it.
-    if (!large || backdropShown_) {
+    // A clear bar shows its bottom edge only once content passes under it:
+    // over content at rest the edge would cut across it.
+    if (backdropShown_) {
         context.setFillColor(Color(0, 0, 0, 0.15));
         context.fillRect(Rect(rect.x(), rect.maxY() - 0.5, rect.width(), 0.5));
     }
