@@ -33,6 +33,8 @@ std::shared_ptr<CountingDot> CountingDot::create(tk::Point point, int32_t size,
     label->setTextAlignment(tk::TextAlignment::Center);
     label->setNumberOfLines(1);
     label->setAdjustsFontSizeToFitWidth(true);
+    // Far enough for the longest number, eleven characters, to fit whole.
+    label->setMinimumScaleFactor(0.1);
     tk::Layer& text = label->layer();
     text.setShadowColor(tk::Color::black());
     text.setShadowRadius(10);

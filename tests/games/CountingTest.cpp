@@ -6,6 +6,7 @@
 #include "games/CountingDot.h"
 #include "games/CountingGameViewController.h"
 #include "games/GamesFixture.h"
+#include "toolkit/controls/Label.h"
 #include "toolkit/ui/GraphicsContext.h"
 #include "toolkit/ui/Layer.h"
 
@@ -128,6 +129,23 @@ TEST_F(CountingTest, DirectionFromTheSpeedWithNoMotionBelowOne) {
         tk::Point before = dot->center();
         dot->animateBall(1.0 / 60);
         EXPECT_EQ(dot->center() == before, c.movement == tk::Point{}) << c.speed;
+    }
+}
+
+// A number of any length shows whole on the smallest dot: its font
+// shrinks to fit the label's width instead of ending in "…".
+TEST_F(CountingTest, ANumberShowsWholeOnTheSmallestDot) {
+    for (const char* number : {"7", "10", "101", "2147483647", "-2147483648"}) {
+        SCOPED_TRACE(number);
+        auto dot = CountingDot::create({200, 400}, 80, number, tk::Rect(0, 0, 390, 844));
+        const auto& label = dot->label();
+        tk::TextLayout shown = label->currentLayout();
+        EXPECT_FALSE(shown.isTruncated());
+        EXPECT_EQ(shown.text(), number);
+        EXPECT_LE(shown.size().width, label->bounds().width());
+        if (std::string(number).size() == 1) {
+            EXPECT_EQ(label->currentFontScale(), 1) << "a short number keeps its size";
+        }
     }
 }
 
