@@ -4,7 +4,7 @@
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/ui/TapGestureRecognizer.h"
 
-QGHomeButton::QGHomeButton(tk::Rect) : tk::Button(tk::Rect(20, 20, 60, 64)) {
+QGHomeButton::QGHomeButton(tk::Rect) : tk::Button(restingFrame()) {
     setAlpha(0.2);
     setBackgroundColor(tk::Color::clear());
     activateGesture_ =

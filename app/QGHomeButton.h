@@ -15,8 +15,10 @@ class TapGestureRecognizer;
 // child's stray tap never ends a game.
 class QGHomeButton : public tk::Button {
   public:
-    // The frame is ignored: the button always sits at (20, 20, 60, 64).
+    // The frame is ignored: the button always sits at restingFrame().
     explicit QGHomeButton(tk::Rect frame = {});
+    // (20, 20, 60, 64) in its parent; armed, it grows by 1.3 about its centre.
+    static tk::Rect restingFrame() { return {20, 20, 60, 64}; }
     ~QGHomeButton() override;
 
     // First tap: arms the button and schedules deactivate() after 3 s.

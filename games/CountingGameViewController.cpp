@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int32_t kNoEnd = 101;
+// Room kept around the home button: more than it grows when armed.
+constexpr double kHomeButtonMargin = 12;
 
 int32_t countSetting(const char* key) {
     int64_t v = tk::UserDefaults::standard().integerForKey(key);
@@ -130,6 +132,15 @@ void CountingGameViewController::addDot(int32_t index) {
     };
     double x = place(frame.width());
     double y = place(frame.height());
+    // A dot under the home button could only be tapped through it, and a
+    // second tap there leaves the game: it moves the shorter way clear of
+    // the button, grown as it is when armed.
+    const tk::Rect button =
+        QGHomeButton::restingFrame().insetBy(-kHomeButtonMargin, -kHomeButtonMargin);
+    if (tk::Rect(x - half, y - half, s, s).intersects(button)) {
+        double right = button.maxX() + half - x, down = button.maxY() + half - y;
+        (right <= down ? x : y) += std::min(right, down);
+    }
 
     auto dot = CountingDot::create({x, y}, s, std::to_string(number), frame);
     dot->setNumber(number);

@@ -43,6 +43,7 @@ class CountingGameViewController : public QuibboGamesGameViewController,
     int32_t dotsPopped() const { return dotsPopped_; }
     const std::vector<std::shared_ptr<CountingDot>>& dots() const { return dots_; }
     const std::shared_ptr<tk::View>& gameView() const { return gameView_; }
+    const std::shared_ptr<QGHomeButton>& homeButton() const { return homeButton_; }
     bool isFrameCallbackRunning() const;
 
   private:

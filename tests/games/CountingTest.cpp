@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/QGHomeButton.h"
 #include "games/CountingDot.h"
 #include "games/CountingGameViewController.h"
 #include "games/GamesFixture.h"
@@ -98,6 +99,48 @@ TEST_F(CountingTest, DotSizeAndPlacementFollowTheFormula) {
         auto dot = game->dots().back();
         EXPECT_EQ(dot->frame().width(), c.size) << c.r;
         EXPECT_EQ(dot->center(), (tk::Point{c.x, c.y})) << c.r;
+        tk::setRandomSource(nullptr);
+        leave();
+        tk::Application::shared().setScreen({390, 844}, 1, tk::UserInterfaceIdiom::Phone);
+    }
+}
+
+// A dot under the home button can only be tapped through it, and a second
+// tap there leaves the game: every dot lies clear of the button, armed
+// (grown by 1.3) as well, and still wholly on the screen.
+TEST_F(CountingTest, NoDotLiesUnderTheHomeButton) {
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet)
+            tk::Application::shared().setScreen({820, 1180}, 1, tk::UserInterfaceIdiom::Pad);
+        auto game = show<CountingGameViewController>();
+        advance(0.2);
+        const tk::Rect screen = game->view()->bounds();
+        const tk::Rect button = game->homeButton()->frame();
+        const tk::Rect armed = button.insetBy(-button.width() * 0.15, -button.height() * 0.15);
+        auto check = [&](const CountingDot& dot) {
+            EXPECT_FALSE(dot.frame().intersects(armed))
+                << dot.frame().origin.x << "," << dot.frame().origin.y;
+            // Half an odd size is rounded down: such a dot may reach half
+            // a point past the edge.
+            const tk::Rect f = dot.frame().insetBy(0.5, 0.5);
+            EXPECT_TRUE(f.minX() >= 0 && f.minY() >= 0 && f.maxX() <= screen.maxX() &&
+                        f.maxY() <= screen.maxY())
+                << f.minX() << "," << f.minY();
+        };
+        // The corner itself (seed 30's level 2 put "1" at (1.5, 1.5)), just
+        // beside and just below the button, and the largest dot.
+        for (std::vector<uint32_t> r : std::vector<std::vector<uint32_t>>{
+                 {0, 0, 0}, {0, 100, 30}, {0, 30, 120}, {139, 0, 0}, {379, 0, 0}}) {
+            script({r[0], r[1], r[2], 0, 0, 0, 0, 0});
+            game->addDot(0);
+            check(*game->dots().back());
+        }
+        tk::setRandomSource(tk::makeSeededRandom(30));
+        for (int i = 0; i < 300; ++i) {
+            game->addDot(0);
+            check(*game->dots().back());
+        }
         tk::setRandomSource(nullptr);
         leave();
         tk::Application::shared().setScreen({390, 844}, 1, tk::UserInterfaceIdiom::Phone);
