@@ -237,8 +237,9 @@ void CollectorDot::dropInHole() {
         tk::View::animate(
             0.2, 0, tk::kAnimationOptionAllowUserInteraction,
             [&] { h->setTransform(h->transform().scaled(1.1, 1.1)); },
-            [weakHole](bool) {
-                if (auto hole = weakHole.lock())
+            // A pulse cut off by the next drop's leaves the way back to it.
+            [weakHole](bool finished) {
+                if (auto hole = weakHole.lock(); hole && finished)
                     tk::View::animate(0.5,
                                       [&] { hole->setTransform(tk::AffineTransform::identity()); });
             });

@@ -129,12 +129,14 @@ void CountingDot::removeDot() {
 void CountingDot::wrongDot() {
     setTransform(tk::AffineTransform::identity());
     std::weak_ptr<CountingDot> weak = std::static_pointer_cast<CountingDot>(shared_from_this());
+    // Each step starts the next only when it ran to its end: a step cut off
+    // (by a right tap's growth, or a new shake) leaves the dot to what cut it.
     tk::View::animate(
         0.05, 0, tk::kAnimationOptionAllowUserInteraction,
         [&] { setTransform(tk::AffineTransform::makeTranslation(-5, 0)); },
-        [weak](bool) {
+        [weak](bool finished) {
             auto d = weak.lock();
-            if (!d)
+            if (!d || !finished)
                 return;
             tk::View::animate(
                 0.1, 0,
@@ -144,8 +146,8 @@ void CountingDot::wrongDot() {
                     tk::View::setAnimationRepeatCount(1.5);
                     d->setTransform(tk::AffineTransform::makeTranslation(5, 0));
                 },
-                [weak](bool) {
-                    if (auto back = weak.lock())
+                [weak](bool finished) {
+                    if (auto back = weak.lock(); back && finished)
                         tk::View::animate(
                             0.05, [&] { back->setTransform(tk::AffineTransform::identity()); });
                 });

@@ -129,8 +129,10 @@ void RattleGameViewController::animateParticle(const std::shared_ptr<tk::View>& 
             particle->setAlpha(1);
             particle->setTransform(tk::AffineTransform::makeScale(1.2, 1.2));
         },
-        [weakParticle](bool) {
-            if (auto p = weakParticle.lock())
+        // Cut off (a trimmed particle's quicker fade), it leaves the
+        // particle to what cut it.
+        [weakParticle](bool finished) {
+            if (auto p = weakParticle.lock(); p && finished)
                 tk::View::animate(2.9, 0, tk::kAnimationOptionCurveEaseOut, [&] {
                     p->setAlpha(0);
                     p->setTransform(tk::AffineTransform::makeScale(0.5, 0.5));

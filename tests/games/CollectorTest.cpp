@@ -197,6 +197,23 @@ TEST_F(CollectorTest, ADotDraggedIntoTheHoleIsCollectedOnceAndTheLevelEndsOnce) 
     EXPECT_EQ(screen->nexts, 1);
 }
 
+// Each drop pulses the hole: it grows, then goes back. A second drop during
+// the first's growth cut that growth off, and its completion started the
+// way back over the second pulse.
+TEST_F(CollectorTest, ASecondDropDuringTheHolesPulseGetsAWholePulse) {
+    auto v = level(3);  // one left over, so the level goes on
+    advance(1);
+    auto both = dots(*v);
+    ASSERT_EQ(both.size(), 3u);
+    both[0]->dropInHole();
+    advance(0.1);
+    both[1]->dropInHole();
+    advance(0.19);
+    EXPECT_GT(v->hole()->layer().presentation().transform.a, 1.15) << "grown by the second drop";
+    advance(0.6);
+    EXPECT_EQ(v->hole()->transform(), tk::AffineTransform::identity());
+}
+
 TEST_F(CollectorTest, DropSoundAndVibrationFollowTheirSettingsAtTheMoment) {
     defaults().setBool(false, "dotSound");
     auto v = level(1);

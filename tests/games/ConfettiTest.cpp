@@ -136,22 +136,27 @@ TEST_F(ConfettiTest, ParticlesDriftToTheMarginsAndLeaveAfterTheirDrift) {
 
 // The 501st particle fades the oldest out over 0.3 s. As first written the
 // oldest's own drift completion fired as soon as the fade replaced it, so it
-// vanished at once instead of fading.
+// vanished at once instead of fading; cut off in its pop-in, the pop-in's
+// completion started the slow drift fade over the quick one.
 TEST_F(ConfettiTest, TheCapFadesTheOldestOutOnce) {
-    auto game = show<RattleGameViewController>();
-    for (int i = 0; i < 500; ++i)
+    for (double age : {0.25, 0.05}) {
+        SCOPED_TRACE(age);
+        auto game = show<RattleGameViewController>();
+        for (int i = 0; i < 500; ++i)
+            game->createParticle(tk::Color::white(), {195, 422});
+        auto oldest = game->particles().front();
+        advance(age);
         game->createParticle(tk::Color::white(), {195, 422});
-    auto oldest = game->particles().front();
-    advance(0.25);
-    game->createParticle(tk::Color::white(), {195, 422});
-    game->trimParticles();
-    EXPECT_EQ(game->particles().size(), 500u);
-    EXPECT_NE(game->particles().front(), oldest);
-    advance(0.2);
-    EXPECT_NE(oldest->superview(), nullptr) << "still fading";
-    advance(0.15);
-    EXPECT_EQ(oldest->superview(), nullptr);
-    EXPECT_EQ(game->particles().size(), 500u) << "its drift's end removes no other";
+        game->trimParticles();
+        EXPECT_EQ(game->particles().size(), 500u);
+        EXPECT_NE(game->particles().front(), oldest);
+        advance(0.2);
+        EXPECT_NE(oldest->superview(), nullptr) << "still fading";
+        advance(0.15);
+        EXPECT_EQ(oldest->superview(), nullptr);
+        EXPECT_EQ(game->particles().size(), 500u) << "its drift's end removes no other";
+        leave();
+    }
 }
 
 TEST_F(ConfettiTest, ParticlesNeverBlockTheHomeButton) {

@@ -266,6 +266,32 @@ TEST_F(CountingTest, ARightTapSpeaksTheNumberAndAWrongOneShakesOnlyThatDot) {
     EXPECT_EQ(game->level(), 3);
 }
 
+// A right tap during the shake of a wrong one: the shake's later steps
+// must not start from its interrupted ones and take the growth's place.
+TEST_F(CountingTest, ARightTapDuringTheShakeStillGrowsTheDotAsItFades) {
+    for (double delay : {0.02, 0.1, 0.2, 0.3}) {
+        SCOPED_TRACE(delay);
+        auto game = show<CountingGameViewController>();
+        arrive(*game);
+        solve(*game);
+        arrive(*game);
+        ASSERT_EQ(numbers(*game), (std::vector<int32_t>{2, 1}));
+        auto two = game->dots()[0];
+        auto one = game->dots()[1];
+        game->dotTapped(*two);  // wrong: "1" comes first
+        game->dotTapped(*one);
+        advance(delay);
+        game->dotTapped(*two);  // right now, mid-shake
+        advance(0.25);
+        EXPECT_GT(two->layer().presentation().transform.a, 1.3) << "growing halfway";
+        advance(0.4);
+        EXPECT_DOUBLE_EQ(two->transform().a, 2);
+        EXPECT_DOUBLE_EQ(two->layer().presentation().transform.a, 2);
+        EXPECT_EQ(two->alpha(), 0);
+        leave();
+    }
+}
+
 // The frame callback and the dots still due must not outlive the screen.
 TEST_F(CountingTest, LeavingStopsTheFrameCallbackAndDotsStillDue) {
     auto game = show<CountingGameViewController>();
