@@ -11,6 +11,22 @@ namespace tk {
 // made when missing. False on failure, with the reason in `failure`.
 bool writeFileAtomically(const std::string& path, const std::string& data, std::string& failure);
 
+// While it lives, holds an exclusive lock (flock) on the file at `path`,
+// made with its folder when missing: processes that read, change and write
+// one state file take turns through it. The lock file is not the state file,
+// which each atomic write replaces. Where it cannot be made, nothing is held.
+class FileLock {
+  public:
+    explicit FileLock(const std::string& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool isHeld() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readTextFile(const std::string& path);
 

@@ -20,18 +20,28 @@ Accelerometer& Accelerometer::shared() {
 }
 
 void Accelerometer::startUpdates(double interval, Handler handler) {
-    stopUpdates();
-    if (!available_ || !handler)
-        return;
-    handler_ = std::move(handler);
-    // The timer holds no reference: the accelerometer lives for the process.
-    timer_ = RunLoop::main().scheduleTimer(std::max(interval, 0.01), true, [this](Timer&) {
-        auto handler = handler_;  // the handler may stop or restart updates
-        handler(x_, y_, z_);
-    });
+    bool wasListening = isActive();
+    halt();
+    if (available_ && handler) {
+        handler_ = std::move(handler);
+        // The timer holds no reference: the accelerometer lives for the process.
+        timer_ = RunLoop::main().scheduleTimer(std::max(interval, 0.01), true, [this](Timer&) {
+            auto handler = handler_;  // the handler may stop or restart updates
+            handler(x_, y_, z_);
+        });
+    }
+    if (wasListening != isActive() && listening_)
+        listening_(isActive());
 }
 
 void Accelerometer::stopUpdates() {
+    bool wasListening = isActive();
+    halt();
+    if (wasListening && listening_)
+        listening_(false);
+}
+
+void Accelerometer::halt() {
     if (timer_)
         timer_->invalidate();
     timer_.reset();

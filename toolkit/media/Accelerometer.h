@@ -25,6 +25,11 @@ class Accelerometer {
 
     // --- the platform's side ---
     void setAvailable(bool available);
+    // Told when updates start (true) and stop (false), so that a platform
+    // reads its sensor only while someone listens.
+    void setListeningHandler(std::function<void(bool listening)> handler) {
+        listening_ = std::move(handler);
+    }
     // A spike is seen only if it is still the latest reading at the next
     // interval, so a platform holds it for one interval before going still.
     void deliverReading(double x, double y, double z);
@@ -34,9 +39,11 @@ class Accelerometer {
 
   private:
     Accelerometer() = default;
+    void halt();
     bool available_ = true;
     double x_ = 0, y_ = 0, z_ = -1;
     Handler handler_;
+    std::function<void(bool)> listening_;
     std::shared_ptr<Timer> timer_;
 };
 

@@ -117,16 +117,20 @@ void UserNotificationCenter::load() {
     if (path == loadedFrom_)
         return;
     loadedFrom_ = path;
-    authorized_.reset();
-    pending_.clear();
     asking_ = false;
     waiting_.clear();
-    auto text = readTextFile(path);
+    read();
+}
+
+void UserNotificationCenter::read() {
+    authorized_.reset();
+    pending_.clear();
+    auto text = readTextFile(loadedFrom_);
     if (!text)
         return;
     auto json = nlohmann::json::parse(*text, nullptr, false);
     if (!json.is_object()) {
-        log("Notification state " + path + " is damaged; starting without it");
+        log("Notification state " + loadedFrom_ + " is damaged; starting without it");
         return;
     }
     if (auto a = json.find("authorized"); a != json.end() && a->is_boolean())
@@ -135,6 +139,19 @@ void UserNotificationCenter::load() {
         for (const auto& item : *p)
             if (auto request = fromJson(item))
                 pending_.push_back(*request);
+}
+
+void UserNotificationCenter::update(const std::function<bool()>& change) {
+    {
+        // Another process (the session's short delivery run) may have
+        // changed the file since this one last read it.
+        FileLock lock(loadedFrom_ + ".lock");
+        read();
+        if (change())
+            save();
+    }
+    if (scheduler_)
+        scheduler_(pending_);
 }
 
 void UserNotificationCenter::save() {
@@ -171,8 +188,10 @@ void UserNotificationCenter::requestAuthorization(unsigned options,
         if (asked != loadedFrom_ || !asking_)
             return;
         asking_ = false;
-        authorized_ = granted;
-        save();
+        update([&] {
+            authorized_ = granted;
+            return true;
+        });
         auto waiting = std::move(waiting_);
         waiting_.clear();
         for (auto& w : waiting)
@@ -212,9 +231,12 @@ void UserNotificationCenter::addNotificationRequest(NotificationRequest request,
               !request.identifier.empty();
     if (ok) {
         request.nextTriggerDate = RunLoop::main().wallTime() + request.trigger.timeInterval;
-        std::erase_if(pending_, [&](const auto& r) { return r.identifier == request.identifier; });
-        pending_.push_back(request);
-        save();
+        update([&] {
+            std::erase_if(pending_,
+                          [&](const auto& r) { return r.identifier == request.identifier; });
+            pending_.push_back(request);
+            return true;
+        });
         emitEvent("notification", eventFields("add", request));
         armTimer();
     }
@@ -225,20 +247,25 @@ void UserNotificationCenter::addNotificationRequest(NotificationRequest request,
 void UserNotificationCenter::catchUp() {
     // The family has come back by itself: what fell due while the app was
     // closed is not shown late, and a repeating request keeps its rhythm.
-    if (!moveOnDue().empty())
-        save();
+    update([this] { return !moveOnDue().empty(); });
 }
 
 void UserNotificationCenter::deliverDue() {
-    auto due = moveOnDue();
-    if (due.empty())
-        return;
-    save();
+    std::vector<NotificationRequest> due;
+    update([&] {
+        due = moveOnDue();
+        return !due.empty();
+    });
     for (const auto& r : due) {
         emitEvent("notification", eventFields("deliver", r));
         if (presenter_)
             presenter_(r);
     }
+}
+
+void UserNotificationCenter::deliverDueRequests() {
+    load();
+    deliverDue();
 }
 
 std::vector<NotificationRequest> UserNotificationCenter::moveOnDue() {

@@ -52,8 +52,12 @@ enum NotificationAuthorizationOption : unsigned {
 // ("notifications.json") and survive restarts. A request falls due by wall
 // time; one due while the app runs is delivered (the presenter shows it and
 // a "notification" event reports it), one that fell due while the app was
-// closed is not shown late, and a repeating one moves on by whole intervals.
-// Main thread only.
+// closed is not shown late when the app starts, and a repeating one moves on
+// by whole intervals. A platform that keeps the requests outside the process
+// (the desktop session's timers) is handed them after every change and runs
+// deliverDueRequests() in a short process of its own while the app is
+// closed: each change re-reads the file under a lock, so the two processes
+// never deliver the same request twice. Main thread only.
 class UserNotificationCenter {
   public:
     static UserNotificationCenter& current();
@@ -76,6 +80,15 @@ class UserNotificationCenter {
     // Shows a delivered notification (the desktop's notification service).
     using Presenter = std::function<void(const NotificationRequest&)>;
     void setPresenter(Presenter presenter) { presenter_ = std::move(presenter); }
+    // Keeps the pending requests outside the process: called with all of
+    // them after every change (an empty list when none is left), and at
+    // launch.
+    using Scheduler = std::function<void(const std::vector<NotificationRequest>& pending)>;
+    void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
+    // Delivers what is due now in the data folder's state, missed times
+    // included (once each), and moves it on: the short run of a platform's
+    // scheduler, with no app launched.
+    void deliverDueRequests();
     // Loads the folder's state, moves on what fell due while closed and
     // watches launches, time changes and termination. Called once by the
     // platform before the app launches.
@@ -84,7 +97,11 @@ class UserNotificationCenter {
   private:
     UserNotificationCenter() = default;
     void load();
+    void read();
     void save();
+    // Under the state file's lock: reads the file, runs `change` and writes
+    // the file when it says something changed; then tells the scheduler.
+    void update(const std::function<bool()>& change);
     void catchUp();
     void deliverDue();
     // Takes the requests due by now out of the pending list, or moves a
@@ -101,6 +118,7 @@ class UserNotificationCenter {
     std::vector<NotificationRequest> pending_;
     AuthorizationPrompt prompt_;
     Presenter presenter_;
+    Scheduler scheduler_;
     std::shared_ptr<Timer> timer_;
 };
 
