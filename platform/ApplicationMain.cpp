@@ -4,6 +4,7 @@
 
 #include "platform/Options.h"
 #include "platform/headless/HeadlessRunner.h"
+#include "platform/sdl/DesktopSession.h"
 #include "platform/sdl/DesktopWindow.h"
 #include "toolkit/ui/Application.h"
 
@@ -32,6 +33,8 @@ int ApplicationMain(int argc, char** argv, const char* /*principalClassName*/,
         std::cerr << program << ": " << error << "\n";
         return 2;
     }
+    if (options->deliverDueReminders)
+        return platform::deliverDueReminders(*options);
     std::string delegate = delegateClassName ? delegateClassName : "";
     if (!options->headless) {
         platform::DesktopWindow window(*options);

@@ -31,6 +31,8 @@ std::optional<Options> Options::parse(int argc, char** argv, std::string& error)
             o.help = true;
         } else if (arg == "--version") {
             o.version = true;
+        } else if (arg == "--deliver-due-reminders") {
+            o.deliverDueReminders = true;
         } else if (arg == "--fullscreen") {
             o.fullscreen = true;
         } else if (arg == "--kiosk") {
@@ -133,6 +135,10 @@ Options:
   --headless             no window: a virtual clock, commands in, events out
   --script FILE          headless commands from FILE (default: standard input)
   --shots DIR            headless screenshots go here (default: .)
+  --deliver-due-reminders
+                         shows the play reminders that are due and exits,
+                         without a window: what the reminder timers in the
+                         user's session run while the game is closed
   --version              prints the version
   --help                 this text
 

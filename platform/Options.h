@@ -28,7 +28,8 @@ struct Options {
     bool fullscreen = false;  // the window starts full screen, keys locked
     bool kiosk = false;       // keys locked in the window too
     bool headless = false;
-    std::string script;  // "" or "-": standard input
+    bool deliverDueReminders = false;  // the short run of the reminder timers
+    std::string script;                // "" or "-": standard input
     std::string dataDir;
     std::string shots = ".";
     std::string assets;

@@ -4,6 +4,7 @@
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/media/Accelerometer.h"
 #include "toolkit/media/AudioSystem.h"
 #include "toolkit/ui/Application.h"
 
@@ -39,7 +40,9 @@ void installPlatform(const Platform& platform) {
     auto& notifications = UserNotificationCenter::current();
     notifications.setAuthorizationPrompt(platform.notificationPrompt);
     notifications.setPresenter(platform.notificationPresenter);
+    notifications.setScheduler(platform.notificationScheduler);
     notifications.start();
+    Accelerometer::shared().setListeningHandler(platform.accelerometerListening);
 
     HTTPTransport::setFactory(platform.httpTransport);
     WebDocument::setEngine(platform.htmlDocument);

@@ -25,7 +25,8 @@ namespace tk {
 // screen (Application::setScreen) before the start and whenever it
 // changes, hands touches to the key window, and runs
 // RunLoop::main().runFrame once a frame; its accelerometer readings go to
-// Accelerometer::shared() (deliverReading, or deliverShake for a shake).
+// Accelerometer::shared() (deliverReading, or deliverShake for a shake),
+// from a sensor it reads while `accelerometerListening` says so.
 struct Platform {
     // --- the clock ---
     enum class Clock {
@@ -68,6 +69,15 @@ struct Platform {
     UserNotificationCenter::AuthorizationPrompt notificationPrompt;
     // Shows a delivered notification; empty shows none.
     UserNotificationCenter::Presenter notificationPresenter;
+    // Keeps the pending requests outside the process (the desktop session's
+    // timers), so they are shown while the app is closed; empty for none.
+    UserNotificationCenter::Scheduler notificationScheduler;
+
+    // --- the accelerometer source ---
+    // Told when the games start (true) and stop (false) listening to the
+    // accelerometer, so the platform reads its sensor only then; empty for a
+    // platform whose readings come from elsewhere (a key, a script).
+    std::function<void(bool listening)> accelerometerListening;
 
     // --- the network ---
     // Makes the transport HTTP transfers run on; empty for the toolkit's own

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Startup.h"
+#include "platform/sdl/DesktopSession.h"
 #include "platform/sdl/DesktopSystemServices.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/Numeric.h"
@@ -14,7 +15,6 @@
 #include "toolkit/media/Accelerometer.h"
 #include "toolkit/media/AudioSystem.h"
 #include "toolkit/render/Renderer.h"
-#include "toolkit/services/DesktopNotifications.h"
 #include "toolkit/ui/Animation.h"
 #include "toolkit/ui/Layer.h"
 #include "toolkit/ui/Window.h"
@@ -26,7 +26,6 @@ namespace {
 // The mouse's fingers, clear of the ids given to real touches.
 constexpr int kMouseFinger = 1000;
 constexpr double kSecondFingerOffset = 40;  // points to the right
-constexpr double kShakeG = 3;
 constexpr double kStatsInterval = 5;
 // A still screen wakes at least this often, in case a wake-up was missed.
 constexpr double kLongestSleep = 1;
@@ -288,6 +287,12 @@ void DesktopWindow::handle(const SDL_Event& e) {
         case SDL_FINGERUP:
             finger(e.tfinger);
             break;
+        case SDL_SENSORUPDATE:
+            if (sdlSensor_ && e.sensor.which == SDL_SensorGetInstanceID(sdlSensor_))
+                Accelerometer::shared().deliverReading(e.sensor.data[0] / SDL_STANDARD_GRAVITY,
+                                                       e.sensor.data[1] / SDL_STANDARD_GRAVITY,
+                                                       e.sensor.data[2] / SDL_STANDARD_GRAVITY);
+            break;
         case SDL_AUDIODEVICEADDED:
             if (!e.adevice.iscapture)
                 AudioSystem::outputDeviceAdded();
@@ -400,10 +405,13 @@ int DesktopWindow::run(const std::string& delegateClassName) {
     pieces.resourcePath = options_.assets;
     pieces.seed = options_.seed;
     pieces.systemServices = std::make_shared<DesktopSystemServices>();
-    pieces.notificationPresenter = DesktopNotifications::presenter();
+    session_ = std::make_unique<DesktopSession>(DesktopSession::ownProgram());
+    pieces.notificationPresenter = session_->notificationPresenter();
+    pieces.notificationScheduler = session_->notificationScheduler();
+    pieces.accelerometerListening = [this](bool listening) { listenToSensor(listening); };
     installPlatform(pieces);
     if (!launchApp(delegateClassName)) {
-        RunLoop::main().setWakeHandler(nullptr);
+        endSession();
         return 1;
     }
 
@@ -469,8 +477,38 @@ int DesktopWindow::run(const std::string& delegateClassName) {
     // Before SDL closes: a song still decoding is given up and its thread
     // joined, so no decode runs on into the library's shutdown.
     AudioSystem::shutdown();
-    loop.setWakeHandler(nullptr);
+    endSession();
     return 0;
+}
+
+void DesktopWindow::endSession() {
+    RunLoop::main().setWakeHandler(nullptr);
+    auto& notifications = UserNotificationCenter::current();
+    notifications.setPresenter(nullptr);
+    notifications.setScheduler(nullptr);
+    Accelerometer::shared().setListeningHandler(nullptr);
+    if (sdlSensor_)
+        SDL_SensorClose(sdlSensor_);
+    sdlSensor_ = nullptr;
+    session_.reset();
+}
+
+// SDL's own sensor where it finds an accelerometer (it reports m/s²),
+// otherwise the session's sensor proxy.
+void DesktopWindow::listenToSensor(bool listening) {
+    if (!listening) {
+        if (sdlSensor_)
+            SDL_SensorClose(sdlSensor_);
+        sdlSensor_ = nullptr;
+        session_->listenToSensor(false);
+        return;
+    }
+    if (SDL_WasInit(SDL_INIT_SENSOR) || SDL_InitSubSystem(SDL_INIT_SENSOR) == 0)
+        for (int i = 0; i < SDL_NumSensors() && !sdlSensor_; ++i)
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
+                sdlSensor_ = SDL_SensorOpen(i);
+    if (!sdlSensor_)
+        session_->listenToSensor(true);
 }
 
 }  // namespace tk::platform

@@ -24,11 +24,13 @@ class Renderer;
 
 namespace platform {
 
+class DesktopSession;
+
 // The app in a resizable, high-DPI-aware SDL window at the display's rate.
 // Touch screens give real fingers; the mouse is one finger, or two side by
-// side while Shift is held; S shakes. F11 toggles full screen, which locks
-// the keys (as --kiosk does anywhere): holding Escape for three seconds
-// then asks for the parental check, and passing it unlocks.
+// side while Shift is held; S shakes, as does a motion sensor's turn. F11 toggles full screen,
+// which locks the keys (as --kiosk does anywhere): holding Escape for three seconds then asks for
+// the parental check, and passing it unlocks.
 class DesktopWindow {
   public:
     explicit DesktopWindow(const Options& options);
@@ -76,6 +78,9 @@ class DesktopWindow {
     void askToUnlock();
     void unlock();
     double refreshInterval() const;
+    void listenToSensor(bool listening);
+    // Unhooks the session from the toolkit and ends it.
+    void endSession();
     double pixelsPerPoint() const;
 
     Options options_;
@@ -92,6 +97,8 @@ class DesktopWindow {
     ChildLock lock_;
     bool quit_ = false;
     Uint32 wakeEvent_ = 0;
+    std::unique_ptr<DesktopSession> session_;  // while run() runs
+    SDL_Sensor* sdlSensor_ = nullptr;
     // Cleared when the window goes, so a check passed later unlocks nothing.
     std::shared_ptr<DesktopWindow*> self_;
 

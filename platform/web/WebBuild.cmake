@@ -37,16 +37,14 @@ set(ZIMBLE_OTHER_PLATFORMS platform/sdl platform/headless platform/ApplicationMa
 # The toolkit's pieces built on what the browser build lacks: libcurl's
 # transport (the browser platform gives its fetch instead, BrowserTransport),
 # the layout engine's document and its nesting guard (the platform gives its
-# text pages, TextDocument), the desktop's notifications through libnotify
-# (BrowserNotifications) and SharedLibrary, which opens the desktop's
+# text pages, TextDocument) and SharedLibrary, which opens the desktop's
 # libraries.
 set(ZIMBLE_PLATFORM_EXCLUDE toolkit/foundation/HTTPTransferThread.cpp
   toolkit/web/LayoutEngineDocument.cpp toolkit/web/HTMLNesting.cpp
-  toolkit/services/DesktopNotifications.cpp toolkit/foundation/SharedLibrary.cpp)
-# libcurl, libnotify and litehtml are not linked here: empty stand-ins keep
-# the libraries' lists the same on every platform.
+  toolkit/foundation/SharedLibrary.cpp)
+# libcurl and litehtml are not linked here: empty stand-ins keep the
+# libraries' lists the same on every platform.
 add_library(CURL::libcurl INTERFACE IMPORTED)
-add_library(PkgConfig::LIBNOTIFY INTERFACE IMPORTED)
 add_library(litehtml INTERFACE IMPORTED)
 
 function(zimble_web_targets)

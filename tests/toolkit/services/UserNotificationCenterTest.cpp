@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -16,7 +13,6 @@
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/TempDirectory.h"
 #include "toolkit/foundation/UserDefaults.h"
-#include "toolkit/services/DesktopNotifications.h"
 #include "toolkit/ui/Application.h"
 #include "toolkit/ui/ViewController.h"
 #include "toolkit/ui/Window.h"
@@ -192,39 +188,6 @@ TEST_F(NotificationCenterTest, WithoutAPlatformPromptTheToolkitAsksWithItsOwnAle
     EXPECT_EQ(answers, std::vector<bool>{true});
     EXPECT_EQ(center().authorization(), true);
     tk::Application::shared().setKeyWindow(nullptr);
-}
-
-// The desktop presenter opens libnotify when the first notification is due
-// and hands it over; with no session bus it reports that it was not shown.
-TEST_F(NotificationCenterTest, TheDesktopPresenterReachesTheNotificationService) {
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<std::string> lines;
-    tk::setLogToStandardError(false);
-    tk::setLogSink([&](const std::string& line) {
-        std::lock_guard<std::mutex> lock(m);
-        lines.push_back(line);
-        cv.notify_all();
-    });
-    center().setPresenter(tk::DesktopNotifications::presenter());
-    authorize();
-    center().addNotificationRequest(request("r", 10, false));
-    tk::RunLoop::main().advance(11);
-    {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait_for(lock, std::chrono::seconds(20), [&] {
-            for (const auto& line : lines)
-                if (line.rfind("Desktop notification", 0) == 0)
-                    return true;
-            return false;
-        });
-    }
-    std::lock_guard<std::mutex> lock(m);
-    tk::setLogSink(nullptr);
-    tk::setLogToStandardError(true);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().rfind("Desktop notification not shown (", 0), 0u) << lines.back();
 }
 
 TEST(NotificationAttachmentTest, OnlyAReadableFileMakesAnAttachment) {
