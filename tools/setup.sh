@@ -16,7 +16,7 @@ packages=(
   desktop-file-utils appstream xdg-utils
   emscripten dpkg-dev woff2 chromium
   clang-14 libclang-rt-14-dev
-  lintian dbus python3-dbusmock
+  lintian dbus python3-dbusmock systemd
 )
 
 missing=()

@@ -168,6 +168,11 @@ TEST_F(ReminderSessionTest, AnAddedReminderBecomesATimerAtItsDateAndGoesWhenNone
                         data.path() + "\"\n"),
               std::string::npos)
         << unitFile(units.serviceName);
+    // As the user manager would load them (offline, with our program).
+    EXPECT_EQ(session::run({"/usr/bin/systemd-analyze", "verify", "--man=no",
+                            config.file("systemd/user/" + units.timerName),
+                            config.file("systemd/user/" + units.serviceName)}),
+              0);
     EXPECT_EQ(systemd.calls("Reload").size(), 1u);
     EXPECT_EQ(systemd.calls("EnableUnitFiles").size(), 1u);
     ASSERT_EQ(systemd.calls("RestartUnit").size(), 1u);
