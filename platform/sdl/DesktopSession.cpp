@@ -21,7 +21,6 @@ DesktopSession::DesktopSession(std::string program)
     : timers_(std::move(program)), sensor_(worker_) {}
 
 DesktopSession::~DesktopSession() {
-    sensor_.listen(false);
     worker_.finish(kFinishTimeout);
 }
 

@@ -21,7 +21,7 @@ class DesktopSession {
     // `program`: this program's own path (ownProgram()), which the timers run.
     explicit DesktopSession(std::string program);
     // Lets the worker finish what was posted (a notification still being
-    // shown) for a moment, then stops it.
+    // shown, the sensor's release) for a moment, then stops it.
     ~DesktopSession();
 
     UserNotificationCenter::Presenter notificationPresenter();

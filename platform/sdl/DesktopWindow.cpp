@@ -487,9 +487,7 @@ void DesktopWindow::endSession() {
     notifications.setPresenter(nullptr);
     notifications.setScheduler(nullptr);
     Accelerometer::shared().setListeningHandler(nullptr);
-    if (sdlSensor_)
-        SDL_SensorClose(sdlSensor_);
-    sdlSensor_ = nullptr;
+    listenToSensor(false);
     session_.reset();
 }
 

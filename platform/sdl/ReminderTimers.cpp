@@ -154,19 +154,19 @@ std::string ReminderTimers::unitDirectory() {
     return (fs::path(home && *home ? home : "/") / ".config" / "systemd" / "user").string();
 }
 
-bool ReminderTimers::sync(const std::string& dataDirectory, const std::vector<double>& wallTimes) {
+void ReminderTimers::sync(const std::string& dataDirectory, const std::vector<double>& wallTimes) {
     GDBusConnection* bus = SessionWorker::bus(G_BUS_TYPE_SESSION);
     if (!bus || !managerAnswers(bus)) {
         if (!saidAbsent_)
             log("Reminders: no systemd user manager answers; they are shown only while "
                 "Zimble runs");
         saidAbsent_ = true;
-        return false;
+        return;
     }
-    auto units = reminderUnits({}, program_, dataDirectory);
+    auto units = reminderUnits(wallTimes, program_, dataDirectory);
     if (!units) {
         log("Reminders: the program's or the data folder's path cannot be written in a unit");
-        return false;
+        return;
     }
     fs::path dir = unitDirectory();
     fs::path timerPath = dir / units->timerName, servicePath = dir / units->serviceName;
@@ -175,7 +175,7 @@ bool ReminderTimers::sync(const std::string& dataDirectory, const std::vector<do
 
     if (wallTimes.empty()) {
         if (!fs::exists(timerPath, ec) && !fs::exists(servicePath, ec))
-            return true;
+            return;
         // Stopped and disabled first, then gone from the folder and from
         // the manager's view.
         GVariant* stop = g_variant_new("(ss)", units->timerName.c_str(), "replace");
@@ -186,29 +186,25 @@ bool ReminderTimers::sync(const std::string& dataDirectory, const std::vector<do
         ok = callAll(bus, {{"Reload", nullptr}}, error) && ok;
         if (!ok)
             log("Reminders: the user's systemd did not stop the timer (" + error + ")");
-        return ok;
+        return;
     }
 
-    units = reminderUnits(wallTimes, program_, dataDirectory);
     if (readTextFile(timerPath.string()) == units->timer &&
         readTextFile(servicePath.string()) == units->service)
-        return true;
+        return;
     std::string failure;
     if (!writeFileAtomically(servicePath.string(), units->service, failure) ||
         !writeFileAtomically(timerPath.string(), units->timer, failure)) {
         log("Reminders: the timer cannot be written (" + failure + ")");
-        return false;
+        return;
     }
     // Loaded, enabled for the next logins, and restarted so that it counts
     // from its new times.
     GVariant* enable = g_variant_new("(@asbb)", oneUnit(units->timerName), FALSE, TRUE);
     GVariant* restart = g_variant_new("(ss)", units->timerName.c_str(), "replace");
     if (!callAll(bus, {{"Reload", nullptr}, {"EnableUnitFiles", enable}, {"RestartUnit", restart}},
-                 error)) {
+                 error))
         log("Reminders: the user's systemd did not take the timer (" + error + ")");
-        return false;
-    }
-    return true;
 }
 
 }  // namespace tk::platform

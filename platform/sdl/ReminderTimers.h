@@ -37,10 +37,10 @@ class ReminderTimers {
   public:
     // `program` is the path of this very program, which the timer runs.
     explicit ReminderTimers(std::string program);
-    // The data folder's timer at these times (none: no timer). False when
-    // no user manager answers (said once in the log) or it refused; the
-    // running app then delivers its reminders alone.
-    bool sync(const std::string& dataDirectory, const std::vector<double>& wallTimes);
+    // The data folder's timer at these times (none: no timer). Where no
+    // user manager answers (said once in the log) or it refuses (logged),
+    // the running app delivers its reminders alone.
+    void sync(const std::string& dataDirectory, const std::vector<double>& wallTimes);
     // $XDG_CONFIG_HOME/systemd/user, or ~/.config/systemd/user.
     static std::string unitDirectory();
 
