@@ -8,7 +8,11 @@ namespace tk {
 
 namespace {
 constexpr Color kSystemGreen{0.204, 0.78, 0.349};
-constexpr Color kOffTrack{0.47, 0.47, 0.5, 0.16};
+// Off, the track is a light veil with a dark rim: the veil shows on dark
+// backgrounds, the rim on light ones, so it reads on any.
+constexpr Color kOffTrack{1, 1, 1, 0.3};
+constexpr Color kOffTrackRim{0, 0, 0, 0.35};
+constexpr double kOffTrackRimWidth = 1;
 constexpr double kInset = 2;
 constexpr double kThumb = Switch::kHeight - 2 * kInset;
 // A pressed thumb widens, as the platform's does.
@@ -48,6 +52,8 @@ void Switch::show(bool on, bool pressed) {
     showingOn_ = on;
     track_->setFrame(Rect(0, 0, kWidth, kHeight));
     track_->setBackgroundColor(on ? onTint_.value_or(kSystemGreen) : kOffTrack);
+    track_->layer().setBorderColor(kOffTrackRim);
+    track_->layer().setBorderWidth(on ? 0 : kOffTrackRimWidth);
     double w = kThumb + (pressed ? kPressedStretch : 0);
     double x = on ? kWidth - kInset - w : kInset;
     thumb_->setFrame(Rect(x, kInset, w, kThumb));

@@ -3,6 +3,8 @@
 #include "ControlsFixture.h"
 #include "toolkit/controls/Slider.h"
 #include "toolkit/controls/Switch.h"
+#include "toolkit/render/Renderer.h"
+#include "toolkit/ui/Compositor.h"
 
 using tk::Rect;
 using tk::Slider;
@@ -135,4 +137,55 @@ TEST_F(ControlsTest, SettingASwitchAnimatesItsThumbWithoutReporting) {
     EXPECT_LT(start, mid);
     EXPECT_LT(mid, end);
     EXPECT_EQ(changes, 0);
+}
+
+namespace {
+// WCAG's relative luminance of an sRGB pixel, 0..255 a component.
+double luminance(const uint8_t* px) {
+    double sum = 0;
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+        double c = px[i] / 255.0;
+        sum += weights[i] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+}
+}  // namespace
+
+// The off track must show on a dark list as on a light one: the first one,
+// a faint grey, vanished on the darker table colours. Its most distinct
+// pixel must stand out from the background, as text is asked to.
+TEST_F(ControlsTest, AnOffSwitchsTrackReadsOnAnyBackground) {
+    const tk::Color backgrounds[] = {
+        tk::Color::black(), {0.13, 0.05, 0.2, 1}, {0.05, 0.2, 0.12, 1}, {0.25, 0.1, 0.05, 1},
+        {0.5, 0.5, 0.5, 1}, {0.35, 0.55, 0.8, 1}, {0.9, 0.6, 0.3, 1},   tk::Color::white(),
+    };
+    constexpr double kScale = 2;
+    for (const tk::Color& background : backgrounds) {
+        SCOPED_TRACE(testing::Message()
+                     << background.red() << "," << background.green() << "," << background.blue());
+        auto sw = place(std::make_shared<Switch>(Rect(100, 100, 0, 0)));
+        window->setBackgroundColor(background);
+        frame();
+        tk::render::DrawList list;
+        list.setScale(kScale);
+        tk::Compositor::compose(window->layer(), list);
+        auto renderer = tk::render::Renderer::makeSoftware(390 * 2, 844 * 2);
+        renderer->clear(tk::Color::black());
+        renderer->draw(list);
+        auto pixels = renderer->readPixels();
+        auto at = [&](double x, double y) {
+            return pixels->rgba.data() +
+                   (size_t(y * kScale) * pixels->width + size_t(x * kScale)) * 4;
+        };
+        const double ground = luminance(at(50, 50));
+        // The track right of the thumb, along its middle, out past its end.
+        double best = 1;
+        for (double x = 100 + Switch::kHeight; x < 100 + Switch::kWidth + 2; x += 0.5) {
+            double l = luminance(at(x, 100 + Switch::kHeight / 2));
+            best = std::max(best, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
+        }
+        EXPECT_GE(best, 1.5);
+        sw->removeFromSuperview();
+    }
 }
