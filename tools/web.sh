@@ -96,5 +96,11 @@ sed 's|src="zimble.js"|src="bench/classic-frames.js"|' platform/web/index.html >
 rsvg-convert -w 192 -h 192 resources/icons/zimble.svg -o "$site/icon-192.png"
 rsvg-convert -w 512 -h 512 resources/icons/zimble.svg -o "$site/icon-512.png"
 rsvg-convert -w 180 -h 180 resources/icons/zimble.svg -o "$site/apple-touch-icon.png"
+# The maskable icon is cut to the launcher's own shape: its background runs
+# to the edges (no rounded corners of its own) and the dots sit inside the
+# middle circle every shape keeps.
+sed -e 's| rx="[0-9.]*"||' -e 's|^\(  <circle.*\)$|  <g transform="translate(3 3) scale(0.9)">\1</g>|' \
+  resources/icons/zimble.svg >"$out/icon-maskable.svg"
+rsvg-convert -w 512 -h 512 "$out/icon-maskable.svg" -o "$site/icon-maskable-512.png"
 
 log "site in $site ($(du -sh "$site" | cut -f1))"
