@@ -16,6 +16,8 @@
 #include "toolkit/media/AudioSystem.h"
 #include "toolkit/render/Renderer.h"
 #include "toolkit/ui/Layer.h"
+#include "toolkit/ui/NavigationController.h"
+#include "toolkit/ui/Window.h"
 
 extern "C" void zimbleKeepRuntime();  // library.js
 
@@ -29,6 +31,11 @@ constexpr double kStandardGravity = 9.80665;  // m/s² in one g
 constexpr double kTabletShortSide = 600;
 // Past this ratio a phone's canvas costs more fill than the eye sees.
 constexpr double kMaxPixelRatio = 3;
+// The app's screens are portrait, from a tall phone (390 x 844) to a
+// squarish tablet (3 : 4). A page wider than that (a phone on its side, a
+// desktop browser) shows the app upright in the middle, the rest black.
+constexpr double kTallest = 390.0 / 844.0;
+constexpr double kSquarest = 3.0 / 4.0;
 // The mouse's finger, clear of the ids given to real touches.
 constexpr int kMouseFinger = 1000;
 
@@ -66,8 +73,54 @@ EM_JS(void, unlockOnGesture, (), {
     var standalone = window.matchMedia && matchMedia('(display-mode: standalone)').matches;
     var root = document.documentElement;
     var noFullScreen = new URLSearchParams(location.search).get('fullscreen') === 'no';
+    // The screen turns with the phone only where the page is full screen
+    // (or installed); elsewhere a turned page is letterboxed.
+    var lockPortrait = function() {
+        if (screen.orientation && screen.orientation.lock)
+            screen.orientation.lock('portrait').catch(function() {});
+    };
     if (!standalone && !noFullScreen && !document.fullscreenElement && root.requestFullscreen)
-        root.requestFullscreen({navigationUI : 'hide'}).catch(function(){});
+        root.requestFullscreen({navigationUI : 'hide'}).then(lockPortrait, function() {});
+    else
+        lockPortrait();
+});
+
+// The page's size in CSS pixels, and the canvas placed on it.
+EM_JS(void, readPageSize, (double* out), {
+    HEAPF64[out >> 3] = window.innerWidth;
+    HEAPF64[(out >> 3) + 1] = window.innerHeight;
+});
+EM_JS(void, placeCanvas, (double x, double y, double w, double h), {
+    var style = Module['canvas'].style;
+    style.left = x + 'px';
+    style.top = y + 'px';
+    style.width = w + 'px';
+    style.height = h + 'px';
+});
+
+// Hidden, the page stays silent (music stops where the phone shows another
+// app); shown again, what was playing goes on.
+EM_JS(void, setAudioSuspended, (bool suspended), {
+    var sdl = Module['SDL2'];
+    if (!sdl || !sdl.audioContext)
+        return;
+    if (suspended && sdl.audioContext.state === 'running')
+        sdl.audioContext.suspend();
+    else if (!suspended && sdl.audioContext.state === 'suspended')
+        sdl.audioContext.resume();
+});
+
+// The browser's back (Android's gesture, the back button): the page keeps
+// an entry of its own in the history, and each back spent on it goes back
+// in the app and puts it again; at the home screen it is left spent, so the
+// next back leaves the page.
+EM_JS(void, takeBackGesture, (), {
+    var keep = function() { history.pushState({zimble : true}, ""); };
+    keep();
+    window.addEventListener('popstate', function() {
+        if (Module['_zimbleGoBack']())
+            keep();
+    });
 });
 // clang-format on
 
@@ -162,10 +215,19 @@ void runFrame(void* data) {
     platformOf(data)->frame();
 }
 
+BrowserPlatform* running = nullptr;
+
 }  // namespace
 
 BrowserPlatform::BrowserPlatform(std::string delegateClassName)
-    : delegate_(std::move(delegateClassName)) {}
+    : delegate_(std::move(delegateClassName)) {
+    running = this;
+}
+
+// The page's back gesture (takeBackGesture): whether the app went back.
+extern "C" EMSCRIPTEN_KEEPALIVE int zimbleGoBack() {
+    return running && running->goBack() ? 1 : 0;
+}
 
 BrowserPlatform::~BrowserPlatform() {
     renderer_.reset();
@@ -222,6 +284,7 @@ bool BrowserPlatform::start(const Platform& pieces) {
     updateScreen();
     if (!launchApp(delegate_))
         return false;
+    takeBackGesture();
     lastFrame_ = RunLoop::main().now();
     // At the browser's animation frames: the display's rate, paused with
     // the page hidden.
@@ -230,22 +293,43 @@ bool BrowserPlatform::start(const Platform& pieces) {
 }
 
 void BrowserPlatform::updateScreen() {
-    double w = 0, h = 0;
-    emscripten_get_element_css_size(kCanvas, &w, &h);
+    double page[2] = {};
+    readPageSize(page);
+    const double w = page[0], h = page[1];
     if (w < 1 || h < 1)
         return;
+    // Upright and in proportion, the app is the page; otherwise it is the
+    // upright screen of the page's short side, scaled to fit and centred.
+    const bool letterboxed = w / h > kSquarest;
+    if (letterboxed) {
+        double shortSide = std::min(w, h);
+        double aspect = std::clamp(shortSide / std::max(w, h), kTallest, kSquarest);
+        points_ = {shortSide, std::round(shortSide / aspect)};
+    } else {
+        points_ = {w, h};
+    }
+    cssPerPoint_ = std::min(w / points_.width, h / points_.height);
+    const double cssWidth = points_.width * cssPerPoint_, cssHeight = points_.height * cssPerPoint_;
+    origin_ = {std::round((w - cssWidth) / 2), std::round((h - cssHeight) / 2)};
+    placeCanvas(origin_.x, origin_.y, cssWidth, cssHeight);
+
     double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
-    int pw = int(std::lround(w * ratio)), ph = int(std::lround(h * ratio));
+    int pw = int(std::lround(cssWidth * ratio)), ph = int(std::lround(cssHeight * ratio));
     SDL_SetWindowSize(window_, pw, ph);
-    points_ = {w, h};
-    scale_ = double(pw) / w;
+    scale_ = double(pw) / points_.width;
     auto idiom =
-        std::min(w, h) >= kTabletShortSide ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone;
+        points_.width >= kTabletShortSide ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone;
     auto& app = Application::shared();
     app.setScreen(points_, scale_, idiom);
+    // A letterboxed app is clear of the notch and the home indicator.
     double insets[4] = {};
-    readSafeArea(insets);
+    if (!letterboxed)
+        readSafeArea(insets);
     app.setSafeAreaInsets({insets[0], insets[1], insets[2], insets[3]});
+}
+
+Point BrowserPlatform::toScreen(Point page) const {
+    return {(page.x - origin_.x) / cssPerPoint_, (page.y - origin_.y) / cssPerPoint_};
 }
 
 void BrowserPlatform::pageResized() {
@@ -258,11 +342,32 @@ void BrowserPlatform::pageHidden() {
     // The page may never come back (closed, or killed in the background):
     // what is unsaved is saved now rather than at the coalesced write.
     UserDefaults::standard().synchronize();
+    setAudioSuspended(true);
 }
 
 void BrowserPlatform::pageShown() {
+    setAudioSuspended(false);
     // Back from another tab or app: as an app back from the background.
     Application::shared().willEnterForeground();
+}
+
+bool BrowserPlatform::goBack() {
+    auto window = Application::shared().keyWindow();
+    ViewController* root = window ? window->rootViewController().get() : nullptr;
+    if (!root)
+        return false;
+    ViewController* top = root;
+    while (ViewController* presented = top->presentedViewController())
+        top = presented;
+    if (auto* nav = dynamic_cast<NavigationController*>(top);
+        nav && nav->viewControllers().size() > 1) {
+        nav->popViewControllerAnimated(true);
+        return true;
+    }
+    if (top == root)
+        return false;
+    top->dismissViewControllerAnimated(true);
+    return true;
 }
 
 void BrowserPlatform::touches(const std::vector<std::pair<long, TouchInput>>& changes) {
@@ -280,6 +385,7 @@ void BrowserPlatform::touches(const std::vector<std::pair<long, TouchInput>>& ch
             continue;
         }
         input.id = it->second;
+        input.location = toScreen(input.location);
         if (input.phase == Phase::Ended || input.phase == Phase::Cancelled)
             fingers_.erase(it);
         inputs.push_back(input);
@@ -299,7 +405,7 @@ void BrowserPlatform::mouse(TouchInput::Phase phase, Point at) {
     }
     if (phase == Phase::Ended)
         mouseDown_ = false;
-    Application::shared().handleTouches({{kMouseFinger, phase, at}});
+    Application::shared().handleTouches({{kMouseFinger, phase, toScreen(at)}});
 }
 
 void BrowserPlatform::motion(double x, double y, double z) {

@@ -20,8 +20,9 @@ class Renderer;
 namespace tk::platform {
 
 // The app in a web page: it draws into the page's canvas, which fills the
-// page, at the device's pixel ratio, and runs one frame at each of the
-// browser's animation frames. The browser's touches arrive with their own
+// page (upright and centred where the page is turned or wide, the rest
+// black), at the device's pixel ratio, and runs one frame at each of the
+// browser's animation frames. A hidden page is silent. The browser's touches arrive with their own
 // identities, the mouse is one finger, the device's motion is the
 // accelerometer. The first touch unlocks audio (browsers keep it silent
 // until then), asks for the motion sensor where the browser wants
@@ -38,7 +39,7 @@ class BrowserPlatform {
     // the canvas cannot be drawn in or the delegate is unknown.
     bool start(const Platform& pieces);
 
-    // --- the browser's side: events, in points of the page ---
+    // --- the browser's side: events, in CSS pixels of the page ---
     void touches(const std::vector<std::pair<long, TouchInput>>& changes);
     void mouse(TouchInput::Phase phase, Point at);
     void motion(double x, double y, double z);
@@ -46,12 +47,17 @@ class BrowserPlatform {
     void pageResized();
     void pageHidden();
     void pageShown();
+    // The browser's back: closes the top presented screen or goes back one
+    // screen; false where there is nowhere to go back to (the home screen).
+    bool goBack();
     // One of the browser's animation frames: the run loop's pass, then the
     // drawing.
     void frame();
 
   private:
     void updateScreen();
+    // From CSS pixels of the page to the app's points.
+    Point toScreen(Point page) const;
 
     std::string delegate_;
     SDL_Window* window_ = nullptr;
@@ -59,7 +65,9 @@ class BrowserPlatform {
     std::unique_ptr<render::Renderer> renderer_;
     render::DrawList list_;
     Size points_;
-    double scale_ = 1;
+    double scale_ = 1;        // canvas pixels per point
+    double cssPerPoint_ = 1;  // less than 1 where the app is letterboxed
+    Point origin_;            // the canvas's top left on the page
     double lastFrame_ = 0;
     bool unlocked_ = false;
     bool drawn_ = false;

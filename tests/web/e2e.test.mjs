@@ -2,9 +2,11 @@
 // through the DevTools protocol, on the site tools/web.sh builds.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import fs from 'node:fs';
+import path from 'node:path';
 import { PNG } from './png.mjs';
 import {
-  centre, clearEvents, findNodes, launchBrowser, openApp, serveSite, storeSettings, swipe, tree, twoFingerSwipe,
+  centre, clearEvents, findNodes, launchBrowser, openApp, serveSite, siteDir, storeSettings, swipe, tree, twoFingerSwipe,
   waitForEvent, waitForFirstFrame,
 } from './harness.mjs';
 
@@ -24,6 +26,16 @@ after(async () => {
 function pixel(png, x, y) {
   const i = (png.width * y + x) * 4;
   return { r: png.data[i], g: png.data[i + 1], b: png.data[i + 2] };
+}
+
+// Headless pages are never hidden: the page is told so, as the browser
+// tells it when another tab or app comes to the front.
+async function setPageHidden(page, hidden) {
+  await page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
 }
 
 // Whether any pixel of the box (in device pixels) passes `test`.
@@ -126,7 +138,11 @@ describe('a parent on a phone', () => {
     await page.waitForTimeout(800);
     const labels = await assertTextShows(page, 'the alert');
     assert.ok(labels.some((l) => l.text === 'I love feedback!'));
-    await tapText(page, 'Cancel');
+    // The back gesture closes it, and only it.
+    await clearEvents(page);
+    await page.evaluate(() => history.back());
+    const screen = await waitForEvent(page, (e) => e.type === 'screen');
+    assert.deepEqual(screen.fields.presented, ['MenuViewController']);
     await page.waitForTimeout(800);
   });
 
@@ -141,8 +157,8 @@ describe('a parent on a phone', () => {
 
   test('the Counting game shows its numbers', async () => {
     const { page } = app;
-    const closer = findNodes(await tree(page), 'NavigationBar').flatMap((bar) => findNodes(bar, 'Button'));
-    await page.touchscreen.tap(centre(closer[0]).x, centre(closer[0]).y);
+    await clearEvents(page);
+    await page.evaluate(() => history.back());
     await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.length === 0);
     const [play] = findNodes(await tree(page), 'QGPlayButton');
     await page.touchscreen.tap(centre(play).x, centre(play).y);
@@ -153,6 +169,19 @@ describe('a parent on a phone', () => {
     const labels = await assertTextShows(page, 'Counting');
     assert.ok(labels.some((l) => l.text === '1'), 'the first dot is numbered');
     assert.deepEqual(app.problems, []);
+  });
+
+  test('the back gesture goes back a screen at a time and never leaves from a game', async () => {
+    const { page } = app;
+    const url = page.url();
+    for (const stack of [['QGHomeViewController', 'GamePickerViewController'], ['QGHomeViewController']]) {
+      await clearEvents(page);
+      await page.evaluate(() => history.back());
+      const screen = await waitForEvent(page, (e) => e.type === 'screen');
+      assert.deepEqual(screen.fields.stack, stack);
+      await page.waitForTimeout(700);
+    }
+    assert.equal(page.url(), url, 'still the app');
   });
 });
 
@@ -250,6 +279,42 @@ describe('phone', () => {
   });
 });
 
+// A phone on its side (where the page cannot lock the screen upright):
+// the whole upright phone screen in the middle, black either side.
+test('a turned phone shows the whole upright app, letterboxed, and it answers touches', async () => {
+  const app = await openApp(browser, site, 'phone-turned');
+  try {
+    const { page } = app;
+    const box = await page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect();
+      return [r.x, r.y, r.width, r.height];
+    });
+    const k = 390 / 844;  // CSS pixels per point of the 390 x 844 screen
+    for (const [got, want] of box.map((v, i) => [v, [(844 - 390 * k) / 2, 0, 390 * k, 390][i]]))
+      assert.ok(Math.abs(got - want) <= 1, `the canvas is the upright screen, centred (${box})`);
+    const png = PNG.read(await page.screenshot());
+    const side = pixel(png, 30, 600), middle = pixel(png, 3 * 422, 30);
+    assert.equal(side.r + side.g + side.b, 0, 'black beside the app');
+    assert.ok(middle.r + middle.g + middle.b > 60, 'the background drawn in the middle');
+    const [play] = findNodes(await tree(page), 'QGPlayButton');
+    const p = centre(play);
+    await page.touchscreen.tap(box[0] + p.x * k, box[1] + p.y * k);
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.stack.includes('GamePickerViewController'));
+    assert.deepEqual(app.problems, []);
+  } finally {
+    await app.context.close();
+  }
+});
+
+test('the installed app is upright, its maskable icon full-bleed', async () => {
+  const manifest = JSON.parse(fs.readFileSync(path.join(siteDir, 'manifest.webmanifest'), 'utf8'));
+  assert.equal(manifest.orientation, 'portrait');
+  const maskable = manifest.icons.find((icon) => icon.purpose === 'maskable');
+  const png = PNG.read(fs.readFileSync(path.join(siteDir, maskable.src)));
+  for (const [x, y] of [[0, 0], [png.width - 1, 0], [0, png.height - 1], [png.width - 1, png.height - 1]])
+    assert.equal(png.data[(png.width * y + x) * 4 + 3], 255, `opaque at its corner (${x}, ${y})`);
+});
+
 test('a tablet-sized page draws at its own size and pixel ratio', async () => {
   const app = await openApp(browser, site, 'tablet');
   try {
@@ -299,6 +364,15 @@ test('a launch with music on plays the saved song after the first tap', async ()
     await page.touchscreen.tap(195, 120);
     await page.waitForFunction(() => window.zimbleAudioPeak > 0.02, null, { timeout: 10000, polling: 50 });
     assert.ok(await page.evaluate(() => Module.zimbleDecodes?.next > 1), 'decoded by the browser');
+
+    // Hidden (another app in front), the page is silent; shown, the song goes on.
+    await setPageHidden(page, true);
+    await page.waitForFunction(() => Module.SDL2.audioContext.state === 'suspended', null, { timeout: 5000 });
+    await page.evaluate(() => { window.zimbleAudioPeak = 0; });
+    await page.waitForTimeout(500);
+    assert.equal(await page.evaluate(() => window.zimbleAudioPeak), 0, 'nothing heard while hidden');
+    await setPageHidden(page, false);
+    await page.waitForFunction(() => window.zimbleAudioPeak > 0.02, null, { timeout: 10000, polling: 50 });
     assert.deepEqual(app.problems, []);
   } finally {
     await app.context.close();

@@ -17,6 +17,7 @@ export const devices = {
   tablet: { viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2 },
   // Cheaper frames, in which a stall of the app's own stands out.
   'phone-1x': { viewport: { width: 390, height: 844 }, deviceScaleFactor: 1 },
+  'phone-turned': { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 },
 };
 
 const types = {
