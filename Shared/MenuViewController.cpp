@@ -23,10 +23,6 @@ tk::Color catalogue(const char* name) {
     return tk::Color::named(name).value_or(tk::Color::white());
 }
 
-std::string localized(const std::string& key) {
-    return tk::Bundle::main().localizedStringForKey(key, "", "");
-}
-
 }  // namespace
 
 MenuViewController::MenuViewController()
@@ -38,7 +34,7 @@ MenuViewController::MenuViewController()
 void MenuViewController::viewDidLoad() {
     TableViewController::viewDidLoad();
     view()->setBackgroundColor(catalogue("lightestGray"));
-    setTitle("Menu");
+    setTitle(tk::localized("Menu"));
     navigationItem().largeTitleDisplayMode = tk::LargeTitleDisplayMode::Always;
     // Rows scrolled up collapse the title and pass under the bar's backdrop.
     if (auto* nav = navigationController())
@@ -72,7 +68,7 @@ std::shared_ptr<tk::Button> MenuViewController::backButton() {
 void MenuViewController::buildFooter() {
     auto footer = std::make_shared<tk::View>(tk::Rect(0, 0, view()->bounds().width(), 50));
     auto privacy = tk::Button::buttonWithType(tk::ButtonType::System);
-    tk::AttributedText title("Privacy Policy");
+    tk::AttributedText title(tk::localized("Privacy Policy"));
     tk::TextAttributes look;
     look.underlineStyle = tk::UnderlineStyle::Single;
     look.foregroundColor = tk::Color::secondaryLabel();
@@ -141,22 +137,22 @@ void MenuViewController::configureCell(tk::TableViewCell& tableCell, tk::TableVi
     auto chevron = symbol("chevron.right");
     switch (static_cast<Sections>(indexPath.section)) {
         case Sections::General:
-            cell->setTitle(displayName_ + " Settings");
+            cell->setTitle(tk::withObject(tk::localized("%@ Settings"), displayName_));
             cell->setIcon(symbol("gear"));
             cell->setRightIcon(chevron);
             return;
         case Sections::Support:
             switch (static_cast<SupportRows>(indexPath.row)) {
                 case SupportRows::Feedback:
-                    cell->setTitle("Contact Developer");
+                    cell->setTitle(tk::localized("Contact Developer"));
                     cell->setIcon(symbol("bubble.fill"));
                     break;
                 case SupportRows::LeaveAReview:
-                    cell->setTitle("Review " + displayName_);
+                    cell->setTitle(tk::withObject(tk::localized("Review %@"), displayName_));
                     cell->setIcon(symbol("star.fill"));
                     break;
                 case SupportRows::Share:
-                    cell->setTitle("Share " + displayName_);
+                    cell->setTitle(tk::withObject(tk::localized("Share %@"), displayName_));
                     cell->setIcon(symbol("square.and.arrow.up.fill"));
                     break;
             }
@@ -177,13 +173,13 @@ std::optional<std::string> MenuViewController::tableViewTitleForHeaderInSection(
                                                                                 int section) {
     switch (static_cast<Sections>(section)) {
         case Sections::General:
-            return "General";
+            return tk::localized("General");
         case Sections::Support:
-            return "Support";
+            return tk::localized("Support");
         case Sections::OtherApps:
-            return "Other Quibbo's Games";
+            return tk::localized("Other Quibbo's Games");
         case Sections::VexaApps:
-            return "Other Apps by Orvel";
+            return tk::localized("Other Apps by Orvel");
     }
     return std::nullopt;
 }
@@ -263,23 +259,23 @@ const OtherApp* MenuViewController::appAt(const tk::IndexPath& indexPath) const 
 
 void MenuViewController::presentFeedbackAlert() {
     auto alert = tk::AlertController::alertControllerWithTitle(
-        localized("I love feedback!"),
-        localized("Would you like to write an App Store review, or email the developer?"),
+        tk::localized("I love feedback!"),
+        tk::localized("Would you like to write an App Store review, or email the developer?"),
         tk::AlertControllerStyle::Alert);
     std::weak_ptr<MenuViewController> weak =
         std::dynamic_pointer_cast<MenuViewController>(shared_from_this());
     alert->addAction(tk::AlertAction::actionWithTitle(
-        localized("Write a Review"), tk::AlertActionStyle::Default, [weak](tk::AlertAction&) {
+        tk::localized("Write a Review"), tk::AlertActionStyle::Default, [weak](tk::AlertAction&) {
             if (auto self = weak.lock())
                 self->requestReview();
         }));
     alert->addAction(tk::AlertAction::actionWithTitle(
-        localized("Email Developer"), tk::AlertActionStyle::Default, [weak](tk::AlertAction&) {
+        tk::localized("Email Developer"), tk::AlertActionStyle::Default, [weak](tk::AlertAction&) {
             if (auto self = weak.lock())
                 self->presentFeedbackMail();
         }));
     alert->addAction(
-        tk::AlertAction::actionWithTitle(localized("Cancel"), tk::AlertActionStyle::Cancel));
+        tk::AlertAction::actionWithTitle(tk::localized("Cancel"), tk::AlertActionStyle::Cancel));
     presentViewController(alert, true);
 }
 
@@ -290,9 +286,10 @@ void MenuViewController::requestReview() {
 void MenuViewController::presentFeedbackMail() {
     if (!tk::MailComposeViewController::canSendMail()) {
         auto alert = tk::AlertController::alertControllerWithTitle(
-            "Error - Mail", "Unable to send mail from this device",
+            tk::localized("Error - Mail"), tk::localized("Unable to send mail from this device"),
             tk::AlertControllerStyle::Alert);
-        alert->addAction(tk::AlertAction::actionWithTitle("OK", tk::AlertActionStyle::Default));
+        alert->addAction(
+            tk::AlertAction::actionWithTitle(tk::localized("OK"), tk::AlertActionStyle::Default));
         presentViewController(alert, true);
         return;
     }
@@ -306,7 +303,7 @@ void MenuViewController::presentFeedbackMail() {
     auto version = bundle.infoValue("CFBundleShortVersionString");
     mail->setSubject(displayName_ + " - " +
                      (version && !version->empty() ? *version : std::string("No Version")));
-    mail->setMessageBody("<p>Thanks for providing me feedback!</p>", true);
+    mail->setMessageBody("<p>" + tk::localized("Thanks for providing me feedback!") + "</p>", true);
     presentViewController(mail, true);
 }
 
@@ -320,8 +317,10 @@ void MenuViewController::share(const tk::IndexPath& indexPath) {
     std::string link = ownEntry_ ? ownEntry_->storeLink() : std::string();
     if (link.empty())
         return;
+    // The whole sentence, name included, is the key translators see.
+    const std::string shareText = "Check out " + displayName_;
     auto sheet = std::make_shared<tk::ActivityViewController>(std::vector<tk::ActivityItem>{
-        tk::ActivityItem::text(localized("Check out " + displayName_)),
+        tk::ActivityItem::text(tk::localized(shareText)),
         tk::ActivityItem::url(link),
     });
     sheet->popoverSourceView = tableView()->cellForRowAtIndexPath(indexPath);
@@ -329,15 +328,17 @@ void MenuViewController::share(const tk::IndexPath& indexPath) {
 }
 
 void MenuViewController::offerStorePage(const OtherApp& app, bool secondBrand) {
-    std::string message = secondBrand ? "This will take you to " + app.name + "."
-                                      : "Open " + app.name + " in the App Store?";
+    std::string message =
+        tk::withObject(secondBrand ? tk::localized("This will take you to %@.")
+                                   : tk::localized("Open %@ in the App Store?"),
+                       app.name);
     auto alert = tk::AlertController::alertControllerWithTitle(std::nullopt, message,
                                                                tk::AlertControllerStyle::Alert);
     alert->addAction(tk::AlertAction::actionWithTitle(
-        "Cancel", tk::AlertActionStyle::Cancel,
+        tk::localized("Cancel"), tk::AlertActionStyle::Cancel,
         [](tk::AlertAction&) { QGSoundEngine::playSwishSound(); }));
     std::string link = app.storeLink();
-    alert->addAction(tk::AlertAction::actionWithTitle("OK", tk::AlertActionStyle::Default,
+    alert->addAction(tk::AlertAction::actionWithTitle(tk::localized("OK"), tk::AlertActionStyle::Default,
                                                       [link, secondBrand](tk::AlertAction&) {
                                                           if (!tk::Application::leavesTheApp(link))
                                                               return;

@@ -44,8 +44,8 @@ void NotificationManager::setupNotifications() {
 void NotificationManager::scheduleBiweeklyReminder() {
     tk::NotificationRequest request;
     request.identifier = "ZimbleReminder";
-    request.content.title = "Take a break?";
-    request.content.body = "Relax and play some Zimble";
+    request.content.title = tk::localized("Take a break?");
+    request.content.body = tk::localized("Relax and play some Zimble");
     request.content.sound = true;
     if (auto icon = tk::NotificationAttachment::make("appIcon", appIconPath()))
         request.content.attachments.push_back(*icon);

@@ -20,30 +20,46 @@ constexpr double kDimmedAlpha = 0.5;
 constexpr double kDuration = 0.3;
 constexpr int kFingers = 2;
 
-std::string localized(const std::string& key) {
-    return tk::Bundle::main().localizedStringForKey(key, "", "");
-}
+// A filled-in instruction and where its direction word and count went.
+struct FilledFormat {
+    std::string text;
+    std::optional<std::pair<size_t, size_t>> word, count;  // offset, length
+};
 
 // Fills "%@" and "%d" placeholders in order, as a translated format may
 // place them; "%%" stands for a percent sign.
-std::string fillFormat(const std::string& format, const std::string& word, int count,
-                       const std::string& suffix) {
-    std::string out;
+FilledFormat fillFormat(const std::string& format, const std::string& word, int count,
+                        const std::string& suffix) {
+    FilledFormat out;
     int objects = 0;
+    auto insert = [&out](const std::string& part) {
+        std::pair<size_t, size_t> range{out.text.size(), part.size()};
+        out.text += part;
+        return range;
+    };
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%' || i + 1 == format.size()) {
-            out += format[i];
+            out.text += format[i];
             continue;
         }
         char kind = format[++i];
-        if (kind == '@')
-            out += objects++ == 0 ? word : suffix;
-        else if (kind == 'd')
-            out += std::to_string(count);
-        else if (kind == '%')
-            out += '%';
-        else
-            out += std::string{'%', kind};
+        if (kind == '@') {
+            if (objects++ == 0) {
+                auto range = insert(word);
+                if (!out.word)
+                    out.word = range;
+            } else {
+                out.text += suffix;
+            }
+        } else if (kind == 'd') {
+            auto range = insert(std::to_string(count));
+            if (!out.count)
+                out.count = range;
+        } else if (kind == '%') {
+            out.text += '%';
+        } else {
+            out.text += std::string{'%', kind};
+        }
     }
     return out;
 }
@@ -115,7 +131,7 @@ void QGParentGate::build() {
     title->setBackgroundColor(tk::Color::clear());
     title->setFont(tk::Font::named("Rubik-Regular", 20));
     title->setTextColor(tk::Color::white());
-    title->setText(localized("For Parents"));
+    title->setText(tk::localized("For Parents"));
     // A label takes no touches, so a tap on the close control under the
     // title still reaches it.
     header->addSubview(title);
@@ -145,21 +161,24 @@ void QGParentGate::build() {
 
 tk::AttributedText QGParentGate::instructionText(const std::string& directionWord,
                                                  const tk::Color& accent) {
-    const std::string text = fillFormat(localized("Swipe %@\nwith %d finger%@ to continue."),
-                                        directionWord, kFingers, "s");
-    tk::AttributedText styled(text);
+    // The count's plural form is the translation's to choose; English keeps
+    // the suffix the format asks for.
+    const FilledFormat filled =
+        fillFormat(tk::localizedPlural("Swipe %@\nwith %d finger%@ to continue.", kFingers),
+                   directionWord, kFingers, "s");
+    tk::AttributedText styled(filled.text);
     tk::TextAttributes base;
     base.foregroundColor = tk::Color::black();
     base.font = tk::Font::named("Rubik-Bold", 18);
     styled.addAttributes(base);
     tk::TextAttributes marked;
     marked.foregroundColor = accent;
-    // Only what is there is coloured: a translation may drop either.
-    const std::string digits = std::to_string(kFingers);
-    for (const std::string& part : {directionWord, digits}) {
-        size_t at = part.empty() ? std::string::npos : text.find(part);
-        if (at != std::string::npos)
-            styled.addAttributes(marked, at, part.size());
+    // The word and the count are coloured where the format put them, wherever
+    // a translation places them; only what is there: a translation may drop
+    // either.
+    for (const auto& range : {filled.word, filled.count}) {
+        if (range && range->second > 0)
+            styled.addAttributes(marked, range->first, range->second);
     }
     tk::TextAttributes paragraph;
     paragraph.paragraphStyle = tk::ParagraphStyle{10, tk::TextAlignment::Center};

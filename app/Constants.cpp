@@ -58,19 +58,14 @@ int Constants::randomDirection() {
 }
 
 std::string Constants::stringForDirection(int direction) {
-    const char* word = "up";
     switch (direction) {
         case tk::SwipeDirection::right:
-            word = "right";
-            break;
+            return tk::localized("right");
         case tk::SwipeDirection::left:
-            word = "left";
-            break;
+            return tk::localized("left");
         case tk::SwipeDirection::down:
-            word = "down";
-            break;
+            return tk::localized("down");
         default:
-            break;
+            return tk::localized("up");
     }
-    return tk::Bundle::main().localizedStringForKey(word, "", "");
 }

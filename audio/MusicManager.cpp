@@ -2,6 +2,7 @@
 
 #include "audio/QGSoundEngine.h"
 #include "toolkit/controls/AlertController.h"
+#include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -51,11 +52,12 @@ void MusicManager::playMusicIfNeededInController(tk::ViewController& controller)
 
 void MusicManager::showNewMusicAlertInController(tk::ViewController& controller) {
     auto alert = tk::AlertController::alertControllerWithTitle(
-        "New Music!",
-        "Looks like you have music turned on!  This update includes some great new tunes. Check "
-        "out the Setting screen to select different songs",
+        tk::localized("New Music!"),
+        tk::localized("Looks like you have music turned on!  This update includes some great new "
+                      "tunes. Check out the Setting screen to select different songs"),
         tk::AlertControllerStyle::Alert);
-    alert->addAction(tk::AlertAction::actionWithTitle("Okay", tk::AlertActionStyle::Default));
+    alert->addAction(
+        tk::AlertAction::actionWithTitle(tk::localized("Okay"), tk::AlertActionStyle::Default));
     std::weak_ptr<tk::ViewController> weak = controller.shared_from_this();
     tk::RunLoop::main().async([weak, alert] {
         auto screen = weak.lock();

@@ -6,6 +6,7 @@
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/sdl/DesktopSession.h"
 #include "platform/sdl/DesktopWindow.h"
+#include "toolkit/foundation/Bundle.h"
 #include "toolkit/ui/Application.h"
 
 namespace tk {
@@ -29,7 +30,10 @@ int ApplicationMain(int argc, char** argv, const char* /*principalClassName*/,
         std::cout << "zimble " << ZIMBLE_VERSION << "\n";
         return 0;
     }
-    if (!options->applyConfiguration(error)) {
+    // The languages on offer are those of the resources the run uses.
+    if (!options->assets.empty())
+        Bundle::main().setResourcePath(options->assets);
+    if (!options->applyConfiguration(error) || !options->applyLanguage(error)) {
         std::cerr << program << ": " << error << "\n";
         return 2;
     }

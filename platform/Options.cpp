@@ -1,6 +1,7 @@
 #include "platform/Options.h"
 
 #include <charconv>
+#include <cstdlib>
 
 #include "toolkit/foundation/Bundle.h"
 
@@ -74,6 +75,13 @@ std::optional<Options> Options::parse(int argc, char** argv, std::string& error)
                 return std::nullopt;
             }
             o.device = *device;
+        } else if (arg == "--language") {
+            if (!value(o.language))
+                return std::nullopt;
+            if (o.language.empty()) {
+                error = "--language needs a language code, such as de or pt_BR";
+                return std::nullopt;
+            }
         } else if (arg == "--seed") {
             if (!value(v))
                 return std::nullopt;
@@ -106,6 +114,57 @@ bool Options::applyConfiguration(std::string& error) const {
     return true;
 }
 
+namespace {
+
+// The user's languages as gettext reads them: LANGUAGE (a list) takes
+// precedence over the locale, which is LC_ALL, else LC_MESSAGES, else LANG.
+// LANGUAGE is ignored under the "C" locale, as gettext does.
+std::vector<std::string> systemLanguages() {
+    std::string locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* value = std::getenv(name); value && *value) {
+            locale = value;
+            break;
+        }
+    }
+    std::vector<std::string> languages;
+    const char* list = std::getenv("LANGUAGE");
+    if (list && *list && locale != "C" && locale != "POSIX") {
+        std::string all = list;
+        for (size_t at = 0; at <= all.size();) {
+            size_t colon = all.find(':', at);
+            if (colon == std::string::npos)
+                colon = all.size();
+            if (colon > at)
+                languages.push_back(all.substr(at, colon - at));
+            at = colon + 1;
+        }
+    }
+    if (!locale.empty())
+        languages.push_back(locale);
+    return languages;
+}
+
+}  // namespace
+
+bool Options::applyLanguage(std::string& error) const {
+    auto& bundle = Bundle::main();
+    if (language.empty()) {
+        bundle.setPreferredLanguages(headless ? std::vector<std::string>{} : systemLanguages());
+        return true;
+    }
+    std::string chosen = bundle.setPreferredLanguages({language});
+    std::string wanted = language.substr(0, language.find_first_of("_-"));
+    if (chosen == "en" && wanted != "en") {
+        std::string available = "en";
+        for (const auto& code : bundle.availableLanguages())
+            available += " " + code;
+        error = "no translations for " + language + " (there are: " + available + ")";
+        return false;
+    }
+    return true;
+}
+
 std::string Options::helpText(const std::string& program) {
     return "Usage: " + program + R"( [options]
 
@@ -118,6 +177,9 @@ Options:
                          fresh install)
   --assets DIR           the resources folder to load images and sounds from
   --seed N               seeds the random source, for repeatable runs
+  --language CODE        the language of the texts (de, es, fr, it, nl, pl,
+                         pt_BR, sv, en); by default the system's (LANGUAGE,
+                         LC_ALL, LC_MESSAGES, LANG), and English headless
   --fullscreen           starts full screen, with the keys locked
   --kiosk                locks the keys in a window too
   --config FILE          a JSON object of configuration values that replace

@@ -35,6 +35,7 @@ struct Options {
     std::string assets;
     Device device = *Device::named("phone");
     std::optional<uint64_t> seed;
+    std::string language;  // --language: "" takes the system's (English headless)
     bool frameStats = false;
     // --config FILE and --config-value KEY=VALUE, in the order given.
     std::string configFile;
@@ -47,6 +48,11 @@ struct Options {
     // analytics endpoint, no promotion host), then --config and
     // --config-value replace values. False, with `error`, on a bad file.
     bool applyConfiguration(std::string& error) const;
+    // Chooses the language of the texts: --language, else (in the window) the
+    // system's from LANGUAGE, LC_ALL, LC_MESSAGES and LANG. Headless runs
+    // stay English unless asked, so they repeat on any machine. False, with
+    // `error`, for a --language the resources do not have.
+    bool applyLanguage(std::string& error) const;
 };
 
 }  // namespace tk::platform

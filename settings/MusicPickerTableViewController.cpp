@@ -3,6 +3,7 @@
 #include "audio/MusicManager.h"
 #include "audio/QGSoundEngine.h"
 #include "toolkit/controls/Button.h"
+#include "toolkit/foundation/Bundle.h"
 #include "toolkit/ui/NavigationBar.h"
 #include "toolkit/ui/NavigationController.h"
 
@@ -39,7 +40,7 @@ void MusicPickerTableViewController::configureTableViewCell(tk::TableViewCell& c
                                                             const tk::IndexPath& indexPath) {
     cell.setBackgroundColor(tk::Color::clear());
     if (indexPath.section == kNoMusicSection) {
-        cell.textLabel()->setText("No Music");
+        cell.textLabel()->setText(tk::localized("No Music"));
         return;
     }
     auto names = songNames();

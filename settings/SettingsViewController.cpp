@@ -15,6 +15,7 @@
 #include "toolkit/controls/Image.h"
 #include "toolkit/controls/Slider.h"
 #include "toolkit/controls/Switch.h"
+#include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/lists/LayoutAnchor.h"
 #include "toolkit/ui/Font.h"
@@ -197,23 +198,23 @@ void SettingsViewController::configureTableViewCell(tk::TableViewCell& cell, tk:
 
     switch (indexPath.section) {
         case kBorderSection:
-            label->setText("Border");
+            label->setText(tk::localized("Border"));
             dotSlider(kDotBorderSize, &SettingsViewController::borderSizeChangedAction);
             break;
         case kSizeSection:
-            label->setText("Size");
+            label->setText(tk::localized("Size"));
             dotSlider(kDotSize, &SettingsViewController::sizeChangedAction);
             break;
         case kSpeedSection:
-            label->setText("Speed");
+            label->setText(tk::localized("Speed"));
             dotSlider(kDotSpeed, &SettingsViewController::speedChangedAction);
             break;
         case kVibrateSection:
-            label->setText("Vibrate");
+            label->setText(tk::localized("Vibrate"));
             toggle("dotPopVibrate", &SettingsViewController::vibrateChangedAction);
             break;
         case kGradientSection:
-            label->setText("Gradient");
+            label->setText(tk::localized("Gradient"));
             toggle("DOT_BACKGROUND_GRADIENT", &SettingsViewController::backgroundGradientChanged);
             break;
         case kMaxLevelSection:
@@ -222,12 +223,12 @@ void SettingsViewController::configureTableViewCell(tk::TableViewCell& cell, tk:
                    &SettingsViewController::maxLevelChangedAction);
             break;
         case kMusicSection:
-            label->setText("Music");
+            label->setText(tk::localized("Music"));
             cell.setTintColor(tk::Color::white());
             cell.setAccessoryType(tk::TableViewCellAccessoryType::DisclosureIndicator);
             break;
         case kPopSoundSection:
-            label->setText("Pop Sound");
+            label->setText(tk::localized("Pop Sound"));
             toggle("dotPopSound", &SettingsViewController::popSoundChangedAction);
             break;
         default:
@@ -290,8 +291,9 @@ void SettingsViewController::popSoundChangedAction(tk::Control& sender) {
 
 std::string SettingsViewController::nameForNumberOfDots() {
     auto level = static_cast<long>(store().integerForKey("maxLevel"));
-    std::string count = level == 0 ? "Unlimited" : std::to_string(level);
-    return count + " Dots";
+    if (level == 0)
+        return tk::localized("Unlimited Dots");
+    return tk::withObject(tk::localizedPlural("%@ Dots", level), std::to_string(level));
 }
 
 void SettingsViewController::setLabelForNumberOfDots() {

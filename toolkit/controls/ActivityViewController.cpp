@@ -6,6 +6,7 @@
 #include "toolkit/controls/ImageView.h"
 #include "toolkit/controls/Label.h"
 #include "toolkit/controls/Pasteboard.h"
+#include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Events.h"
 #include "toolkit/ui/Application.h"
 #include "toolkit/ui/TapGestureRecognizer.h"
@@ -171,9 +172,9 @@ void ActivityViewController::loadView() {
         actionsCard_->addSubview(row);
         buttons_.push_back(row);
     };
-    addRow("Copy", "doc.on.doc", kActivityTypeCopyToPasteboard);
+    addRow(localized("Copy"), "doc.on.doc", kActivityTypeCopyToPasteboard);
     if (!firstURL().empty())
-        addRow("Open in Browser", "safari", kActivityTypeOpenInBrowser);
+        addRow(localized("Open in Browser"), "safari", kActivityTypeOpenInBrowser);
     for (auto& line : separators_)
         actionsCard_->addSubview(line);
     preferredContentSize = {kPopoverWidth, panelHeight(0)};

@@ -55,6 +55,29 @@ nlohmann::json readObject(const fs::path& path) {
     return json;
 }
 
+// A catalogue is a few kilobytes; anything far larger is not one.
+constexpr std::uintmax_t kCatalogueLimit = 1 << 20;
+
+bool readCatalogueFile(const fs::path& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        error = "not a regular file";
+        return false;
+    }
+    auto size = fs::file_size(path, ec);
+    if (ec || size > kCatalogueLimit) {
+        error = ec ? ec.message() : "larger than " + std::to_string(kCatalogueLimit) + " bytes";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+    if (!in && !in.eof()) {
+        error = "a read error";
+        return false;
+    }
+    return true;
+}
+
 // The text, number and boolean fields of an object, as text.
 std::map<std::string, std::string> textFields(const nlohmann::json& json) {
     std::map<std::string, std::string> result;
@@ -92,6 +115,7 @@ void Bundle::setResourcePath(const std::string& path) {
     root_ = path;
     tables_.clear();
     jsonFiles_.clear();
+    catalogue_.reset();
 }
 
 std::string Bundle::pathForResource(const std::string& name, const std::string& type) const {
@@ -223,17 +247,122 @@ const std::map<std::string, std::string>& Bundle::table(const std::string& name)
     return it->second;
 }
 
+const MessageCatalogue& Bundle::catalogue() const {
+    if (catalogue_)
+        return *catalogue_;
+    catalogue_.emplace();
+    if (language_ == "en")
+        return *catalogue_;
+    fs::path path = fs::path(root_) / "locale" / (language_ + ".po");
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return *catalogue_;
+    std::string text, error;
+    if (!readCatalogueFile(path, text, error)) {
+        logOnce("catalogue:" + path.string(), "The translations in " + path.string() +
+                                                  " cannot be read (" + error +
+                                                  "); the texts show in English");
+        return *catalogue_;
+    }
+    *catalogue_ = MessageCatalogue::parse(text, error);
+    if (!error.empty())
+        logOnce("catalogue:" + path.string(), "The translations in " + path.string() +
+                                                  " are damaged (" + error +
+                                                  ") and were ignored; the texts show in English");
+    return *catalogue_;
+}
+
 std::string Bundle::localizedStringForKey(const std::string& key, const std::string& value,
                                           const std::string& tableName) const {
-    const auto& t = table(tableName.empty() ? "Localizable" : tableName);
+    const bool defaultTable = tableName.empty() || tableName == "Localizable";
+    if (defaultTable) {
+        if (auto translated = catalogue().translation(key))
+            return *translated;
+    }
+    const auto& t = table(defaultTable ? "Localizable" : tableName);
     auto it = t.find(key);
     if (it != t.end())
         return it->second;
     return value.empty() ? key : value;
 }
 
+std::string Bundle::localizedPluralStringForKey(const std::string& key, long count) const {
+    if (auto translated = catalogue().translation(key, count))
+        return *translated;
+    return localizedStringForKey(key, "", "");
+}
+
 void Bundle::setLanguage(const std::string& language) {
     language_ = language.empty() ? "en" : language;
+    catalogue_.reset();
+}
+
+std::vector<std::string> Bundle::availableLanguages() const {
+    std::vector<std::string> languages;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(root_) / "locale", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->path().extension() == ".po")
+            languages.push_back(it->path().stem().string());
+    }
+    std::error_code tablesError;
+    for (fs::directory_iterator it(fs::path(root_) / "strings", tablesError), end;
+         !tablesError && it != end; it.increment(tablesError)) {
+        std::string name = it->path().filename().string();
+        if (name != "en")
+            languages.push_back(name);
+    }
+    std::sort(languages.begin(), languages.end());
+    languages.erase(std::unique(languages.begin(), languages.end()), languages.end());
+    return languages;
+}
+
+const std::string& Bundle::setPreferredLanguages(const std::vector<std::string>& languages) {
+    const auto available = availableLanguages();
+    auto have = [&](const std::string& code) {
+        return std::binary_search(available.begin(), available.end(), code);
+    };
+    for (const auto& wanted : languages) {
+        // "pt_BR.UTF-8@euro" and "pt-BR" name pt_BR; "C" and "POSIX" no language.
+        std::string code = wanted.substr(0, wanted.find_first_of(".@"));
+        std::replace(code.begin(), code.end(), '-', '_');
+        if (code.empty() || code == "C" || code == "POSIX")
+            continue;
+        size_t underscore = code.find('_');
+        std::transform(code.begin(), code.begin() + std::min(underscore, code.size()),
+                       code.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (underscore != std::string::npos)
+            std::transform(code.begin() + underscore, code.end(), code.begin() + underscore,
+                           [](unsigned char c) { return std::toupper(c); });
+        std::string base = code.substr(0, underscore);
+        if (base == "en")
+            break;
+        if (have(code)) {
+            setLanguage(code);
+            return language_;
+        }
+        if (have(base)) {
+            setLanguage(base);
+            return language_;
+        }
+    }
+    setLanguage("en");
+    return language_;
+}
+
+std::string localized(const std::string& english) {
+    return Bundle::main().localizedStringForKey(english, "", "");
+}
+
+std::string localizedPlural(const std::string& english, long count) {
+    return Bundle::main().localizedPluralStringForKey(english, count);
+}
+
+std::string withObject(const std::string& format, const std::string& object) {
+    std::string out = format;
+    if (size_t at = out.find("%@"); at != std::string::npos)
+        out.replace(at, 2, object);
+    return out;
 }
 
 }  // namespace tk

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/foundation/MessageCatalogue.h"
+
 namespace tk {
 
 // The app's resources: the resources/ folder found next to the installed
@@ -44,21 +46,46 @@ class Bundle {
 
     // The translation of `key` in `table` ("Localizable" when empty) for the
     // current language; else `value` when not empty; else the key itself.
+    // The default table is the language's catalogue (locale/<language>.po),
+    // then strings/<language>/Localizable.json.
     std::string localizedStringForKey(const std::string& key, const std::string& value,
                                       const std::string& table) const;
+    // The same for a text that has plural forms: the form for `count`.
+    std::string localizedPluralStringForKey(const std::string& key, long count) const;
+
+    // The language whose texts show, as a code ("de", "pt_BR"); "en" shows
+    // the keys themselves.
     void setLanguage(const std::string& language);
     const std::string& language() const { return language_; }
+    // Chooses the first language of a preference list (most wanted first;
+    // "de_DE.UTF-8", "pt-BR" and "C" forms taken) that the resources have,
+    // trying a regional code's language after it (pt_BR, then pt); English
+    // when none is there. Returns the chosen code.
+    const std::string& setPreferredLanguages(const std::vector<std::string>& languages);
+    // The languages the resources translate to, sorted; English not among them.
+    std::vector<std::string> availableLanguages() const;
 
   private:
     Bundle();
     const std::map<std::string, std::string>& table(const std::string& name) const;
+    const MessageCatalogue& catalogue() const;
     std::optional<std::string> jsonValue(const std::string& file, const std::string& key) const;
 
     std::string root_;
     std::string language_ = "en";
     mutable std::map<std::string, std::map<std::string, std::string>> tables_;
     mutable std::map<std::string, std::map<std::string, std::string>> jsonFiles_;
+    mutable std::optional<MessageCatalogue> catalogue_;
     std::map<std::string, std::string> configurationOverrides_;
 };
+
+// The main bundle's translation of an English text; the text itself where
+// there is none.
+std::string localized(const std::string& english);
+// The same for a text with plural forms, in the form `count` takes.
+std::string localizedPlural(const std::string& english, long count);
+// A format with its first "%@" filled with `object` ("Review %@" and the
+// app's name); a format without one is returned as it is.
+std::string withObject(const std::string& format, const std::string& object);
 
 }  // namespace tk

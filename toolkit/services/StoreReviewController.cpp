@@ -59,11 +59,12 @@ void showCard() {
     if (name.empty())
         name = Bundle::main().infoValue("CFBundleName").value_or("this app");
     auto card = AlertController::alertControllerWithTitle(
-        "Enjoying " + name + "?", "Leave a review in the store to help others find it.",
+        withObject(localized("Enjoying %@?"), name),
+        localized("Leave a review in the store to help others find it."),
         AlertControllerStyle::Alert);
-    card->addAction(AlertAction::actionWithTitle("Not Now", AlertActionStyle::Cancel));
+    card->addAction(AlertAction::actionWithTitle(localized("Not Now"), AlertActionStyle::Cancel));
     card->addAction(
-        AlertAction::actionWithTitle("Review", AlertActionStyle::Default, [](AlertAction&) {
+        AlertAction::actionWithTitle(localized("Review"), AlertActionStyle::Default, [](AlertAction&) {
             std::string link = StoreReviewController::appStoreLink();
             if (!link.empty())
                 Application::shared().openURL(link);

@@ -214,12 +214,12 @@ void UserNotificationCenter::askUser(std::function<void(bool)> answer) {
         }
         std::string app = Bundle::main().infoValue("CFBundleDisplayName").value_or("This app");
         auto alert = AlertController::alertControllerWithTitle(
-            "\u201c" + app + "\u201d Would Like to Send You Notifications",
-            "Notifications may include alerts, sounds and icon badges.",
+            withObject(localized("\u201c%@\u201d Would Like to Send You Notifications"), app),
+            localized("Notifications may include alerts, sounds and icon badges."),
             AlertControllerStyle::Alert);
-        alert->addAction(AlertAction::actionWithTitle("Don't Allow", AlertActionStyle::Cancel,
+        alert->addAction(AlertAction::actionWithTitle(localized("Don't Allow"), AlertActionStyle::Cancel,
                                                       [answer](auto&) { answer(false); }));
-        alert->addAction(AlertAction::actionWithTitle("Allow", AlertActionStyle::Default,
+        alert->addAction(AlertAction::actionWithTitle(localized("Allow"), AlertActionStyle::Default,
                                                       [answer](auto&) { answer(true); }));
         top->presentViewController(alert, true, nullptr);
     });
