@@ -181,4 +181,8 @@ std::optional<std::string> Label::displayedText() const {
     return t;
 }
 
+bool Label::isTextTruncated() const {
+    return displayedText() && currentLayout().isTruncated();
+}
+
 }  // namespace tk

@@ -63,6 +63,7 @@ class Label : public View, public IntrinsicContentSizing {
     void drawRect(GraphicsContext& context, const Rect& rect) override;
     void layoutSubviews() override;
     std::optional<std::string> displayedText() const override;
+    bool isTextTruncated() const override;
 
   protected:
     // The text with the label's own attributes under it.

@@ -56,8 +56,11 @@ nlohmann::json describe(const View& view, bool presentation) {
         {"hidden", view.isHidden()},
         {"interactive", view.isUserInteractionEnabled()},
     };
-    if (auto text = view.displayedText())
+    if (auto text = view.displayedText()) {
         node["text"] = *text;
+        if (view.isTextTruncated())
+            node["truncated"] = true;
+    }
     if (auto image = view.displayedImageName())
         node["image"] = *image;
     nlohmann::json children = nlohmann::json::array();

@@ -160,6 +160,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
     // --- what the view tree dump shows ---
     virtual std::optional<std::string> displayedText() const { return std::nullopt; }
+    // Whether the shown text is cut short (an ellipsis, or lines left out).
+    virtual bool isTextTruncated() const { return false; }
     virtual std::optional<std::string> displayedImageName() const { return std::nullopt; }
     // The most derived class name, as written in the code.
     std::string className() const;
