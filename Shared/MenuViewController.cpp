@@ -328,25 +328,24 @@ void MenuViewController::share(const tk::IndexPath& indexPath) {
 }
 
 void MenuViewController::offerStorePage(const OtherApp& app, bool secondBrand) {
-    std::string message =
-        tk::withObject(secondBrand ? tk::localized("This will take you to %@.")
-                                   : tk::localized("Open %@ in the App Store?"),
-                       app.name);
+    std::string message = tk::withObject(secondBrand ? tk::localized("This will take you to %@.")
+                                                     : tk::localized("Open %@ in the App Store?"),
+                                         app.name);
     auto alert = tk::AlertController::alertControllerWithTitle(std::nullopt, message,
                                                                tk::AlertControllerStyle::Alert);
     alert->addAction(tk::AlertAction::actionWithTitle(
         tk::localized("Cancel"), tk::AlertActionStyle::Cancel,
         [](tk::AlertAction&) { QGSoundEngine::playSwishSound(); }));
     std::string link = app.storeLink();
-    alert->addAction(tk::AlertAction::actionWithTitle(tk::localized("OK"), tk::AlertActionStyle::Default,
-                                                      [link, secondBrand](tk::AlertAction&) {
-                                                          if (!tk::Application::leavesTheApp(link))
-                                                              return;
-                                                          if (secondBrand)
-                                                              QGSoundEngine::playSwishSound();
-                                                          else
-                                                              QGSoundEngine::playConfirmed();
-                                                          tk::Application::shared().openURL(link);
-                                                      }));
+    alert->addAction(tk::AlertAction::actionWithTitle(
+        tk::localized("OK"), tk::AlertActionStyle::Default, [link, secondBrand](tk::AlertAction&) {
+            if (!tk::Application::leavesTheApp(link))
+                return;
+            if (secondBrand)
+                QGSoundEngine::playSwishSound();
+            else
+                QGSoundEngine::playConfirmed();
+            tk::Application::shared().openURL(link);
+        }));
     presentViewController(alert, true);
 }

@@ -132,6 +132,8 @@ void QGParentGate::build() {
     title->setFont(tk::Font::named("Rubik-Regular", 20));
     title->setTextColor(tk::Color::white());
     title->setText(tk::localized("For Parents"));
+    title->setAdjustsFontSizeToFitWidth(true);
+    title->setMinimumScaleFactor(0.75);
     // A label takes no touches, so a tap on the close control under the
     // title still reaches it.
     header->addSubview(title);

@@ -83,6 +83,9 @@ const std::shared_ptr<tk::Label>& SettingsTableViewCell::titleLabel() {
     if (!titleLabel_) {
         titleLabel_ = std::make_shared<tk::Label>();
         titleLabel_->setFont(tk::Font::named("Poppins-Medium", 16));
+        // Titles in longer languages shrink a little rather than lose their end.
+        titleLabel_->setAdjustsFontSizeToFitWidth(true);
+        titleLabel_->setMinimumScaleFactor(0.75);
     }
     return titleLabel_;
 }

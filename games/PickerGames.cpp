@@ -49,24 +49,26 @@ void PickerGameDescriptor::launch(tk::ViewController& presenting) {
     nav->setNavigationBarHidden(true, false);
 }
 
-ClassicGame::ClassicGame() : PickerGameDescriptor(tk::localized("Classic"), tk::localized("Tap colorful dots")) {}
+ClassicGame::ClassicGame()
+    : PickerGameDescriptor(tk::localized("Classic"), tk::localized("Tap colorful dots")) {}
 std::shared_ptr<tk::ViewController> ClassicGame::makeScreen() const {
     return std::make_shared<ZBGameViewController>();
 }
 
-CollectorGame::CollectorGame() : PickerGameDescriptor(tk::localized("Collector"), tk::localized("Drag to collect")) {}
+CollectorGame::CollectorGame()
+    : PickerGameDescriptor(tk::localized("Collector"), tk::localized("Drag to collect")) {}
 std::shared_ptr<tk::ViewController> CollectorGame::makeScreen() const {
     return std::make_shared<GameViewController>();
 }
 
-CountingGame::CountingGame() : PickerGameDescriptor(tk::localized("Counting"),
-                                                 tk::localized("Practice counting numbers")) {}
+CountingGame::CountingGame()
+    : PickerGameDescriptor(tk::localized("Counting"), tk::localized("Practice counting numbers")) {}
 std::shared_ptr<tk::ViewController> CountingGame::makeScreen() const {
     return std::make_shared<CountingGameViewController>();
 }
 
-RattleGame::RattleGame() : PickerGameDescriptor(tk::localized("Confetti"),
-                                               tk::localized("Shake, tap & drag for fun")) {}
+RattleGame::RattleGame()
+    : PickerGameDescriptor(tk::localized("Confetti"), tk::localized("Shake, tap & drag for fun")) {}
 std::shared_ptr<tk::ViewController> RattleGame::makeScreen() const {
     return std::make_shared<RattleGameViewController>();
 }

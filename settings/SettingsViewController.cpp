@@ -170,6 +170,9 @@ void SettingsViewController::configureTableViewCell(tk::TableViewCell& cell, tk:
     auto& label = cell.textLabel();
     label->setFont(tk::Font::named("Rubik-Bold", 18));
     label->setTextColor(tk::Color::white());
+    // Beside a slider a long name in some languages would lose its end.
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.75);
     cell.setAccessoryView(nullptr);
     // A reused cell may have been the Music row.
     cell.setAccessoryType(tk::TableViewCellAccessoryType::None);

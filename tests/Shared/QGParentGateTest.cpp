@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/AppFixture.h"
+#include "app/Constants.h"
 #include "toolkit/controls/ImageView.h"
 #include "toolkit/controls/Label.h"
 #include "toolkit/foundation/Bundle.h"
@@ -280,4 +281,26 @@ TEST_F(QGParentGateTest, AGateWithoutAnActionOnlyDismissesItself) {
     swipe(vectorOf(D::left), 2);
     advance(0.35);
     EXPECT_FALSE(onScreen(*gate));
+}
+
+TEST_F(QGParentGateTest, EveryLanguageColoursItsOwnDirectionWordAndDigitWherePlaced) {
+    auto& bundle = tk::Bundle::main();
+    bundle.setResourcePath(std::string(ZIMBLE_SOURCE_DIR) + "/resources");
+    const tk::Color accent(0.7, 0.1, 0.1);
+    for (const std::string& language : bundle.availableLanguages()) {
+        bundle.setLanguage(language);
+        for (int direction : {D::right, D::left, D::up, D::down}) {
+            const std::string word = Constants::stringForDirection(direction);
+            auto text = QGParentGate::instructionText(word, accent);
+            std::string coloured;
+            for (const auto& run : text.runs())
+                if (run.attributes.foregroundColor == accent)
+                    coloured += text.string().substr(run.start, run.length) + "|";
+            SCOPED_TRACE(language + ": " + text.string());
+            // The word and the digit, each once, in the order the sentence has them.
+            const bool wordFirst = text.string().find(word) < text.string().find('2');
+            EXPECT_EQ(coloured, wordFirst ? word + "|2|" : "2|" + word + "|");
+            EXPECT_EQ(text.string().find("%"), std::string::npos);
+        }
+    }
 }

@@ -21,6 +21,8 @@ constexpr Color kSeparator{0.24, 0.24, 0.26, 0.22};
 constexpr Color kPressed{0.82, 0.82, 0.85};
 constexpr Color kDestructive{1.0, 0.231, 0.188};
 constexpr double kDimAlpha = 0.2;
+// How far an action title may shrink to fit its button.
+constexpr double kFittingScale = 0.75;
 
 std::shared_ptr<View> hairline(const Rect& frame) {
     auto line = std::make_shared<View>(frame);
@@ -130,6 +132,10 @@ void AlertController::loadView() {
         button->titleLabel()->setFont(action->style() == AlertActionStyle::Cancel
                                           ? Font::boldSystemFont(17)
                                           : Font::systemFont(17));
+        // A longer word in another language shrinks a little rather than
+        // losing its end, as a platform alert's buttons do.
+        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        button->titleLabel()->setMinimumScaleFactor(kFittingScale);
         button->setEnabled(action->isEnabled());
         Rect frame = sideBySide ? Rect(i * width / 2, y, width / 2, kActionHeight)
                                 : Rect(0, y + i * kActionHeight, width, kActionHeight);

@@ -259,16 +259,16 @@ const MessageCatalogue& Bundle::catalogue() const {
         return *catalogue_;
     std::string text, error;
     if (!readCatalogueFile(path, text, error)) {
-        logOnce("catalogue:" + path.string(), "The translations in " + path.string() +
-                                                  " cannot be read (" + error +
-                                                  "); the texts show in English");
+        logOnce("catalogue:" + path.string() + error, "The translations in " + path.string() +
+                                                          " cannot be read (" + error +
+                                                          "); the texts show in English");
         return *catalogue_;
     }
     *catalogue_ = MessageCatalogue::parse(text, error);
     if (!error.empty())
-        logOnce("catalogue:" + path.string(), "The translations in " + path.string() +
-                                                  " are damaged (" + error +
-                                                  ") and were ignored; the texts show in English");
+        logOnce("catalogue:" + path.string() + error,
+                "The translations in " + path.string() + " are damaged (" + error +
+                    ") and were ignored; the texts show in English");
     return *catalogue_;
 }
 
@@ -329,8 +329,8 @@ const std::string& Bundle::setPreferredLanguages(const std::vector<std::string>&
         if (code.empty() || code == "C" || code == "POSIX")
             continue;
         size_t underscore = code.find('_');
-        std::transform(code.begin(), code.begin() + std::min(underscore, code.size()),
-                       code.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(code.begin(), code.begin() + std::min(underscore, code.size()), code.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (underscore != std::string::npos)
             std::transform(code.begin() + underscore, code.end(), code.begin() + underscore,
                            [](unsigned char c) { return std::toupper(c); });

@@ -183,16 +183,35 @@ std::optional<std::string> quoted(std::string_view line, size_t at) {
         if (++i == line.size())
             return std::nullopt;
         switch (line[i]) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case 'a': out += '\a'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'v': out += '\v'; break;
-            case '\\': out += '\\'; break;
-            case '"': out += '"'; break;
-            default: return std::nullopt;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'a':
+                out += '\a';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'v':
+                out += '\v';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '"':
+                out += '"';
+                break;
+            default:
+                return std::nullopt;
         }
     }
     return std::nullopt;
@@ -332,8 +351,8 @@ MessageCatalogue MessageCatalogue::parse(std::string_view text, std::string& err
             size_t rule = forms.find("plural=", count == std::string::npos ? 0 : count + 9);
             if (count == std::string::npos || rule == std::string::npos)
                 return damaged("a Plural-Forms header without nplurals and plural");
-            std::string countText = trimmed(forms.substr(count + 9, forms.find(';', count) -
-                                                                        count - 9));
+            std::string countText =
+                trimmed(forms.substr(count + 9, forms.find(';', count) - count - 9));
             std::string ruleText = trimmed(forms.substr(rule + 7));
             if (!ruleText.empty() && ruleText.back() == ';')
                 ruleText.pop_back();

@@ -63,8 +63,8 @@ void showCard() {
         localized("Leave a review in the store to help others find it."),
         AlertControllerStyle::Alert);
     card->addAction(AlertAction::actionWithTitle(localized("Not Now"), AlertActionStyle::Cancel));
-    card->addAction(
-        AlertAction::actionWithTitle(localized("Review"), AlertActionStyle::Default, [](AlertAction&) {
+    card->addAction(AlertAction::actionWithTitle(
+        localized("Review"), AlertActionStyle::Default, [](AlertAction&) {
             std::string link = StoreReviewController::appStoreLink();
             if (!link.empty())
                 Application::shared().openURL(link);

@@ -217,7 +217,8 @@ void UserNotificationCenter::askUser(std::function<void(bool)> answer) {
             withObject(localized("\u201c%@\u201d Would Like to Send You Notifications"), app),
             localized("Notifications may include alerts, sounds and icon badges."),
             AlertControllerStyle::Alert);
-        alert->addAction(AlertAction::actionWithTitle(localized("Don't Allow"), AlertActionStyle::Cancel,
+        alert->addAction(AlertAction::actionWithTitle(localized("Don't Allow"),
+                                                      AlertActionStyle::Cancel,
                                                       [answer](auto&) { answer(false); }));
         alert->addAction(AlertAction::actionWithTitle(localized("Allow"), AlertActionStyle::Default,
                                                       [answer](auto&) { answer(true); }));
