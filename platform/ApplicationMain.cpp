@@ -33,7 +33,7 @@ int ApplicationMain(int argc, char** argv, const char* /*principalClassName*/,
     // The languages on offer are those of the resources the run uses.
     if (!options->assets.empty())
         Bundle::main().setResourcePath(options->assets);
-    if (!options->applyConfiguration(error) || !options->applyLanguage(error)) {
+    if (!options->applyConfiguration(error) || !options->checkLanguage(error)) {
         std::cerr << program << ": " << error << "\n";
         return 2;
     }

@@ -147,22 +147,28 @@ std::vector<std::string> systemLanguages() {
 
 }  // namespace
 
-bool Options::applyLanguage(std::string& error) const {
-    auto& bundle = Bundle::main();
-    if (language.empty()) {
-        bundle.setPreferredLanguages(headless ? std::vector<std::string>{} : systemLanguages());
+std::vector<std::string> Options::preferredLanguages() const {
+    if (!language.empty())
+        return {language};
+    return headless ? std::vector<std::string>{} : systemLanguages();
+}
+
+bool Options::checkLanguage(std::string& error) const {
+    if (language.empty())
         return true;
+    const std::string wanted = language.substr(0, language.find_first_of("_-."));
+    const auto available = Bundle::main().availableLanguages();
+    for (const auto& code : available) {
+        if (code.substr(0, code.find('_')) == wanted)
+            return true;
     }
-    std::string chosen = bundle.setPreferredLanguages({language});
-    std::string wanted = language.substr(0, language.find_first_of("_-"));
-    if (chosen == "en" && wanted != "en") {
-        std::string available = "en";
-        for (const auto& code : bundle.availableLanguages())
-            available += " " + code;
-        error = "no translations for " + language + " (there are: " + available + ")";
-        return false;
-    }
-    return true;
+    if (wanted == "en" || wanted == "C")
+        return true;
+    error = "no translations for " + language + " (there are: en";
+    for (const auto& code : available)
+        error += " " + code;
+    error += ")";
+    return false;
 }
 
 std::string Options::helpText(const std::string& program) {

@@ -48,11 +48,12 @@ struct Options {
     // analytics endpoint, no promotion host), then --config and
     // --config-value replace values. False, with `error`, on a bad file.
     bool applyConfiguration(std::string& error) const;
-    // Chooses the language of the texts: --language, else (in the window) the
-    // system's from LANGUAGE, LC_ALL, LC_MESSAGES and LANG. Headless runs
-    // stay English unless asked, so they repeat on any machine. False, with
-    // `error`, for a --language the resources do not have.
-    bool applyLanguage(std::string& error) const;
+    // The languages to show the texts in: --language, else (in the window)
+    // the system's from LANGUAGE, LC_ALL, LC_MESSAGES and LANG. Headless
+    // runs stay English unless asked, so they repeat on any machine.
+    std::vector<std::string> preferredLanguages() const;
+    // False, with `error`, for a --language the resources do not translate to.
+    bool checkLanguage(std::string& error) const;
 };
 
 }  // namespace tk::platform

@@ -26,6 +26,7 @@ void installPlatform(const Platform& platform) {
         UserDefaults::setWriteObserver(platform.persist);
     if (!platform.resourcePath.empty())
         Bundle::main().setResourcePath(platform.resourcePath);
+    Bundle::main().setPreferredLanguages(platform.preferredLanguages);
     if (platform.seed)
         setRandomSource(makeSeededRandom(*platform.seed));
 

@@ -11,7 +11,8 @@ namespace tk::platform {
 // itself in between (the headless runner's event lines).
 //
 // Installs the platform's pieces in the toolkit, in this order: the clock,
-// storage and resources, the random seed, the audio back end and song
+// storage, resources and
+// language, the random seed, the audio back end and song
 // decoder, the system services, local notifications (which then load their
 // state), the accelerometer source, the HTTP transport, the web page engine,
 // the log. Before launch, on the main thread.

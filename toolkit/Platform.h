@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "toolkit/foundation/HTTPTransport.h"
 #include "toolkit/foundation/Log.h"
@@ -49,6 +50,9 @@ struct Platform {
     std::function<void()> persist;
     // The resources folder; empty for the one built in.
     std::string resourcePath;
+    // The user's languages, most wanted first ("de_DE.UTF-8", "pt-BR"); the
+    // texts show in the first the resources translate to, else in English.
+    std::vector<std::string> preferredLanguages;
     // Seeds the random source; none leaves it unseeded.
     std::optional<uint64_t> seed;
 

@@ -98,6 +98,7 @@ bool HeadlessRunner::start() {
     }
     pieces.dataDirectory = dataDir_;
     pieces.resourcePath = options_.assets;
+    pieces.preferredLanguages = options_.preferredLanguages();
     pieces.seed = options_.seed;
     pieces.audio = Platform::Audio::Recording;
     ScriptedServices::shared().reset();

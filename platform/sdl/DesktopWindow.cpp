@@ -403,6 +403,7 @@ int DesktopWindow::run(const std::string& delegateClassName) {
     };
     pieces.dataDirectory = options_.dataDir;
     pieces.resourcePath = options_.assets;
+    pieces.preferredLanguages = options_.preferredLanguages();
     pieces.seed = options_.seed;
     pieces.systemServices = std::make_shared<DesktopSystemServices>();
     session_ = std::make_unique<DesktopSession>(DesktopSession::ownProgram());

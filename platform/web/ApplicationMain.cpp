@@ -20,6 +20,7 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName) {
     pieces.persist = BrowserStorage::persist;
     // The packed resources (resources.data) are mounted here.
     pieces.resourcePath = "/resources";
+    pieces.preferredLanguages = BrowserServices::preferredLanguages();
     pieces.seed = BrowserAutomation::seedInQuery();
     pieces.systemServices = std::make_shared<BrowserServices>();
     pieces.notificationPrompt = BrowserNotifications::prompt();

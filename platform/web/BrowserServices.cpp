@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 
 #include "toolkit/foundation/Events.h"
@@ -11,6 +12,23 @@
 namespace tk::platform {
 
 namespace {
+
+// clang-format off
+// One code a line, in a string the caller frees.
+EM_JS(char*, browserLanguages, (), {
+    var list = [];
+    var asked = new URLSearchParams(location.search).get('lang');
+    if (asked) list.push(asked);
+    var own = navigator.languages && navigator.languages.length ? navigator.languages
+                                                                : [navigator.language || ''];
+    for (var i = 0; i < own.length; ++i) list.push(String(own[i]));
+    var text = list.join('\n');
+    var size = lengthBytesUTF8(text) + 1;
+    var out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
+// clang-format on
 
 // clang-format off
 EM_JS(void, tellPage, (const char* typeText, const char* fieldsText), {
@@ -57,6 +75,22 @@ bool BrowserServices::openURL(const std::string& url) {
 
 bool BrowserServices::hasHandlerForScheme(const std::string& scheme) {
     return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+std::vector<std::string> BrowserServices::preferredLanguages() {
+    std::vector<std::string> languages;
+    char* text = browserLanguages();
+    if (!text)
+        return languages;
+    std::string all = text;
+    std::free(text);
+    for (size_t at = 0; at <= all.size();) {
+        size_t end = std::min(all.find('\n', at), all.size());
+        if (end > at)
+            languages.push_back(all.substr(at, end - at));
+        at = end + 1;
+    }
+    return languages;
 }
 
 }  // namespace tk::platform

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "toolkit/foundation/SystemServices.h"
 
 namespace tk::platform {
@@ -12,6 +15,9 @@ class BrowserServices : public SystemServices {
   public:
     // Tells the page every toolkit event from now on. Before launch.
     static void forwardEvents();
+    // The visitor's languages, most wanted first: the page's ?lang=CODE,
+    // then the browser's own list (navigator.languages).
+    static std::vector<std::string> preferredLanguages();
 
     // Only http, https and mailto leave: a link of another scheme
     // (javascript:, file:, ...) could act inside this page.
