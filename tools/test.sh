@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 bash tools/build.sh release
+# The translations: the template matches the code, every catalogue is whole.
+bash tools/update-locale.sh --check
 # A test that fails is run once more before the run counts as failed: a
 # handful of tests with real threads and a local server can lose a race on a
 # loaded machine. The second failure still fails the run, and each retry is
