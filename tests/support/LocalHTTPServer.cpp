@@ -201,6 +201,7 @@ void LocalHTTPServer::answer(int client) {
             route = Route{404, {{"Content-Type", "text/html"}}, "<h1>Not Found</h1>"};
         else
             route = found->second;
+        requests_[index].status = route.status;
     }
     auto until = Clock::now() + std::chrono::duration<double>(route.delay);
     while (!stopping_ && (route.silent || Clock::now() < until))

@@ -30,6 +30,9 @@ class LocalHTTPServer {
         std::string path;  // with its query
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
+        // The status it was answered with; 0 while unanswered, or when the
+        // client left before its body was whole.
+        int status = 0;
         std::string header(const std::string& name) const;
     };
 

@@ -55,11 +55,14 @@ class SignalClientTest : public ::testing::Test {
     }
     std::vector<LocalHTTPServer::Request> accepted() const {
         // The server answers every request with the route's status at the
-        // time; the test knows which requests came while it answered 200.
+        // time; the test knows which requests came while it answered 200. A
+        // request of a client shut down mid-transfer can reach the server
+        // after that: only what it answered with 200 counts.
         std::vector<LocalHTTPServer::Request> out;
         auto all = server.requests();
         for (size_t i = failures_; i < all.size(); ++i)
-            out.push_back(all[i]);
+            if (all[i].status == 200)
+                out.push_back(all[i]);
         return out;
     }
     void screen(const std::string& name) { client().send("ScreenViewed", {{"screen", name}}); }
