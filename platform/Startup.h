@@ -11,10 +11,9 @@ namespace tk::platform {
 // itself in between (the headless runner's event lines).
 //
 // Installs the platform's pieces in the toolkit, in this order: the clock,
-// storage, resources and
-// language, the random seed, the audio back end and song
-// decoder, the system services, local notifications (which then load their
-// state), the accelerometer source, the HTTP transport, the web page engine,
+// storage, resources and language, the random seed, the audio back end and
+// song decoder, the system services, local notifications (which then load
+// their state), the accelerometer source, the HTTP transport, the web page engine,
 // the log. Before launch, on the main thread.
 void installPlatform(const Platform& platform);
 // Launches the app by its delegate's class; false, with a message on `err`,
