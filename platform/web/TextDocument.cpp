@@ -179,9 +179,9 @@ Size TextDocument::layout(Size viewport) {
     return {viewport.width, std::max(viewport.height, y + kMargin - kSpacing)};
 }
 
-void TextDocument::draw(GraphicsContext& context) {
+void TextDocument::draw(GraphicsContext& context, const Rect& region) {
     for (const Block& block : blocks_)
-        if (block.layout)
+        if (block.layout && block.frame.intersects(region))
             block.layout->draw(context, block.frame);
 }
 

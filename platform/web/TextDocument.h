@@ -29,7 +29,8 @@ class TextDocument : public WebDocument {
     // Nothing to fetch: style sheets and images are not shown.
     void startLoads() override {}
     Size layout(Size viewport) override;
-    void draw(GraphicsContext& context) override;
+    // Draws the blocks that lie in `region`.
+    void draw(GraphicsContext& context, const Rect& region) override;
     bool tap(Point p) override;
     bool isComplete() const override { return true; }
     const std::string& title() const override { return title_; }

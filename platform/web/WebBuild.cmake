@@ -36,11 +36,11 @@ endforeach()
 set(ZIMBLE_OTHER_PLATFORMS platform/sdl platform/headless platform/ApplicationMain.cpp)
 # The toolkit's pieces built on what the browser build lacks: libcurl's
 # transport (the browser platform gives its fetch instead, BrowserTransport),
-# the layout engine's document and its nesting guard (the platform gives its
+# the layout engine's document and its HTML limits (the platform gives its
 # text pages, TextDocument) and SharedLibrary, which opens the desktop's
 # libraries.
 set(ZIMBLE_PLATFORM_EXCLUDE toolkit/foundation/HTTPTransferThread.cpp
-  toolkit/web/LayoutEngineDocument.cpp toolkit/web/HTMLNesting.cpp
+  toolkit/web/LayoutEngineDocument.cpp toolkit/web/HTMLLimits.cpp
   toolkit/foundation/SharedLibrary.cpp)
 # libcurl and litehtml are not linked here: empty stand-ins keep the
 # libraries' lists the same on every platform.

@@ -23,6 +23,9 @@ namespace {
 // sizes between whole points still measure smoothly.
 constexpr int kMetricsScale = 4;
 constexpr size_t kCachedLines = 512;
+// Lines are kept by count and by size: a few lines of huge glyphs must not hold
+// hundreds of megabytes.
+constexpr size_t kCachedBytes = 64 << 20;
 
 const char* const kSystemRegular[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -78,6 +81,7 @@ struct TextRasterizer::Impl {
     using LineKey = std::tuple<std::string, int, bool, int, std::string>;
     std::list<std::pair<LineKey, BitmapRef>> lines;  // most recent first
     std::map<LineKey, decltype(lines)::iterator> lineIndex;
+    size_t lineBytes = 0;
     bool ready = false;
 
     Impl() {
@@ -245,7 +249,9 @@ BitmapRef TextRasterizer::rasterize(const FontFace& font, const std::string& utf
         SDL_FreeSurface(rendered);
     im.lines.emplace_front(key, bitmap);
     im.lineIndex[key] = im.lines.begin();
-    if (im.lines.size() > kCachedLines) {
+    im.lineBytes += bitmap->rgba.size();
+    while (im.lines.size() > 1 && (im.lines.size() > kCachedLines || im.lineBytes > kCachedBytes)) {
+        im.lineBytes -= im.lines.back().second->rgba.size();
         im.lineIndex.erase(im.lines.back().first);
         im.lines.pop_back();
     }

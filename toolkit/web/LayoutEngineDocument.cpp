@@ -6,12 +6,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/URLSession.h"
 #include "toolkit/render/ImageDecoder.h"
 #include "toolkit/render/Path.h"
 #include "toolkit/render/Text.h"
 #include "toolkit/ui/Font.h"
-#include "toolkit/web/HTMLNesting.h"
+#include "toolkit/web/HTMLLimits.h"
 #include "toolkit/web/WebDefaultStyleSheet.h"
 
 namespace tk {
@@ -21,10 +22,15 @@ namespace {
 // A page may ask for this many style sheets and images; the rest are not fetched.
 constexpr size_t kMaximumStyleSheets = 16;
 constexpr size_t kMaximumImages = 64;
+constexpr size_t kMaximumStyleBytes = 256 * 1024;
 // Raster images larger than this many pixels are not decoded (a small file can claim
 // an enormous picture).
 constexpr int64_t kMaximumImagePixels = 4096 * 4096;
 constexpr double kResourceTimeout = 30;
+// Text is rasterised in pieces of at most this many letters and about this many
+// pixels wide.
+constexpr size_t kPieceLetters = 24;
+constexpr double kPiecePixels = 2048;
 
 litehtml::context& sharedContext() {
     static litehtml::context* context = [] {
@@ -138,18 +144,18 @@ render::Path roundedRect(const Rect& r, double tl, double tr, double br, double 
     return path;
 }
 
-// Draws the part of a bitmap inside `limit`: a box with overflow: hidden shows only
-// what lies within it.
-void drawBitmapWithin(GraphicsContext& gc, const render::BitmapRef& bitmap, const Rect& rect,
-                      const Color& tint, const std::optional<Rect>& limit) {
+// Draws the part of a bitmap inside `limit` (a box with overflow: hidden shows only what
+// lies within it, and only the region being drawn is drawn); the bytes drawn.
+size_t drawBitmapWithin(GraphicsContext& gc, const render::BitmapRef& bitmap, const Rect& rect,
+                        const Color& tint, const Rect& limit) {
     if (!bitmap || rect.isEmpty())
-        return;
-    Rect visible = limit ? rect.intersection(*limit) : rect;
+        return 0;
+    Rect visible = rect.intersection(limit);
     if (visible.isEmpty())
-        return;
+        return 0;
     if (visible == rect) {
         gc.drawBitmap(bitmap, rect, tint);
-        return;
+        return bitmap->rgba.size();
     }
     double sx = bitmap->width / rect.width(), sy = bitmap->height / rect.height();
     int x0 = std::clamp(int(std::floor((visible.minX() - rect.minX()) * sx)), 0, bitmap->width);
@@ -157,7 +163,7 @@ void drawBitmapWithin(GraphicsContext& gc, const render::BitmapRef& bitmap, cons
     int y0 = std::clamp(int(std::floor((visible.minY() - rect.minY()) * sy)), 0, bitmap->height);
     int y1 = std::clamp(int(std::ceil((visible.maxY() - rect.minY()) * sy)), y0, bitmap->height);
     if (x1 == x0 || y1 == y0)
-        return;
+        return 0;
     auto part = render::Bitmap::make(x1 - x0, y1 - y0);
     for (int y = y0; y < y1; ++y)
         std::memcpy(part->rgba.data() + size_t(y - y0) * part->width * 4,
@@ -167,12 +173,61 @@ void drawBitmapWithin(GraphicsContext& gc, const render::BitmapRef& bitmap, cons
         part,
         Rect(rect.minX() + x0 / sx, rect.minY() + y0 / sy, part->width / sx, part->height / sy),
         tint);
+    return part->rgba.size();
 }
 
-void fillRectWithin(GraphicsContext& gc, const Rect& rect, const std::optional<Rect>& limit) {
-    Rect visible = limit ? rect.intersection(*limit) : rect;
+void fillRectWithin(GraphicsContext& gc, const Rect& rect, const Rect& limit) {
+    Rect visible = rect.intersection(limit);
     if (!visible.isEmpty())
         gc.fillRect(visible);
+}
+
+// The length of the UTF-8 sequence starting with `lead`; a stray byte counts as one.
+size_t sequenceLength(unsigned char lead) {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+uint32_t codePointAt(const char* text, size_t at, size_t length, size_t bytes) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    if (bytes == 1 || at + bytes > length)
+        return byte(0);
+    uint32_t cp = byte(0) & (0x7F >> bytes);
+    for (size_t i = 1; i < bytes; ++i)
+        cp = (cp << 6) | (byte(i) & 0x3F);
+    return cp;
+}
+
+// Code points that belong to the character before them: combining marks, joiners,
+// variation selectors, skin tones and emoji tags.
+bool extendsCluster(uint32_t cp) {
+    return (cp >= 0x300 && cp <= 0x36F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
+           (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
+           (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xFE20 && cp <= 0xFE2F) || cp == 0x200D ||
+           (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0xE0020 && cp <= 0xE007F) ||
+           (cp >= 0xE0100 && cp <= 0xE01EF);
+}
+
+// Where the piece of text starting at `start` ends: after `maxLetters` characters, never
+// inside a character's cluster (an emoji sequence, a letter and its marks, a flag's
+// pair of letters) unless the cluster itself runs past four pieces' worth.
+size_t pieceEnd(const char* text, size_t start, size_t length, size_t maxLetters) {
+    size_t at = start, letters = 0, codePoints = 0, regional = 0;
+    uint32_t previous = 0;
+    while (at < length) {
+        size_t bytes = std::min(sequenceLength(static_cast<unsigned char>(text[at])), length - at);
+        uint32_t cp = codePointAt(text, at, length, bytes);
+        bool isRegional = cp >= 0x1F1E6 && cp <= 0x1F1FF;
+        bool joined = extendsCluster(cp) || previous == 0x200D || (isRegional && regional % 2 == 1);
+        if (!joined)
+            ++letters;
+        if (letters > maxLetters || codePoints >= 4 * maxLetters)
+            break;
+        regional = isRegional ? regional + 1 : 0;
+        previous = cp;
+        ++codePoints;
+        at += bytes;
+    }
+    return at;
 }
 
 bool sameColor(const litehtml::web_color& a, const litehtml::web_color& b) {
@@ -220,11 +275,22 @@ bool declaredSize(const std::string& data, int64_t& width, int64_t& height) {
 }  // namespace
 
 LayoutEngineDocument::LayoutEngineDocument(std::string html, URL base, Callbacks callbacks)
-    : html_(limitNesting(html)),
-      documentURL_(base),
-      base_(std::move(base)),
-      callbacks_(std::move(callbacks)) {
-    parse();
+    : documentURL_(base), base_(std::move(base)), callbacks_(std::move(callbacks)) {
+    LimitedPage limited = limitPage(html);
+    html_ = std::move(limited.html);
+    if (!limited.cut.empty())
+        log("Page " + documentURL_.absoluteString() +
+            " is too large to show whole: " + limited.cut);
+    // The style sheets the page links come before its first parse, so that it is
+    // parsed once rather than again as each arrives.
+    URL sheetBase = documentURL_;
+    if (auto base = URL::resolve(documentURL_, limited.base); base && !limited.base.empty())
+        sheetBase = *base;
+    for (const std::string& href : limited.styleSheets)
+        if (auto url = URL::resolve(sheetBase, href);
+            url && url->isWeb() && !styleSheets_.count(url->withoutFragment()))
+            fetchStyleSheet(url->withoutFragment());
+    needsParse_ = true;
 }
 
 LayoutEngineDocument::~LayoutEngineDocument() {
@@ -249,7 +315,9 @@ void LayoutEngineDocument::startLoads() {
 }
 
 Size LayoutEngineDocument::layout(Size viewport) {
-    if (needsParse_)
+    // Each parse costs as much as the page is long: the last style sheet's arrival
+    // starts the one that counts.
+    if (needsParse_ && (!loadsStarted_ || !styleSheetsPending()))
         parse();
     if (!document_)
         return {viewport.width, 0};
@@ -263,11 +331,34 @@ Size LayoutEngineDocument::layout(Size viewport) {
     return {std::max<double>(viewport.width, document_->width()), double(document_->height())};
 }
 
-void LayoutEngineDocument::draw(GraphicsContext& context) {
-    if (!document_)
+void LayoutEngineDocument::draw(GraphicsContext& context, const Rect& region) {
+    if (!document_ || region.isEmpty())
         return;
     clips_.clear();
-    document_->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, nullptr);
+    region_ = region;
+    drawnBytes_ = 0;
+    litehtml::position within(int(std::floor(region.minX())), int(std::floor(region.minY())),
+                              int(std::ceil(region.width())) + 1,
+                              int(std::ceil(region.height())) + 1);
+    document_->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &within);
+}
+
+bool LayoutEngineDocument::drawBitmap(GraphicsContext& gc, const render::BitmapRef& bitmap,
+                                      const Rect& rect, const Color& tint, const Rect& limit) {
+    if (drawnBytes_ > kDrawingBudget)
+        return false;
+    drawnBytes_ += drawBitmapWithin(gc, bitmap, rect, tint, limit);
+    if (drawnBytes_ > kDrawingBudget)
+        logOnce("web drawing budget " + documentURL_.absoluteString(),
+                "Page " + documentURL_.absoluteString() + " draws more than " +
+                    std::to_string(kDrawingBudget >> 20) +
+                    " MB of text and images at once; the rest is left out");
+    return drawnBytes_ <= kDrawingBudget;
+}
+
+Rect LayoutEngineDocument::drawable() const {
+    auto c = clip();
+    return c ? region_.intersection(*c) : region_;
 }
 
 bool LayoutEngineDocument::tap(Point p) {
@@ -353,7 +444,19 @@ void LayoutEngineDocument::received(const std::string& key, Resource kind, const
                                     const std::string& mimeType) {
     --pending_;
     if (kind == Resource::StyleSheet) {
-        styleSheets_[key] = data;
+        // Every element is matched against every rule: past this, a page's rules
+        // would cost more than its elements.
+        styleBytes_ += data.size();
+        if (styleBytes_ > kMaximumStyleBytes) {
+            logOnce("web style budget " + documentURL_.absoluteString(),
+                    "Page " + documentURL_.absoluteString() + " has more than " +
+                        std::to_string(kMaximumStyleBytes >> 10) +
+                        " KB of style sheets; the rest are left out");
+            styleSheets_[key] = std::string();
+        } else {
+            styleSheets_[key] = data;
+            fetchImports(data, key);
+        }
         // The engine takes style sheets only while it parses.
         needsParse_ = true;
     } else {
@@ -447,31 +550,46 @@ void LayoutEngineDocument::draw_text(litehtml::uint_ptr hdc, const char* text,
         return;
     const FontEntry& entry = fonts_[font - 1];
     GraphicsContext& gc = context(hdc);
-    Rect box = rectOf(pos);
-    if (auto c = clip(); c && !c->intersects(box))
+    Rect limit = drawable();
+    Rect line(pos.x, pos.y, std::max(pos.width, 1), entry.face->lineHeight());
+    if (!limit.intersects(line.united(rectOf(pos))))
         return;
     Color tint = colorOf(color);
-    bool blank = std::all_of(text, text + std::strlen(text),
-                             [](char ch) { return ch == ' ' || ch == '\t'; });
-    if (!blank) {
-        auto bitmap = render::TextRasterizer::shared().rasterize(*entry.face, text, gc.scale());
-        if (bitmap)
-            drawBitmapWithin(
-                gc, bitmap,
-                Rect(pos.x, pos.y, bitmap->width / gc.scale(), bitmap->height / gc.scale()), tint,
-                clip());
+    // A word may be any length: it is rasterised in pieces of a few letters, and only
+    // the pieces in view.
+    auto& rasterizer = render::TextRasterizer::shared();
+    size_t length = std::strlen(text);
+    size_t letters = std::clamp(size_t(kPiecePixels / (entry.face->pointSize() * gc.scale())),
+                                size_t(1), kPieceLetters);
+    double x = pos.x;
+    for (size_t start = 0; start < length && x < limit.maxX();) {
+        size_t end = pieceEnd(text, start, length, letters);
+        std::string piece(text + start, end - start);
+        start = end;
+        double width = rasterizer.measure(*entry.face, piece).width;
+        bool blank = piece.find_first_not_of(" \t") == std::string::npos;
+        if (!blank && x + width > limit.minX()) {
+            if (drawnBytes_ > kDrawingBudget)
+                break;
+            auto bitmap = rasterizer.rasterize(*entry.face, piece, gc.scale());
+            if (bitmap)
+                drawBitmap(gc, bitmap,
+                           Rect(x, pos.y, bitmap->width / gc.scale(), bitmap->height / gc.scale()),
+                           tint, limit);
+        }
+        x += width;
     }
     double thickness = std::max(1.0, entry.face->pointSize() / 16);
     double baseline = pos.y + entry.face->ascent();
     gc.setFillColor(tint);
     if (entry.decoration & litehtml::font_decoration_underline)
-        fillRectWithin(gc, Rect(pos.x, baseline + thickness * 1.5, pos.width, thickness), clip());
+        fillRectWithin(gc, Rect(pos.x, baseline + thickness * 1.5, pos.width, thickness), limit);
     if (entry.decoration & litehtml::font_decoration_linethrough)
         fillRectWithin(
             gc, Rect(pos.x, baseline - entry.xHeight / 2 - thickness / 2, pos.width, thickness),
-            clip());
+            limit);
     if (entry.decoration & litehtml::font_decoration_overline)
-        fillRectWithin(gc, Rect(pos.x, pos.y, pos.width, thickness), clip());
+        fillRectWithin(gc, Rect(pos.x, pos.y, pos.width, thickness), limit);
 }
 
 int LayoutEngineDocument::pt_to_px(int pt) const {
@@ -482,20 +600,24 @@ void LayoutEngineDocument::draw_list_marker(litehtml::uint_ptr hdc,
                                             const litehtml::list_marker& marker) {
     GraphicsContext& gc = context(hdc);
     Rect box = rectOf(marker.pos);
+    bool shown = box.intersects(drawable());
     gc.setFillColor(colorOf(marker.color));
     gc.setStrokeColor(colorOf(marker.color));
     switch (marker.marker_type) {
         case litehtml::list_style_type_none:
             return;
         case litehtml::list_style_type_disc:
-            gc.fillEllipseInRect(box);
+            if (shown)
+                gc.fillEllipseInRect(box);
             return;
         case litehtml::list_style_type_circle:
             gc.setLineWidth(1);
-            gc.strokeEllipseInRect(box.insetBy(0.5, 0.5));
+            if (shown)
+                gc.strokeEllipseInRect(box.insetBy(0.5, 0.5));
             return;
         case litehtml::list_style_type_square:
-            gc.fillRect(box);
+            if (shown)
+                gc.fillRect(box);
             return;
         default:
             break;
@@ -562,9 +684,7 @@ void LayoutEngineDocument::get_image_size(const char* src, const char* baseurl,
 void LayoutEngineDocument::draw_background(litehtml::uint_ptr hdc,
                                            const litehtml::background_paint& bg) {
     GraphicsContext& gc = context(hdc);
-    Rect box = rectOf(bg.clip_box);
-    if (auto c = clip())
-        box = box.intersection(*c);
+    Rect box = rectOf(bg.clip_box).intersection(drawable());
     if (box.isEmpty())
         return;
     if (bg.color.alpha > 0) {
@@ -601,7 +721,8 @@ void LayoutEngineDocument::draw_background(litehtml::uint_ptr hdc,
         for (double x = startX; x < box.maxX() && drawn < 4096; x += tile.width) {
             Rect r(x, y, tile.width, tile.height);
             if (r.intersects(box)) {
-                drawBitmapWithin(gc, bitmap, r, Color::white(), box);
+                if (!drawBitmap(gc, bitmap, r, Color::white(), box))
+                    return;
                 ++drawn;
             }
             if (!repeatX)
@@ -616,6 +737,8 @@ void LayoutEngineDocument::draw_borders(litehtml::uint_ptr hdc, const litehtml::
                                         const litehtml::position& draw_pos, bool) {
     GraphicsContext& gc = context(hdc);
     Rect box = rectOf(draw_pos);
+    if (!box.intersects(drawable()))
+        return;
     auto shows = [](const litehtml::border& b) {
         return b.width > 0 && b.color.alpha > 0 && b.style != litehtml::border_style_none &&
                b.style != litehtml::border_style_hidden;
@@ -638,9 +761,7 @@ void LayoutEngineDocument::draw_borders(litehtml::uint_ptr hdc, const litehtml::
     auto side = [&](const litehtml::border& b, const Rect& strip) {
         if (!shows(b))
             return;
-        Rect s = strip;
-        if (auto c = clip())
-            s = s.intersection(*c);
+        Rect s = strip.intersection(drawable());
         if (s.isEmpty())
             return;
         gc.setFillColor(colorOf(b.color));
@@ -710,10 +831,38 @@ void LayoutEngineDocument::import_css(litehtml::tstring& text, const litehtml::t
             text = *found->second;
         return;
     }
+    fetchStyleSheet(key);
+}
+
+void LayoutEngineDocument::fetchStyleSheet(const std::string& key) {
     if (styleSheets_.size() >= kMaximumStyleSheets)
         return;
     styleSheets_[key] = std::nullopt;
     fetch(*URL::make(key), Resource::StyleSheet);
+}
+
+// The style sheets a sheet imports, asked for as it arrives rather than at the next
+// parse: "@import url(x.css)", "@import 'x.css'".
+void LayoutEngineDocument::fetchImports(const std::string& css, const std::string& sheet) {
+    auto from = URL::make(sheet);
+    for (size_t at = css.find("@import"); from && at != std::string::npos;
+         at = css.find("@import", at + 1)) {
+        size_t start = css.find_first_not_of(" \t\r\n", at + 7);
+        if (start == std::string::npos)
+            break;
+        if (css.compare(start, 4, "url(") == 0)
+            start += 4;
+        std::string reference =
+            trim(css.substr(start, css.find_first_of(")'\"; \t\r\n", start + 1) - start));
+        auto url = URL::resolve(*from, reference);
+        if (url && url->isWeb() && !styleSheets_.count(url->withoutFragment()))
+            fetchStyleSheet(url->withoutFragment());
+    }
+}
+
+bool LayoutEngineDocument::styleSheetsPending() const {
+    return std::any_of(styleSheets_.begin(), styleSheets_.end(),
+                       [](const auto& sheet) { return !sheet.second; });
 }
 
 void LayoutEngineDocument::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&,

@@ -28,7 +28,14 @@ class LayoutEngineDocument : public WebDocument,
                              public litehtml::document_container,
                              public std::enable_shared_from_this<LayoutEngineDocument> {
   public:
-    // Parses at once; fetches start only with startLoads().
+    // What one drawing of a page may hold in text and image pixels: about seven phone
+    // screens at three pixels a point. A page that would draw more (text piled on
+    // text) shows what came first.
+    static constexpr size_t kDrawingBudget = 64 << 20;
+
+    // Limits the page (see limitPage); it is parsed at the first layout after the style
+    // sheets it links have come, or at the first layout when loads are never started.
+    // Fetches start only with startLoads().
     LayoutEngineDocument(std::string html, URL base, Callbacks callbacks);
     ~LayoutEngineDocument() override;
     LayoutEngineDocument(const LayoutEngineDocument&) = delete;
@@ -37,7 +44,7 @@ class LayoutEngineDocument : public WebDocument,
     // --- WebDocument ---
     void startLoads() override;
     Size layout(Size viewport) override;
-    void draw(GraphicsContext& context) override;
+    void draw(GraphicsContext& context, const Rect& region) override;
     bool tap(Point p) override;
     std::optional<Point> positionOfFragment(const std::string& fragment) const override;
     bool isComplete() const override { return pending_ == 0; }
@@ -101,11 +108,19 @@ class LayoutEngineDocument : public WebDocument,
     void parse();
     std::optional<URL> resolve(const char* reference, const char* base) const;
     void fetch(const URL& url, Resource kind);
+    void fetchStyleSheet(const std::string& key);
+    void fetchImports(const std::string& css, const std::string& sheet);
+    bool styleSheetsPending() const;
     void received(const std::string& key, Resource kind, const std::string& data,
                   const std::string& mimeType);
     render::BitmapRef bitmapFor(ImageEntry& image, Size drawSize, double scale);
     // The current clip, in content coordinates; an empty optional when none.
     std::optional<Rect> clip() const;
+    // What may be drawn now: the region being drawn, within the current clip.
+    Rect drawable() const;
+    // Draws part of a bitmap within the drawing budget; false once it is spent.
+    bool drawBitmap(GraphicsContext& gc, const render::BitmapRef& bitmap, const Rect& rect,
+                    const Color& tint, const Rect& limit);
     GraphicsContext& context(litehtml::uint_ptr hdc) const {
         return *reinterpret_cast<GraphicsContext*>(hdc);
     }
@@ -128,6 +143,10 @@ class LayoutEngineDocument : public WebDocument,
     std::map<std::string, ImageEntry> images_;
     std::vector<URL> toFetch_;
     std::vector<Rect> clips_;
+    Rect region_;
+    // Bytes of text and images the current drawing holds.
+    size_t drawnBytes_ = 0;
+    size_t styleBytes_ = 0;
 };
 
 }  // namespace tk

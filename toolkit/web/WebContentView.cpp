@@ -18,9 +18,18 @@ void WebContentView::setDocument(std::weak_ptr<WebDocument> document) {
     setNeedsDisplay();
 }
 
-void WebContentView::drawRect(GraphicsContext& context, const Rect&) {
+void WebContentView::setVisibleRect(const Rect& visible) {
+    visible_ = visible;
+    Rect shown = visible.intersection(bounds());
+    if (drawn_.intersection(shown) != shown)
+        setNeedsDisplay();
+}
+
+void WebContentView::drawRect(GraphicsContext& context, const Rect& rect) {
+    // A screen's worth on every side, so a scroll redraws once a screen at most.
+    drawn_ = visible_.insetBy(-visible_.width(), -visible_.height()).intersection(rect);
     if (auto document = document_.lock())
-        document->draw(context);
+        document->draw(context, drawn_);
 }
 
 }  // namespace tk

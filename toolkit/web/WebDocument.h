@@ -39,7 +39,8 @@ class WebDocument {
     // Lays the page out for a viewport; the size of the content (at least the
     // viewport's width).
     virtual Size layout(Size viewport) = 0;
-    virtual void draw(GraphicsContext& context) = 0;
+    // Draws what lies in `region` (content coordinates).
+    virtual void draw(GraphicsContext& context, const Rect& region) = 0;
     // A tap at a point of the content; true when it activated a link.
     virtual bool tap(Point p) = 0;
     // Where the element a fragment names (by id, or an anchor's name) begins, in

@@ -4,18 +4,38 @@
 
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/lists/ScrollView.h"
-#include "toolkit/web/HTMLNesting.h"
+#include "toolkit/web/HTMLLimits.h"
 #include "toolkit/web/WebContentView.h"
 #include "toolkit/web/WebDocument.h"
 
 namespace tk {
 
+namespace {
+
+// Tells the page what it shows after every move.
+class PageScrollView : public ScrollView {
+  public:
+    PageScrollView(const Rect& frame, std::weak_ptr<WebContentView> content)
+        : ScrollView(frame), content_(std::move(content)) {}
+
+  protected:
+    void didScroll() override {
+        if (auto content = content_.lock())
+            content->setVisibleRect(bounds());
+    }
+
+  private:
+    std::weak_ptr<WebContentView> content_;
+};
+
+}  // namespace
+
 WebView::WebView() : WebView(Rect()) {}
 
 WebView::WebView(const Rect& frame) : View(frame) {
     setBackgroundColor(Color::white());
-    scrollView_ = std::make_shared<ScrollView>(Rect(Point(), frame.size));
     contentView_ = std::make_shared<WebContentView>();
+    scrollView_ = std::make_shared<PageScrollView>(Rect(Point(), frame.size), contentView_);
     scrollView_->addSubview(contentView_);
     addSubview(scrollView_);
 }
@@ -157,17 +177,22 @@ void WebView::showDocument(const std::string& html, const URL& base) {
     document_ = WebDocument::make(html, base, std::move(callbacks));
     if (!document_)
         return;  // a build with no engine shows a blank page
-    title_ = document_->title();
+    document_->startLoads();
     contentView_->setDocument(document_);
     scrollView_->setContentOffset(Point());
     laidOutWidth_ = -1;
     relayout();
     finishPending_ = true;
-    document_->startLoads();
     finishIfComplete();
 }
 
 void WebView::documentChanged() {
+    // Arrivals within one frame share one layout; the last is laid out at once.
+    if (document_ && !document_->isComplete()) {
+        laidOutWidth_ = -1;
+        setNeedsLayout();
+        return;
+    }
     relayout();
     finishIfComplete();
 }
@@ -219,6 +244,7 @@ void WebView::relayout() {
     contentView_->setFrame(Rect(0, 0, content.width, std::max(content.height, bounds.height())));
     contentView_->setNeedsDisplay();
     scrollView_->setContentSize(content);
+    contentView_->setVisibleRect(scrollView_->bounds());
     bool lock = document_->disablesScrolling();
     if (lock != pageLocksScrolling_) {
         if (lock) {

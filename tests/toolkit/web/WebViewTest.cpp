@@ -206,6 +206,25 @@ TEST_F(WebViewTest, TheScrollViewScrollsLongPagesUnlessThePageForbidsIt) {
     EXPECT_TRUE(webView->scrollView()->isScrollEnabled());
 }
 
+// Only the screens around the one shown are drawn: what a scroll brings into view
+// is drawn when it comes.
+TEST_F(WebViewTest, WhatAScrollBringsIntoViewIsDrawn) {
+    std::string body;
+    for (int i = 0; i < 400; ++i)
+        body += "<p style=\"margin:0;height:100px;font-size:60px;color:#000\">MMMM</p>";
+    server.page("/long", "<body style=\"margin:0\">" + body + "</body>");
+    load("/long");
+    auto& scroll = *webView->scrollView();
+    for (double y : {0.0, 5000.0, 20000.0, scroll.maximumContentOffset().y}) {
+        SCOPED_TRACE(y);
+        scroll.setContentOffset({0, y});
+        frame();
+        render();
+        // Each 100-point band holds a row of letters at its top.
+        EXPECT_GT(darkPixels(0, 0, 390, 844), 2000);
+    }
+}
+
 TEST_F(WebViewTest, ALinkToAPlaceOnThePageScrollsThereWithoutFetching) {
     std::string filler;
     for (int i = 0; i < 60; ++i)
