@@ -35,6 +35,15 @@ class CountingTest : public GamesTest {
     static void arrive(const CountingGameViewController& game) {
         advance(game.level() / 9.0 + 0.02);
     }
+    // A new game played to level 2, whose dots are "2" then "1".
+    std::shared_ptr<CountingGameViewController> showLevelTwo() {
+        auto game = show<CountingGameViewController>();
+        arrive(*game);
+        solve(*game);
+        arrive(*game);
+        EXPECT_EQ(numbers(*game), (std::vector<int32_t>{2, 1}));
+        return game;
+    }
 };
 
 }  // namespace
@@ -236,11 +245,8 @@ TEST_F(CountingTest, BorderIsATwentiethOfTheDotWhenOn) {
 }
 
 TEST_F(CountingTest, ARightTapSpeaksTheNumberAndAWrongOneShakesOnlyThatDot) {
-    auto game = show<CountingGameViewController>();
-    arrive(*game);
-    solve(*game);
-    arrive(*game);
-    ASSERT_EQ(numbers(*game), (std::vector<int32_t>{2, 1}));
+    auto game = showLevelTwo();
+    ASSERT_EQ(game->dots().size(), 2u);
     auto two = game->dots()[0];
     auto one = game->dots()[1];
     events.clear();
@@ -271,11 +277,8 @@ TEST_F(CountingTest, ARightTapSpeaksTheNumberAndAWrongOneShakesOnlyThatDot) {
 TEST_F(CountingTest, ARightTapDuringTheShakeStillGrowsTheDotAsItFades) {
     for (double delay : {0.02, 0.1, 0.2, 0.3}) {
         SCOPED_TRACE(delay);
-        auto game = show<CountingGameViewController>();
-        arrive(*game);
-        solve(*game);
-        arrive(*game);
-        ASSERT_EQ(numbers(*game), (std::vector<int32_t>{2, 1}));
+        auto game = showLevelTwo();
+        ASSERT_EQ(game->dots().size(), 2u);
         auto two = game->dots()[0];
         auto one = game->dots()[1];
         game->dotTapped(*two);  // wrong: "1" comes first
