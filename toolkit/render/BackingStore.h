@@ -27,7 +27,7 @@ namespace tk::render {
 // used going first.
 class BackingStores {
   public:
-    static constexpr size_t kDefaultBudget = 48u << 20;
+    static constexpr size_t kDefaultBudget = 128u << 20;
     explicit BackingStores(size_t budgetBytes = kDefaultBudget) : budget_(budgetBytes) {}
 
     // The picture of `run` and where to composite it; null when the run is

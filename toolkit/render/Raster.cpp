@@ -349,17 +349,46 @@ void over(uint8_t* d, const uint8_t* s, size_t n, unsigned o) {
     }
 }
 
-// A row of a picture moved right by fx / 256 of a pixel: `width` + 1
-// pixels.
-void shiftedRow(const uint8_t* row, int width, unsigned fx, uint8_t* out) {
-    const unsigned gx = 256 - fx;
-    const size_t n = size_t(width) * 4;
-    for (int c = 0; c < 4; ++c)
-        out[c] = uint8_t((row[c] * gx + 128) >> 8);
-    for (size_t i = 4; i < n; ++i)
-        out[i] = uint8_t((row[i] * gx + row[i - 4] * fx + 128) >> 8);
-    for (int c = 0; c < 4; ++c)
-        out[n + c] = uint8_t((row[n - 4 + c] * fx + 128) >> 8);
+// `n` pixels of a picture moved right and down by fractions of a pixel,
+// faded by `o` and put over `d`: each the bilinear mix, by weights `w` of
+// 256 in all, of the picture's pixel there, the one to its left, the one
+// above and the one above that. `row` and `above` start at the first's.
+void movedOver(uint8_t* d, const uint8_t* row, const uint8_t* above, size_t n, const unsigned w[4],
+               unsigned o) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), fade = _mm_set1_epi16(short(o));
+    const __m128i w0 = _mm_set1_epi16(short(w[0])), w1 = _mm_set1_epi16(short(w[1]));
+    const __m128i w2 = _mm_set1_epi16(short(w[2])), w3 = _mm_set1_epi16(short(w[3]));
+    auto load = [](const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    // At most 255 * 256 + 128: the sums stay within 16 bits.
+    auto mix = [&](__m128i a, __m128i b, __m128i c, __m128i e) {
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(b, w1));
+        v = _mm_add_epi16(v, _mm_add_epi16(_mm_mullo_epi16(c, w2), _mm_mullo_epi16(e, w3)));
+        return _mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(128)), 8);
+    };
+    for (; i + 4 <= n; i += 4, row += 16, above += 16, d += 16) {
+        const __m128i p = load(row), l = load(row - 4), u = load(above), ul = load(above - 4);
+        const __m128i dv = load(d);
+        __m128i lo = mix(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(l, zero),
+                         _mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(ul, zero));
+        __m128i hi = mix(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(l, zero),
+                         _mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(ul, zero));
+        lo = over2(lo, _mm_unpacklo_epi8(dv, zero), fade);
+        hi = over2(hi, _mm_unpackhi_epi8(dv, zero), fade);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    uint8_t moved[4];
+    for (; i < n; ++i, row += 4, above += 4, d += 4) {
+        for (int c = 0; c < 4; ++c)
+            moved[c] = uint8_t(
+                (row[c] * w[0] + row[c - 4] * w[1] + above[c] * w[2] + above[c - 4] * w[3] + 128) >>
+                8);
+        over(d, moved, 1, o);
+    }
 }
 
 }  // namespace
@@ -371,40 +400,34 @@ void Raster::composite(const Raster& group, float opacity, int dx, int dy, int f
     if (o == 0 || group.width_ <= 0 || group.height_ <= 0)
         return;
     const int sx = group.x_ + dx, sy = group.y_ + dy;
-    const bool shifted = fx || fy;
-    const int w = group.width_ + (shifted ? 1 : 0), h = group.height_ + (shifted ? 1 : 0);
-    const int gx0 = std::max(sx, x_), gx1 = std::min(sx + w, x_ + width_);
-    const int gy0 = std::max(sy, y_), gy1 = std::min(sy + h, y_ + height_);
+    const int gx0 = std::max(sx, x_), gx1 = std::min(sx + group.width_, x_ + width_);
+    const int gy0 = std::max(sy, y_), gy1 = std::min(sy + group.height_, y_ + height_);
     if (gx0 >= gx1 || gy0 >= gy1)
         return;
-    const size_t n = size_t(gx1 - gx0);
-    if (!shifted) {
+    if (!fx && !fy) {
+        const size_t n = size_t(gx1 - gx0);
         for (int y = gy0; y < gy1; ++y)
             over(rgba_.data() + (size_t(y - y_) * width_ + (gx0 - x_)) * 4,
                  group.rgba_.data() + (size_t(y - sy) * group.width_ + (gx0 - sx)) * 4, n, o);
         return;
     }
-    // Bilinear: each row moved right, then each pair of rows blended down.
-    const size_t rowSize = size_t(group.width_ + 1) * 4;
-    std::vector<uint8_t> above(rowSize, 0), below(rowSize);
-    std::vector<uint8_t> moved(n * 4);
-    const unsigned gy = 256 - unsigned(fy);
-    int r = gy0 - sy;
-    if (r > 0)
-        shiftedRow(group.rgba_.data() + size_t(r - 1) * group.width_ * 4, group.width_,
-                   unsigned(fx), above.data());
-    for (int y = gy0; y < gy1; ++y, ++r) {
-        if (r < group.height_)
-            shiftedRow(group.rgba_.data() + size_t(r) * group.width_ * 4, group.width_,
-                       unsigned(fx), below.data());
-        else
-            std::fill(below.begin(), below.end(), uint8_t(0));
-        const uint8_t* a = above.data() + size_t(gx0 - sx) * 4;
-        const uint8_t* b = below.data() + size_t(gx0 - sx) * 4;
-        for (size_t i = 0; i < n * 4; ++i)
-            moved[i] = uint8_t((b[i] * gy + a[i] * unsigned(fy) + 128) >> 8);
-        over(rgba_.data() + (size_t(y - y_) * width_ + (gx0 - x_)) * 4, moved.data(), n, o);
-        std::swap(above, below);
+    // The picture's outermost pixels are clear, so moved by less than a
+    // pixel it stays inside its own box, and its first row and column
+    // come out clear: each pixel mixes in its left and upper neighbours.
+    const unsigned gx = 256 - unsigned(fx), gy = 256 - unsigned(fy);
+    unsigned w[4];
+    w[1] = (unsigned(fx) * gy + 128) >> 8;
+    w[2] = (gx * unsigned(fy) + 128) >> 8;
+    w[3] = (unsigned(fx) * unsigned(fy) + 128) >> 8;
+    w[0] = 256 - w[1] - w[2] - w[3];
+    const int c0 = std::max(gx0, sx + 1), r0 = std::max(gy0, sy + 1);
+    if (c0 >= gx1)
+        return;
+    const size_t n = size_t(gx1 - c0), stride = size_t(group.width_) * 4;
+    for (int y = r0; y < gy1; ++y) {
+        const uint8_t* row = group.rgba_.data() + size_t(y - sy) * stride + size_t(c0 - sx) * 4;
+        movedOver(rgba_.data() + (size_t(y - y_) * width_ + (c0 - x_)) * 4, row, row - stride, n, w,
+                  o);
     }
 }
 

@@ -42,7 +42,8 @@ class Raster {
                        const Bitmap* texture);
     // A premultiplied group (or backing store) faded by `opacity` over
     // this raster, moved by (dx + fx / 256, dy + fy / 256) pixels: a move
-    // by a fraction of a pixel resamples it bilinearly.
+    // by a fraction of a pixel resamples it bilinearly, and needs a picture
+    // whose outermost pixels are clear (a backing store's are).
     void composite(const Raster& group, float opacity, int dx = 0, int dy = 0, int fx = 0,
                    int fy = 0);
 
