@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace tk::render {
@@ -18,38 +16,58 @@ constexpr size_t kFewestTriangles = 16;
 
 }  // namespace
 
-BackingStores::Placed BackingStores::storeFor(const RetainedRun& run) {
-    const KeptTriangles& kept = *run.triangles;
-    const double tx = run.motion.tx, ty = run.motion.ty;
-    if (!run.motion.moveOnly || run.fade < 1 || kept.indices.size() < kFewestTriangles * 3 ||
-        !(std::abs(tx) < 1e9) || !(std::abs(ty) < 1e9))
+BackingStores::Placed BackingStores::storeFor(std::span<const RetainedRun> runs) {
+    if (runs.empty())
         return {};
-    auto [it, made] = stores_.try_emplace(&kept);
-    Store& store = it->second;
-    // An address can come back for new triangles once the old ones are gone.
-    if (!made && store.triangles.expired()) {
-        bytes_ -= store.picture.rgba().size();
-        made = true;
+    const RetainedMotion& motion = runs.front().motion;
+    const double tx = motion.tx, ty = motion.ty;
+    if (!motion.moveOnly || runs.front().fade < 1 || !(std::abs(tx) < 1e9) || !(std::abs(ty) < 1e9))
+        return {};
+    size_t triangles = 0;
+    key_.clear();
+    for (const RetainedRun& run : runs) {
+        triangles += run.triangles->indices.size() / 3;
+        key_.push_back(run.triangles.get());
     }
-    if (made) {
-        const int x0 = int(std::floor(kept.minX)) - 1, y0 = int(std::floor(kept.minY)) - 1;
-        const int x1 = int(std::ceil(kept.maxX)) + 1, y1 = int(std::ceil(kept.maxY)) + 1;
+    if (triangles < kFewestTriangles)
+        return {};
+    auto it = stores_.find(key_);
+    // An address can come back for new triangles once the old ones are gone.
+    if (it != stores_.end() && it->second.gone()) {
+        bytes_ -= it->second.picture.rgba().size();
+        stores_.erase(it);
+        it = stores_.end();
+    }
+    if (it == stores_.end()) {
+        float minX = runs.front().triangles->minX, minY = runs.front().triangles->minY;
+        float maxX = runs.front().triangles->maxX, maxY = runs.front().triangles->maxY;
+        for (const RetainedRun& run : runs) {
+            minX = std::min(minX, run.triangles->minX), minY = std::min(minY, run.triangles->minY);
+            maxX = std::max(maxX, run.triangles->maxX), maxY = std::max(maxY, run.triangles->maxY);
+        }
+        // A clear pixel all round, which a move by a fraction of a pixel needs.
+        const int x0 = int(std::floor(minX)) - 1, y0 = int(std::floor(minY)) - 1;
+        const int x1 = int(std::ceil(maxX)) + 1, y1 = int(std::ceil(maxY)) + 1;
         const size_t size = size_t(x1 - x0) * size_t(y1 - y0) * 4;
-        if (size > budget_ / kLargestShare) {
-            stores_.erase(it);
+        if (size > budget_ / kLargestShare)
             return {};
-        }
-        staged_.resize(kept.vertices.size());
-        for (size_t i = 0; i < staged_.size(); ++i) {
-            const Vertex& v = kept.vertices[i];
-            staged_[i] = {v.x, v.y, v.r, v.g, v.b, v.a, 0, 0};
-        }
-        store.triangles = run.triangles;
+        it = stores_.try_emplace(key_).first;
+        Store& store = it->second;
         store.picture.reset(x0, y0, x1 - x0, y1 - y0);
-        store.picture.drawTriangles(staged_, kept.indices, nullptr);
+        for (const RetainedRun& run : runs) {
+            const KeptTriangles& kept = *run.triangles;
+            staged_.resize(kept.vertices.size());
+            for (size_t i = 0; i < staged_.size(); ++i) {
+                const Vertex& v = kept.vertices[i];
+                staged_[i] = {v.x, v.y, v.r, v.g, v.b, v.a, 0, 0};
+            }
+            store.picture.drawTriangles(staged_, kept.indices, nullptr);
+            store.triangles.push_back(run.triangles);
+        }
         bytes_ += size;
         ++rasterised_;
     }
+    Store& store = it->second;
     store.lastUsed = frame_;
     // The triangles are drawn at their kept positions plus the
     // translation, as float vertices are.
@@ -63,10 +81,17 @@ BackingStores::Placed BackingStores::storeFor(const RetainedRun& run) {
     return placed;
 }
 
+bool BackingStores::Store::gone() const {
+    for (const auto& each : triangles)
+        if (each.expired())
+            return true;
+    return false;
+}
+
 void BackingStores::endFrame() {
     ++frame_;
     std::erase_if(stores_, [this](const auto& entry) {
-        if (!entry.second.triangles.expired())
+        if (!entry.second.gone())
             return false;
         bytes_ -= entry.second.picture.rgba().size();
         return true;

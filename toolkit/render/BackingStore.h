@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "toolkit/render/DrawList.h"
 #include "toolkit/render/Raster.h"
@@ -11,14 +13,13 @@
 namespace tk::render {
 
 // Pictures of kept triangles for drawing on the CPU, as a compositor keeps
-// a backing store per layer: a run of kept triangles that is only moved
-// (a drifting dot, its shadow, a label) is rasterised once, over
-// transparency, and each frame that picture is composited where the run
-// is now. A move by a fraction of a pixel resamples it bilinearly, which
-// softens its one-pixel edge ramps by up to a quarter of a level's range
-// on the edge pixels themselves; whole-pixel moves give the triangles'
-// own pixels within a rounding. A faded run is drawn as triangles: each of
-// its triangles fades on its own, so overlapping ones show through each
+// a backing store per layer: runs of kept triangles that are only moved,
+// together (a drifting dot, its shadow and ring, a label), are rasterised
+// once, over transparency, into one picture, and each frame that picture
+// is composited where the runs are now. A move by a fraction of a pixel resamples it bilinearly,
+// which softens its one-pixel edge ramps by up to a quarter of a level's range on the edge pixels
+// themselves; whole-pixel moves give the triangles' own pixels within a rounding. A faded run is
+// drawn as triangles: each of its triangles fades on its own, so overlapping ones show through each
 // other, which a faded picture would not.
 //
 // A store lives while its triangles do (they are made anew when the
@@ -30,14 +31,15 @@ class BackingStores {
     static constexpr size_t kDefaultBudget = 128u << 20;
     explicit BackingStores(size_t budgetBytes = kDefaultBudget) : budget_(budgetBytes) {}
 
-    // The picture of `run` and where to composite it; null when the run is
-    // turned, scaled or faded, or its picture is not worth keeping.
+    // The picture of `runs`, which move alike, and where to composite it;
+    // null when they are turned, scaled or faded, or their picture is not
+    // worth keeping.
     struct Placed {
         const Raster* picture = nullptr;
         int dx = 0, dy = 0;  // whole pixels
         int fx = 0, fy = 0;  // and 256ths
     };
-    Placed storeFor(const RetainedRun& run);
+    Placed storeFor(std::span<const RetainedRun> runs);
     // Drops the stores whose triangles are gone, then the least recently
     // used beyond the budget. Called once a frame.
     void endFrame();
@@ -48,11 +50,13 @@ class BackingStores {
     uint64_t rasterised() const { return rasterised_; }
 
   private:
-    using Key = const KeptTriangles*;
+    // The triangles' addresses, in drawing order.
+    using Key = std::vector<const KeptTriangles*>;
     struct Store {
-        std::weak_ptr<const KeptTriangles> triangles;
+        std::vector<std::weak_ptr<const KeptTriangles>> triangles;
         Raster picture;
         uint64_t lastUsed = 0;
+        bool gone() const;
     };
     size_t budget_;
     size_t bytes_ = 0;
@@ -60,6 +64,7 @@ class BackingStores {
     uint64_t rasterised_ = 0;
     std::map<Key, Store> stores_;
     std::vector<Vertex> staged_;
+    Key key_;  // the one looked up, kept to keep its storage
 };
 
 }  // namespace tk::render

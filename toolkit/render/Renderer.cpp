@@ -17,6 +17,10 @@ namespace tk::render {
 
 namespace {
 
+bool sameMotion(const RetainedMotion& a, const RetainedMotion& b) {
+    return a.moveOnly && b.moveOnly && a.tx == b.tx && a.ty == b.ty;
+}
+
 Uint8 channel(float v) {
     return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
@@ -235,21 +239,31 @@ void Renderer::drawOnCPU(const DrawList& list) {
             continue;
         }
         if (batch.kind == BatchKind::Retained) {
-            for (const RetainedRun& run : batch.runs) {
-                // A run wholly outside the part drawn is not written out.
-                Rect r = run.bounds();
-                if (r.maxX() < output.x0 || r.minX() > output.x1 || r.maxY() < output.y0 ||
-                    r.minY() > output.y1)
-                    continue;
+            const auto& runs = batch.runs;
+            for (size_t r = 0; r < runs.size();) {
+                // Runs moving alike (a layer's shadow, fill and ring) share a picture.
+                size_t end = r + 1;
+                while (end < runs.size() && runs[end].fade == runs[r].fade &&
+                       sameMotion(runs[end].motion, runs[r].motion))
+                    ++end;
+                const std::span<const RetainedRun> alike(runs.data() + r, end - r);
+                r = end;
                 if (stores_) {
-                    if (auto placed = stores_->storeFor(run); placed.picture) {
-                        stack.back().target->composite(*placed.picture, run.fade, placed.dx,
-                                                       placed.dy, placed.fx, placed.fy);
+                    if (auto placed = stores_->storeFor(alike); placed.picture) {
+                        stack.back().target->composite(*placed.picture, alike.front().fade,
+                                                       placed.dx, placed.dy, placed.fx, placed.fy);
                         continue;
                     }
                 }
-                run.emit(staged_);
-                stack.back().target->drawTriangles(staged_, run.triangles->indices, nullptr);
+                for (const RetainedRun& run : alike) {
+                    // A run wholly outside the part drawn is not written out.
+                    Rect box = run.bounds();
+                    if (box.maxX() < output.x0 || box.minX() > output.x1 ||
+                        box.maxY() < output.y0 || box.minY() > output.y1)
+                        continue;
+                    run.emit(staged_);
+                    stack.back().target->drawTriangles(staged_, run.triangles->indices, nullptr);
+                }
             }
             continue;
         }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "toolkit/render/DrawList.h"
 #include "toolkit/render/Raster.h"
@@ -11,33 +12,43 @@
 namespace tk::render {
 namespace {
 
-// The triangles of a shadowed dot, kept as a layer keeps them: relative to
-// the translation they were made at.
-std::shared_ptr<KeptTriangles> dotTriangles() {
-    DrawList list;
-    list.drawShadow(Rect(0, 0, 40, 40), 20, kAllCorners, true, Color{0, 0, 0, 0.4}, {0, 3}, 8);
-    list.fillEllipse(Rect(0, 0, 40, 40), Color{0.9, 0.2, 0.3});
-    list.strokeEllipse(Rect(2, 2, 36, 36), 3, Color{1, 1, 1});
-    auto kept = std::make_shared<KeptTriangles>();
-    kept->minX = kept->minY = 1e9f, kept->maxX = kept->maxY = -1e9f;
-    for (const Batch& batch : list.batches()) {
-        const int offset = int(kept->vertices.size());
-        for (const Vertex& v : batch.vertices) {
-            kept->vertices.push_back(v);
-            kept->minX = std::min(kept->minX, v.x), kept->maxX = std::max(kept->maxX, v.x);
-            kept->minY = std::min(kept->minY, v.y), kept->maxY = std::max(kept->maxY, v.y);
+// The triangles of a shadowed dot with a ring, kept as its layers keep
+// them: three runs, relative to the translation they were made at.
+std::vector<std::shared_ptr<KeptTriangles>> dotTriangles() {
+    std::vector<std::shared_ptr<KeptTriangles>> out;
+    auto keep = [&](auto draw) {
+        DrawList list;
+        draw(list);
+        auto kept = std::make_shared<KeptTriangles>();
+        kept->minX = kept->minY = 1e9f, kept->maxX = kept->maxY = -1e9f;
+        for (const Batch& batch : list.batches()) {
+            const int offset = int(kept->vertices.size());
+            for (const Vertex& v : batch.vertices) {
+                kept->vertices.push_back(v);
+                kept->minX = std::min(kept->minX, v.x), kept->maxX = std::max(kept->maxX, v.x);
+                kept->minY = std::min(kept->minY, v.y), kept->maxY = std::max(kept->maxY, v.y);
+            }
+            for (int i : batch.indices)
+                kept->indices.push_back(i + offset);
         }
-        for (int i : batch.indices)
-            kept->indices.push_back(i + offset);
-    }
-    return kept;
+        out.push_back(kept);
+    };
+    const Rect r(0, 0, 40, 40);
+    keep([&](DrawList& l) { l.drawShadow(r, 20, kAllCorners, true, {0, 0, 0, 0.4}, {0, 3}, 8); });
+    keep([&](DrawList& l) { l.fillEllipse(r, Color{0.9, 0.2, 0.3}); });
+    keep([&](DrawList& l) { l.strokeEllipse(r.insetBy(2, 2), 3, Color{1, 1, 1}); });
+    return out;
 }
 
-RetainedRun movedTo(const std::shared_ptr<KeptTriangles>& kept, double x, double y,
-                    float fade = 1) {
-    RetainedRun run{kept, {}, fade};
-    run.motion.tx = x, run.motion.ty = y;
-    return run;
+std::vector<RetainedRun> movedTo(const std::vector<std::shared_ptr<KeptTriangles>>& kept, double x,
+                                 double y, float fade = 1) {
+    std::vector<RetainedRun> runs;
+    for (const auto& each : kept) {
+        RetainedRun run{each, {}, fade};
+        run.motion.tx = x, run.motion.ty = y;
+        runs.push_back(run);
+    }
+    return runs;
 }
 
 struct Difference {
@@ -45,20 +56,22 @@ struct Difference {
     double mean = 0;
 };
 
-// The run drawn from its picture against its triangles drawn directly,
-// both over the same grey.
-Difference compare(BackingStores& stores, const RetainedRun& run) {
+// The runs drawn from their picture against their triangles drawn
+// directly, both over the same grey.
+Difference compare(BackingStores& stores, const std::vector<RetainedRun>& runs) {
     Raster direct, composited;
     direct.reset(0, 0, 120, 120), composited.reset(0, 0, 120, 120);
     direct.clear(90, 120, 150, 255), composited.clear(90, 120, 150, 255);
     std::vector<Vertex> staged;
-    run.emit(staged);
-    direct.drawTriangles(staged, run.triangles->indices, nullptr);
-    auto placed = stores.storeFor(run);
+    for (const RetainedRun& run : runs) {
+        run.emit(staged);
+        direct.drawTriangles(staged, run.triangles->indices, nullptr);
+    }
+    auto placed = stores.storeFor(runs);
     EXPECT_NE(placed.picture, nullptr);
     if (!placed.picture)
         return {255, 255};
-    composited.composite(*placed.picture, run.fade, placed.dx, placed.dy, placed.fx, placed.fy);
+    composited.composite(*placed.picture, 1, placed.dx, placed.dy, placed.fx, placed.fy);
     Difference d;
     for (size_t i = 0; i < direct.rgba().size(); ++i) {
         int e = std::abs(direct.rgba()[i] - composited.rgba()[i]);
@@ -68,7 +81,7 @@ Difference compare(BackingStores& stores, const RetainedRun& run) {
     return d;
 }
 
-TEST(BackingStoreTest, AMovedRunIsRasterisedOnceAndLooksAsItsTrianglesWould) {
+TEST(BackingStoreTest, MovedRunsAreRasterisedOnceTogetherAndLookAsTheirTrianglesWould) {
     auto kept = dotTriangles();
     BackingStores stores;
     struct Case {
@@ -96,27 +109,28 @@ TEST(BackingStoreTest, AMovedRunIsRasterisedOnceAndLooksAsItsTrianglesWould) {
 TEST(BackingStoreTest, TurnedScaledOrFadedRunsAreDrawnAsTriangles) {
     auto kept = dotTriangles();
     BackingStores stores;
-    RetainedRun scaled = movedTo(kept, 10, 10);
-    scaled.motion.m00 = scaled.motion.m11 = scaled.motion.growth = 1.2;
-    scaled.motion.moveOnly = false;
+    auto scaled = movedTo(kept, 10, 10);
+    for (RetainedRun& run : scaled) {
+        run.motion.m00 = run.motion.m11 = run.motion.growth = 1.2;
+        run.motion.moveOnly = false;
+    }
     EXPECT_EQ(stores.storeFor(scaled).picture, nullptr);
-    // Its fill and ring overlap: faded one by one, the fill shows through.
+    // Its shadow, fill and ring overlap: faded one by one, each shows
+    // through the next.
     EXPECT_EQ(stores.storeFor(movedTo(kept, 10, 10, 0.5f)).picture, nullptr);
     EXPECT_EQ(stores.count(), 0u);
 }
 
 TEST(BackingStoreTest, StoresGoWithTheirTrianglesAndStayWithinTheBudget) {
-    auto first = dotTriangles();
-    const size_t one = [&] {
+    const size_t one = [] {
         BackingStores measure;
-        measure.storeFor(movedTo(first, 0, 0));
+        measure.storeFor(movedTo(dotTriangles(), 0, 0));
         return measure.bytes();
     }();
     BackingStores stores(10 * one);
-    std::vector<std::shared_ptr<KeptTriangles>> layers{first};
+    std::vector<std::vector<std::shared_ptr<KeptTriangles>>> layers;
     for (int i = 0; i < 14; ++i) {
-        if (i > 0)
-            layers.push_back(dotTriangles());
+        layers.push_back(dotTriangles());
         stores.storeFor(movedTo(layers.back(), 10, 10));
         stores.endFrame();
         EXPECT_LE(stores.bytes(), 10 * one);
@@ -127,7 +141,14 @@ TEST(BackingStoreTest, StoresGoWithTheirTrianglesAndStayWithinTheBudget) {
     stores.storeFor(movedTo(layers.back(), 20, 10));
     EXPECT_EQ(stores.rasterised(), made);
 
-    layers.clear();  // the layers are gone
+    // A layer whose ring is made anew (its width changed) gets a new
+    // picture, the old one going; layers gone take theirs.
+    layers.back()[2] = dotTriangles()[2];
+    stores.storeFor(movedTo(layers.back(), 20, 10));
+    EXPECT_EQ(stores.rasterised(), made + 1);
+    stores.endFrame();
+    EXPECT_EQ(stores.count(), 10u);
+    layers.clear();
     stores.endFrame();
     EXPECT_EQ(stores.count(), 0u);
     EXPECT_EQ(stores.bytes(), 0u);
