@@ -2,7 +2,7 @@
 // - Collector: a level of N dots, each on its own 100 Hz timer; the run
 //   loop's cost for one second of play and composing one frame.
 // - Counting: N numbered dots; one frame's update (the frame callback's walk)
-//   and composing it.
+//   and composing it, and the first compose of a new screen of 30.
 // - Confetti: N animating particles composed and tessellated, and the 500
 //   cap with three fingers dragging, one move each a frame.
 // Every figure must grow linearly in N. A 120 Hz frame is 8.33 ms.
@@ -58,9 +58,14 @@ std::shared_ptr<tk::Window> freshWindow() {
     return window;
 }
 
+// One frame's compose each iteration. The screen's first compose (its views
+// drawn, their shadows made) is done before: it is no frame of the game's.
 void composeEachIteration(benchmark::State& state, tk::Window& window,
                           const std::function<void()>& between) {
     tk::render::DrawList list;
+    list.setScale(3);
+    tk::Compositor::compose(window.layer(), list);
+    between();
     size_t vertices = 0;
     for (auto _ : state) {
         list.clear();
@@ -135,6 +140,23 @@ void BM_CountingCompose(benchmark::State& state) {
     composeEachIteration(state, *window,
                          [] { tk::RunLoop::main().advance(tk::RunLoop::kFrameInterval); });
     state.SetComplexityN(n);
+}
+
+// The first compose of a new Counting screen of N dots: every label drawn
+// and its shadow made.
+void BM_CountingFirstCompose(benchmark::State& state) {
+    int n = static_cast<int>(state.range(0));
+    tk::render::DrawList list;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = freshWindow();
+        auto screen = countingScreen(*window, n);
+        list.clear();
+        list.setScale(3);
+        state.ResumeTiming();
+        tk::Compositor::compose(window->layer(), list);
+        benchmark::DoNotOptimize(list);
+    }
 }
 
 // --- Confetti ---
@@ -279,6 +301,7 @@ BENCHMARK(BM_CountingCompose)
     ->Arg(120)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
+BENCHMARK(BM_CountingFirstCompose)->Arg(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfettiCompose)
     ->Arg(125)
     ->Arg(250)

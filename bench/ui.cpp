@@ -76,31 +76,45 @@ std::unique_ptr<Scene> makeScene(int dots, int particles) {
 void frame(benchmark::State& state, int dots, int particles) {
     auto scene = makeScene(dots, particles);
     auto& loop = tk::RunLoop::main();
+    double vertices = 0;
     for (auto _ : state) {
         // One display frame: animations, layout, then composing.
         loop.advance(tk::RunLoop::kFrameInterval);
         tk::Application::shared().compose(scene->list);
-        benchmark::DoNotOptimize(scene->list.vertexCount());
+        vertices += double(scene->list.vertexCount());
     }
-    state.counters["vertices"] = static_cast<double>(scene->list.vertexCount());
+    // The frames' average: particles fade out and in again as they repeat.
+    state.counters["vertices"] = benchmark::Counter(vertices, benchmark::Counter::kAvgIterations);
     state.counters["views"] = static_cast<double>(scene->window->subviews().size());
     tk::Application::shared().setKeyWindow(nullptr);
 }
 
-// The two halves of a frame apart: the animation step, and composing.
-void BM_AnimateOnly500Particles(benchmark::State& state) {
+// The two halves of a frame apart, each timed in the frames of a whole one
+// (the other half untimed), so that they add up to it: the animation step,
+// and composing what it moved.
+void half(benchmark::State& state, bool animate) {
     auto scene = makeScene(0, 500);
-    for (auto _ : state)
-        tk::RunLoop::main().advance(tk::RunLoop::kFrameInterval);
-    tk::Application::shared().setKeyWindow(nullptr);
-}
-void BM_ComposeOnly500Particles(benchmark::State& state) {
-    auto scene = makeScene(0, 500);
+    auto& loop = tk::RunLoop::main();
     for (auto _ : state) {
+        if (!animate)
+            state.PauseTiming();
+        loop.advance(tk::RunLoop::kFrameInterval);
+        if (animate)
+            state.PauseTiming();
+        else
+            state.ResumeTiming();
         tk::Application::shared().compose(scene->list);
         benchmark::DoNotOptimize(scene->list.vertexCount());
+        if (animate)
+            state.ResumeTiming();
     }
     tk::Application::shared().setKeyWindow(nullptr);
+}
+void BM_AnimateOnly500Particles(benchmark::State& state) {
+    half(state, true);
+}
+void BM_ComposeOnly500Particles(benchmark::State& state) {
+    half(state, false);
 }
 
 void BM_Frame100Dots(benchmark::State& state) {
