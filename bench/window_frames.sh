@@ -7,7 +7,8 @@
 # process's CPU share, taken over the seconds after every dot is in. Given
 # several builds, their runs interleave, so the load of a shared machine
 # falls on each alike; the load average is printed at the start and end.
-# Usage: bench/window_frames.sh [-s SECONDS] BUILD_DIR [BUILD_DIR...]
+# Usage: bench/window_frames.sh [-s SECONDS] BUILD_DIR [BUILD_DIR...];
+# PATHS="cpu" (or "gpu") measures one path only.
 set -euo pipefail
 span=10
 if [ "${1:-}" = -s ]; then span=$2; shift 2; fi
@@ -44,7 +45,7 @@ run() {
   kill "$pid"; wait "$pid" 2>/dev/null || true
   grep 'Window:' "$log" | tail -1 | sed "s|^.*Window: |$build $path ${scale}x: |"
 }
-for path in cpu gpu; do
+for path in ${PATHS:-cpu gpu}; do
   for scale in 1 2; do
     for build in "$@"; do
       run "$build" "$path" "$scale"
