@@ -33,7 +33,7 @@ foreach(lib SDL2 SDL2_ttf SDL2_image SDL2_mixer)
   endif()
 endforeach()
 
-set(ZIMBLE_OTHER_PLATFORMS platform/sdl platform/headless platform/ApplicationMain.cpp)
+set(ZIMBLE_OTHER_PLATFORMS platform/sdl platform/headless platform/phone platform/ApplicationMain.cpp)
 # The toolkit's pieces built on what the browser build lacks: libcurl's
 # transport (the browser platform gives its fetch instead, BrowserTransport),
 # the layout engine's document and its HTML limits (the platform gives its
