@@ -1,41 +1,59 @@
 #include "toolkit/foundation/Log.h"
 
 #include <cstdio>
+#include <mutex>
 #include <set>
 
 namespace tk {
 
 namespace {
-LogSink& sink() {
-    static LogSink s;
+
+struct LogState {
+    std::mutex mutex;
+    LogSink sink;
+    bool toStandardError = true;
+    std::set<std::string> logged;  // logOnce's keys
+};
+
+LogState& state() {
+    static LogState s;
     return s;
 }
-bool& toStandardError() {
-    static bool on = true;
-    return on;
-}
-}  // namespace
 
-void log(const std::string& text) {
-    if (toStandardError()) {
+void write(LogState& s, const std::string& text) {
+    if (s.toStandardError) {
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
     }
-    if (sink())
-        sink()(text);
+    if (s.sink)
+        s.sink(text);
+}
+
+}  // namespace
+
+void log(const std::string& text) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    write(s, text);
 }
 
 void logOnce(const std::string& key, const std::string& text) {
-    static std::set<std::string> logged;
-    if (logged.insert(key).second)
-        log(text);
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.logged.insert(key).second)
+        write(s, text);
 }
 
-void setLogSink(LogSink s) {
-    sink() = std::move(s);
+void setLogSink(LogSink sink) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.sink = std::move(sink);
 }
+
 void setLogToStandardError(bool on) {
-    toStandardError() = on;
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.toStandardError = on;
 }
 
 }  // namespace tk

@@ -1,5 +1,7 @@
 #include "toolkit/foundation/RunLoop.h"
 
+#include "toolkit/foundation/Check.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -93,6 +95,7 @@ uint64_t RunLoop::schedule(double due, Item item) {
 
 std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats,
                                               std::function<void(Timer&)> fire) {
+    TK_CHECK_MAIN_THREAD("RunLoop::scheduleTimer");
     auto timer = std::make_shared<Timer>();
     // A repeating timer of no interval would fire on every pass for ever.
     timer->interval_ = repeats ? std::max(interval, 1e-4) : std::max(interval, 0.0);
@@ -111,6 +114,7 @@ void RunLoop::removeTimer(const Timer& timer) {
 
 void RunLoop::performWithOwner(std::weak_ptr<const void> owner, const void* key, double delay,
                                std::function<void()> fn) {
+    TK_CHECK_MAIN_THREAD("RunLoop::perform");
     Item item;
     item.call = std::move(fn);
     item.owner = std::move(owner);
@@ -120,12 +124,14 @@ void RunLoop::performWithOwner(std::weak_ptr<const void> owner, const void* key,
 }
 
 void RunLoop::cancelPerforms(const void* owner) {
+    TK_CHECK_MAIN_THREAD("RunLoop::cancelPerforms");
     std::erase_if(items_, [owner](const auto& entry) {
         return entry.second.owned && entry.second.ownerKey == owner;
     });
 }
 
 void RunLoop::async(std::function<void()> fn) {
+    TK_CHECK_MAIN_THREAD("RunLoop::async (post is for other threads)");
     Item item;
     item.call = std::move(fn);
     schedule(now(), std::move(item));
@@ -158,6 +164,7 @@ void RunLoop::drainPosted() {
 }
 
 std::shared_ptr<DisplayLink> RunLoop::addDisplayLink(std::function<void(DisplayLink&)> callback) {
+    TK_CHECK_MAIN_THREAD("RunLoop::addDisplayLink");
     auto link = std::make_shared<DisplayLink>();
     link->callback_ = std::move(callback);
     displayLinks_.push_back(link);
@@ -165,6 +172,7 @@ std::shared_ptr<DisplayLink> RunLoop::addDisplayLink(std::function<void(DisplayL
 }
 
 int RunLoop::addFrameObserver(int order, FrameObserver observer, std::function<bool()> hasWork) {
+    TK_CHECK_MAIN_THREAD("RunLoop::addFrameObserver");
     int id = nextObserverId_++;
     auto at = std::upper_bound(observers_.begin(), observers_.end(), order,
                                [](int o, const Observer& obs) { return o < obs.order; });
@@ -228,10 +236,12 @@ void RunLoop::runPassesUntil(double limit) {
 }
 
 void RunLoop::runDue() {
+    TK_CHECK_MAIN_THREAD("RunLoop::runDue");
     runPassesUntil(now());
 }
 
 void RunLoop::runFrame(double duration) {
+    TK_CHECK_MAIN_THREAD("RunLoop::runFrame");
     runDue();
     double timestamp = now();
     auto observers = observers_;

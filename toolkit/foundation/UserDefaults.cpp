@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "toolkit/foundation/AtomicFile.h"
+#include "toolkit/foundation/Check.h"
 #include "toolkit/foundation/FloatChars.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/RunLoop.h"
@@ -191,6 +192,7 @@ std::optional<UserDefaults::Type> UserDefaults::typeNamed(std::string_view name)
 }
 
 UserDefaults& UserDefaults::standard() {
+    TK_CHECK_MAIN_THREAD("the settings store");
     UserDefaults*& instance = standardInstance();
     if (!instance) {
         static bool hooked = false;
@@ -204,6 +206,7 @@ UserDefaults& UserDefaults::standard() {
 }
 
 void UserDefaults::setDataDirectory(const std::string& directory) {
+    TK_CHECK_MAIN_THREAD("UserDefaults::setDataDirectory");
     configuredDirectory() = directory;
     UserDefaults* instance = standardInstance();
     if (instance && instance->directory_ != dataDirectory())

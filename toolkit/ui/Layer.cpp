@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/foundation/Check.h"
 #include "toolkit/foundation/RunLoop.h"
 
 namespace tk {
@@ -230,8 +231,22 @@ void Layer::addSublayer(std::shared_ptr<Layer> layer) {
     insertSublayer(std::move(layer), sublayers_.size());
 }
 
+namespace {
+
+// Whether `other` is `layer` or one of the layers it is inside.
+bool isSelfOrAbove(const Layer& layer, const Layer* other) {
+    for (const Layer* at = &layer; at; at = at->superlayer())
+        if (at == other)
+            return true;
+    return false;
+}
+
+constexpr const char* kCycle = "a layer cannot become a sublayer of itself or of its own sublayer";
+
+}  // namespace
+
 void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
-    if (!layer || layer.get() == this)
+    if (!layer || !TK_CHECK(!isSelfOrAbove(*this, layer.get()), kCycle))
         return;
     // Keep it alive while it moves from one parent to another.
     auto keep = layer;
@@ -244,7 +259,7 @@ void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
 }
 
 void Layer::insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibling) {
-    if (!layer)
+    if (!layer || !TK_CHECK(!isSelfOrAbove(*this, layer.get()), kCycle))
         return;
     auto keep = layer;
     if (layer->superlayer_)
@@ -255,7 +270,7 @@ void Layer::insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibli
 }
 
 void Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibling) {
-    if (!layer)
+    if (!layer || !TK_CHECK(!isSelfOrAbove(*this, layer.get()), kCycle))
         return;
     auto keep = layer;
     if (layer->superlayer_)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "toolkit/foundation/Check.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/ui/GestureRecognizer.h"
 #include "toolkit/ui/TouchDispatcher.h"
@@ -129,7 +130,8 @@ void View::notifyWindowChange(Window* newWindow, bool did) {
 }
 
 void View::attach(std::shared_ptr<View> view, size_t index, const Layer* belowLayer) {
-    if (!view || view.get() == this || isDescendantOfView(view.get()))
+    if (!view || !TK_CHECK(view.get() != this && !isDescendantOfView(view.get()),
+                           "a view cannot become a subview of itself or of its own subview"))
         return;
     bool sameParent = view->superview_ == this;
     Window* oldWindow = view->window();

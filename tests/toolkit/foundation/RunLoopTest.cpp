@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -246,4 +247,17 @@ TEST_F(RunLoopTest, PostHandsWorkFromOtherThreads) {
     EXPECT_EQ(count, 0);
     loop.runDue();
     EXPECT_EQ(count, 400);
+}
+
+// Only post() may come from another thread; the rest of the loop is the main
+// thread's, and a worker reaching for it stops a test program.
+TEST_F(RunLoopTest, OtherThreadsMayOnlyPost) {
+    auto fromWorker = [](std::function<void()> call) { std::thread(std::move(call)).join(); };
+    EXPECT_DEATH(fromWorker([this] { loop.async([] {}); }), "main thread only");
+    EXPECT_DEATH(fromWorker([this] { loop.scheduleTimer(1, false, [](tk::Timer&) {}); }),
+                 "main thread only");
+    EXPECT_DEATH(fromWorker([this] { loop.runDue(); }), "main thread only");
+    fromWorker([this] { loop.post([this] { calls.push_back("posted"); }); });
+    loop.runDue();
+    EXPECT_EQ(calls, std::vector<std::string>{"posted"});
 }

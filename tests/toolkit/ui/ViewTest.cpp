@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "UiFixture.h"
+#include "toolkit/foundation/Check.h"
+#include "toolkit/foundation/Log.h"
 #include "toolkit/ui/Layer.h"
 #include "toolkit/ui/View.h"
 
@@ -101,9 +106,40 @@ TEST_F(ViewTree, SubviewOrderKeepsFreeSublayersInPlace) {
     EXPECT_EQ(c->superview(), nullptr);
     EXPECT_EQ(c->layer().superlayer(), nullptr);
     EXPECT_EQ(parent->subviews().size(), 2u);
-    // A view cannot become its own ancestor.
-    a->addSubview(parent);
+}
+
+// A tree that would loop stops a test program; as shipped, the toolkit
+// says so once and leaves the tree as it was.
+TEST_F(ViewTree, ACycleIsRefused) {
+    auto parent = std::make_shared<View>();
+    auto child = std::make_shared<View>();
+    auto grandchild = std::make_shared<View>();
+    parent->addSubview(child);
+    child->addSubview(grandchild);
+    const std::function<void()> cycles[] = {
+        [&] { grandchild->addSubview(parent); },
+        [&] { child->insertSubview(child, 0); },
+        [&] { grandchild->layer().addSublayer(parent->layer().shared_from_this()); },
+        [&] { child->layer().insertSublayerAbove(child->layer().shared_from_this(), nullptr); },
+    };
+    for (const auto& cycle : cycles)
+        EXPECT_DEATH(cycle(), "cannot become a sub");
+
+    tk::setChecksAbort(false);
+    std::vector<std::string> logged;
+    tk::setLogToStandardError(false);
+    tk::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    grandchild->addSubview(parent);
+    grandchild->addSubview(parent);
+    grandchild->layer().addSublayer(parent->layer().shared_from_this());
+    tk::setLogSink(nullptr);
+    tk::setLogToStandardError(true);
+    tk::setChecksAbort(true);
     EXPECT_EQ(parent->superview(), nullptr);
+    EXPECT_EQ(parent->layer().superlayer(), nullptr);
+    EXPECT_EQ(grandchild->subviews().size(), 0u);
+    ASSERT_EQ(logged.size(), 2u);  // once for the views, once for the layers
+    EXPECT_NE(logged[0].find("cannot become a subview"), std::string::npos) << logged[0];
 }
 
 TEST_F(ViewTree, MovingInAndOutOfTheWindowTellsTheWholeSubtree) {
