@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "toolkit/foundation/Check.h"
 #include "toolkit/render/Tessellator.h"
 
 namespace tk::render {
@@ -55,7 +56,7 @@ void DrawList::beginGroup(double opacity) {
 }
 
 void DrawList::endGroup() {
-    if (groups_.empty())
+    if (!TK_CHECK(!groups_.empty(), "DrawList::endGroup without a beginGroup"))
         return;
     size_t begin = groups_.back();
     groups_.pop_back();
@@ -89,7 +90,7 @@ void DrawList::pushTransform(const AffineTransform& t) {
 }
 
 void DrawList::popTransform() {
-    if (transforms_.size() > 1)
+    if (TK_CHECK(transforms_.size() > 1, "DrawList::popTransform without a pushTransform"))
         transforms_.pop_back();
 }
 
@@ -146,7 +147,7 @@ void DrawList::pushClip(const Rect& r, double cornerRadius, unsigned corners) {
 }
 
 void DrawList::popClip() {
-    if (!clips_.empty())
+    if (TK_CHECK(!clips_.empty(), "DrawList::popClip without a pushClip"))
         clips_.pop_back();
 }
 
@@ -156,7 +157,7 @@ void DrawList::pushAlpha(double alpha) {
 }
 
 void DrawList::popAlpha() {
-    if (alphas_.size() > 1)
+    if (TK_CHECK(alphas_.size() > 1, "DrawList::popAlpha without a pushAlpha"))
         alphas_.pop_back();
 }
 

@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "Canvas.h"
+#include "toolkit/foundation/Check.h"
+#include "toolkit/foundation/Log.h"
 #include "toolkit/render/DrawList.h"
 
 using namespace tk;
@@ -326,13 +328,30 @@ TEST(DrawListBatches, InvisibleAndDegenerateShapesEmitNothing) {
     list.pushAlpha(0);
     list.fillRect({0, 0, 10, 10}, kRed);
     list.popAlpha();
-    // Unbalanced pops leave the base state alone.
+    EXPECT_EQ(list.vertexCount(), 0u);
+}
+
+// A pop with nothing pushed stops a test program; as shipped it is said
+// once and leaves the base state alone.
+TEST(DrawListBatches, UnbalancedPopsAreCaught) {
+    DrawList list;
+    EXPECT_DEATH(list.popAlpha(), "popAlpha without a pushAlpha");
+    EXPECT_DEATH(list.popTransform(), "popTransform without a pushTransform");
+    EXPECT_DEATH(list.popClip(), "popClip without a pushClip");
+    EXPECT_DEATH(list.endGroup(), "endGroup without a beginGroup");
+
+    tk::setChecksAbort(false);
+    tk::setLogToStandardError(false);
     list.popAlpha();
     list.popTransform();
     list.popClip();
-    EXPECT_EQ(list.vertexCount(), 0u);
+    list.endGroup();
+    tk::setLogToStandardError(true);
+    tk::setChecksAbort(true);
     EXPECT_EQ(list.alpha(), 1.0);
     EXPECT_TRUE(list.transform().isIdentity());
+    list.fillRect({0, 0, 10, 10}, kRed);
+    EXPECT_GT(list.vertexCount(), 0u);
 }
 
 TEST(DrawListPixels, BitmapIsStretchedAndTinted) {
@@ -460,7 +479,6 @@ TEST(DrawListGroups, EmptyAndTransparentGroupsEmitNothing) {
     list.beginGroup(0);
     list.fillRect({0, 0, 10, 10}, kRed);
     list.endGroup();
-    list.endGroup();  // unmatched: ignored
     EXPECT_TRUE(list.batches().empty());
     EXPECT_EQ(list.alpha(), 1);
 
