@@ -11,7 +11,8 @@ namespace tk {
 
 // The app's resources: the resources/ folder found next to the installed
 // executable, in the source tree when run from a build tree, or where the
-// --assets option points.
+// --assets option points. Main thread only: the resource path is set once,
+// before launch, by the platform.
 class Bundle {
   public:
     static Bundle& main();

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "toolkit/foundation/Check.h"
+
 namespace tk {
 
 namespace {
@@ -16,6 +18,7 @@ std::vector<Entry>& sinks() {
 }  // namespace
 
 void emitEvent(const std::string& type, const nlohmann::json& fields) {
+    TK_CHECK_MAIN_THREAD("emitEvent");
     // A sink may remove itself while it runs.
     auto snapshot = sinks();
     for (auto& entry : snapshot)

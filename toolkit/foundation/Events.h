@@ -10,6 +10,7 @@ namespace tk {
 // device vibrates, a URL is opened, mail is composed, ...) is also reported
 // here as an event with a type and fields. Nobody listens on a device; the
 // headless runner writes each event as a line of JSON, and tests watch them.
+// Main thread only: events are emitted, and sinks added and called, there.
 using EventSink = std::function<void(const std::string& type, const nlohmann::json& fields)>;
 
 void emitEvent(const std::string& type, const nlohmann::json& fields = nlohmann::json::object());

@@ -8,7 +8,8 @@ namespace tk {
 
 // The app's source of randomness: uniform unsigned 32-bit values. By default
 // unseeded (from the operating system's entropy); a run or a test may replace
-// it with a seeded generator or with a script of exact values.
+// it with a seeded generator or with a script of exact values. Main thread
+// only, so a seeded run draws its values in one order.
 class RandomSource {
   public:
     virtual ~RandomSource() = default;

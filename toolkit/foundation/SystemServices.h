@@ -10,6 +10,7 @@ namespace tk {
 // take. The platform installs its own at start-up; the default one, used
 // headless and in tests, takes every URL and shows nothing, and the
 // events the toolkit emits are the record of what was asked.
+// Main thread only; the platform sets it before launch.
 class SystemServices {
   public:
     virtual ~SystemServices() = default;

@@ -10,7 +10,8 @@ class Timer;
 // Accelerometer readings in g. The platform delivers readings as they come;
 // while updates run, the handler gets the latest one at every update
 // interval on the main run loop. A still device lying face up reads
-// (0, 0, -1), which is also the reading before any was delivered.
+// (0, 0, -1), which is also the reading before any was delivered. Main
+// thread only: a platform whose sensor reads elsewhere posts its readings.
 class Accelerometer {
   public:
     using Handler = std::function<void(double x, double y, double z)>;

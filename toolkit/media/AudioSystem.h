@@ -8,7 +8,8 @@ namespace tk {
 class AudioPlayer;
 
 // The process-wide choice of audio back end, made by the platform before
-// launch, and the one-time priming of audio output.
+// launch, and the one-time priming of audio output. Main thread only (the
+// mixer's own decoder and callback threads stay inside MixerOutput).
 class AudioSystem {
   public:
     enum class Backend { Recording, Mixer };

@@ -167,7 +167,9 @@ struct RetainedGeometry {
 // by the clip stack and faded by the alpha stack; they come out in pixels,
 // anti-aliased with a one-pixel alpha fringe, with circle segment counts
 // chosen from the radius in pixels. Consecutive shapes of the same texture
-// share a batch, so drawing order is preserved.
+// share a batch, so drawing order is preserved. One thread at a time: a
+// list is filled and drawn by the thread that owns it (the main thread's
+// compositor, a benchmark's own).
 class DrawList {
   public:
     void clear();

@@ -43,7 +43,7 @@ class ApplicationDelegate {
 
 // The running app: its delegate, its window, the screen it runs on. The
 // platform sets the screen up, launches the app by the delegate's class
-// name, then feeds it touches and asks it for frames.
+// name, then feeds it touches and asks it for frames. Main thread only.
 class Application {
   public:
     static Application& shared();

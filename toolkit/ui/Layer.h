@@ -41,7 +41,7 @@ struct LayerValues {
 // A rectangle in its superlayer, drawn by the compositor: background,
 // rounded corners, border, shadow, content, then its sublayers in order.
 // Setting an animatable property inside a view-animation call animates it;
-// elsewhere it changes at once.
+// elsewhere it changes at once. Main thread only.
 class Layer : public std::enable_shared_from_this<Layer> {
   public:
     enum class Kind { Plain, Shape, Gradient };

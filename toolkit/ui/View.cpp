@@ -130,6 +130,7 @@ void View::notifyWindowChange(Window* newWindow, bool did) {
 }
 
 void View::attach(std::shared_ptr<View> view, size_t index, const Layer* belowLayer) {
+    TK_CHECK_MAIN_THREAD("the view tree");
     if (!view || !TK_CHECK(view.get() != this && !isDescendantOfView(view.get()),
                            "a view cannot become a subview of itself or of its own subview"))
         return;

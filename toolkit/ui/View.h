@@ -25,7 +25,8 @@ struct LayoutAnchors;
 
 // A rectangle of the screen backed by a layer: geometry, appearance, owned
 // subviews, touches, custom drawing and layout. Geometry reads are model
-// values; what is on screen may be mid-animation.
+// values; what is on screen may be mid-animation. Views, layers, view
+// controllers and the window are the main thread's, like the run loop.
 class View : public Responder, public std::enable_shared_from_this<View> {
   public:
     View();
