@@ -264,45 +264,58 @@ bool LayoutEngine::solve() {
     return movedAny;
 }
 
-bool LayoutEngine::solveOnce() {
-    std::erase_if(active_, [](const auto& c) {
-        if (c->first_.view.expired() || (c->hasSecond_ && c->second_.view.expired())) {
-            c->active_ = false;
-            return true;
-        }
-        return false;
-    });
-    for (auto* map : {&forced_, &containerPlaced_})
-        std::erase_if(*map, [](const auto& e) { return e.second.expired(); });
-    if (active_.empty())
-        return false;
+// One pass of the solver over the active constraints, in named steps: the
+// unknowns (position and size on both axes of every pinned view), the
+// equations the constraints make of them, grouped by the unknowns they tie
+// together, and then each group solved and its views moved.
+class LayoutEngine::Solver {
+  public:
+    explicit Solver(LayoutEngine& engine) : engine_(engine) {}
 
-    // The unknowns: position and size on both axes of every pinned view.
-    std::vector<View*> views;
-    std::map<const View*, int> viewIndex;
-    auto addView = [&](View* v) {
-        if (viewIndex.emplace(v, static_cast<int>(views.size())).second)
-            views.push_back(v);
-    };
-    std::vector<std::shared_ptr<View>> keep;
-    for (auto& c : active_) {
-        auto v = c->first_.view.lock();
-        keep.push_back(v);
-        addView(v.get());
-        if (c->hasSecond_)
-            keep.push_back(c->second_.view.lock());
+    // True when any view moved.
+    bool run() {
+        collectUnknowns();
+        collectEquations();
+        bool moved = false;
+        for (auto& [group, members] : groupViews_)
+            moved |= solveGroup(group, members);
+        return moved;
     }
-    for (auto& [ptr, weak] : forced_)
-        if (auto v = weak.lock()) {
-            keep.push_back(v);
-            addView(v.get());
-        }
-    auto var = [&](const View* v, Axis axis, Kind kind) {
-        auto it = viewIndex.find(v);
-        return it == viewIndex.end() ? -1 : it->second * 4 + axis * 2 + kind;
+
+  private:
+    struct Equation {
+        Expr expr;  // expr == 0
+        LayoutConstraint* constraint;
     };
 
-    auto originInRoot = [&](const View* v, Axis axis) {
+    void addView(View* v) {
+        if (viewIndex_.emplace(v, static_cast<int>(views_.size())).second)
+            views_.push_back(v);
+    }
+
+    int var(const View* v, Axis axis, Kind kind) const {
+        auto it = viewIndex_.find(v);
+        return it == viewIndex_.end() ? -1 : it->second * 4 + axis * 2 + kind;
+    }
+
+    // The views the constraints pin and those forced into the solve; held
+    // alive for the pass.
+    void collectUnknowns() {
+        for (auto& c : engine_.active_) {
+            auto v = c->first_.view.lock();
+            keep_.push_back(v);
+            addView(v.get());
+            if (c->hasSecond_)
+                keep_.push_back(c->second_.view.lock());
+        }
+        for (auto& [ptr, weak] : engine_.forced_)
+            if (auto v = weak.lock()) {
+                keep_.push_back(v);
+                addView(v.get());
+            }
+    }
+
+    Expr originInRoot(const View* v, Axis axis) const {
         Expr e;
         for (const View* n = v; n->superview(); n = n->superview()) {
             int x = var(n, axis, kPosition);
@@ -314,8 +327,9 @@ bool LayoutEngine::solveOnce() {
             e.constant -= axis == kX ? parentBounds.x() : parentBounds.y();
         }
         return e;
-    };
-    auto sizeOf = [&](const View* v, Axis axis) {
+    }
+
+    Expr sizeOf(const View* v, Axis axis) const {
         Expr e;
         int x = var(v, axis, kSize);
         if (x >= 0)
@@ -323,14 +337,15 @@ bool LayoutEngine::solveOnce() {
         else
             e.constant = component(untransformedFrame(*v), axis, kSize);
         return e;
-    };
-    auto attributeExpr = [&](const LayoutItem& item, LayoutAttribute a) {
+    }
+
+    Expr attributeExpr(const LayoutItem& item, LayoutAttribute a) const {
         auto v = item.view.lock();
         Axis axis = axisOf(a);
         Expr origin = originInRoot(v.get(), axis);
         Expr size = sizeOf(v.get(), axis);
         if (item.safeArea) {
-            EdgeInsets in = safeAreaInsets(*v);
+            EdgeInsets in = engine_.safeAreaInsets(*v);
             double lead = axis == kX ? in.left : in.top;
             double trail = axis == kX ? in.right : in.bottom;
             origin.constant += lead;
@@ -360,69 +375,73 @@ bool LayoutEngine::solveOnce() {
                 break;
         }
         return out;
-    };
-
-    // Equations, grouped by the unknowns they tie together.
-    const size_t unknowns = views.size() * 4;
-    UnionFind groups;
-    for (size_t i = 0; i < unknowns; ++i)
-        groups.make();
-    for (size_t i = 0; i < views.size(); ++i) {
-        int base = static_cast<int>(i) * 4;
-        for (int k = 1; k < 4; ++k)
-            groups.unite(base, base + k);
     }
-    struct Equation {
-        Expr expr;  // expr == 0
-        LayoutConstraint* constraint;
-    };
-    std::vector<Equation> equations;
-    for (auto& c : active_) {
-        auto first = c->first_.view.lock();
-        if (c->hasSecond_ && rootOf(first.get()) != rootOf(c->second_.view.lock().get())) {
-            if (!c->reported_) {
-                c->reported_ = true;
-                log("Layout constraint between views of different trees is ignored: " +
-                    c->description());
-            }
-            continue;
+
+    // One equation a constraint, and the groups of unknowns they tie
+    // together (a view's four unknowns are always one group).
+    void collectEquations() {
+        const size_t unknowns = views_.size() * 4;
+        UnionFind groups;
+        for (size_t i = 0; i < unknowns; ++i)
+            groups.make();
+        for (size_t i = 0; i < views_.size(); ++i) {
+            int base = static_cast<int>(i) * 4;
+            for (int k = 1; k < 4; ++k)
+                groups.unite(base, base + k);
         }
-        Expr e = attributeExpr(c->first_, c->firstAttribute_);
-        if (c->hasSecond_)
-            e.add(attributeExpr(c->second_, c->secondAttribute_), -c->multiplier_);
-        e.constant -= c->constant_;
-        int anchor = -1;
-        for (auto& [x, coef] : e.terms) {
-            if (std::fabs(coef) < kEpsilon)
+        for (auto& c : engine_.active_) {
+            auto first = c->first_.view.lock();
+            if (c->hasSecond_ && rootOf(first.get()) != rootOf(c->second_.view.lock().get())) {
+                if (!c->reported_) {
+                    c->reported_ = true;
+                    log("Layout constraint between views of different trees is ignored: " +
+                        c->description());
+                }
                 continue;
-            if (anchor < 0)
-                anchor = x;
-            else
-                groups.unite(anchor, x);
-        }
-        equations.push_back({std::move(e), c.get()});
-    }
-
-    std::map<int, std::vector<size_t>> groupViews;
-    for (size_t i = 0; i < views.size(); ++i)
-        groupViews[groups.find(static_cast<int>(i) * 4)].push_back(i);
-    std::map<int, std::vector<const Equation*>> groupEquations;
-    for (auto& eq : equations) {
-        for (auto& [x, coef] : eq.expr.terms)
-            if (std::fabs(coef) >= kEpsilon) {
-                groupEquations[groups.find(x)].push_back(&eq);
-                break;
             }
+            Expr e = attributeExpr(c->first_, c->firstAttribute_);
+            if (c->hasSecond_)
+                e.add(attributeExpr(c->second_, c->secondAttribute_), -c->multiplier_);
+            e.constant -= c->constant_;
+            int anchor = -1;
+            for (auto& [x, coef] : e.terms) {
+                if (std::fabs(coef) < kEpsilon)
+                    continue;
+                if (anchor < 0)
+                    anchor = x;
+                else
+                    groups.unite(anchor, x);
+            }
+            equations_.push_back({std::move(e), c.get()});
+        }
+
+        for (size_t i = 0; i < views_.size(); ++i)
+            groupViews_[groups.find(static_cast<int>(i) * 4)].push_back(i);
+        for (auto& eq : equations_) {
+            for (auto& [x, coef] : eq.expr.terms)
+                if (std::fabs(coef) >= kEpsilon) {
+                    groupEquations_[groups.find(x)].push_back(&eq);
+                    break;
+                }
+        }
     }
 
-    bool moved = false;
-    for (auto& [group, members] : groupViews) {
+    // Solves one group and moves its views; true when any moved. A group
+    // whose constraints contradict each other is reported and left alone.
+    bool solveGroup(int group, const std::vector<size_t>& members) {
         // Local numbering of this group's unknowns.
         std::map<int, size_t> local;
         for (size_t i : members)
             for (int k = 0; k < 4; ++k)
                 local[static_cast<int>(i) * 4 + k] = local.size();
         System system(local.size());
+        if (!addEquations(group, local, system))
+            return false;
+        fixOpenUnknowns(members, local, system);
+        return moveViews(members, local, system);
+    }
+
+    bool addEquations(int group, const std::map<int, size_t>& local, System& system) {
         auto row = [&](const Expr& e) {
             std::vector<double> a(local.size(), 0.0);
             // A view pinned to its own superview sees the superview's
@@ -432,28 +451,29 @@ bool LayoutEngine::solveOnce() {
                     a[local.at(x)] += coef;
             return a;
         };
-        bool conflict = false;
-        for (const Equation* eq : groupEquations[group]) {
+        for (const Equation* eq : groupEquations_[group]) {
             if (system.add(row(eq->expr), -eq->expr.constant) == System::Result::Conflict) {
                 if (!eq->constraint->reported_) {
                     eq->constraint->reported_ = true;
                     log("Unable to satisfy layout constraint " + eq->constraint->description() +
                         "; its views keep their frames");
                 }
-                conflict = true;
-                break;
+                return false;
             }
         }
-        if (conflict)
-            continue;
-        // What the constraints leave open: sizes first (a centred label
-        // takes its text's size), then positions.
+        return true;
+    }
+
+    // What the constraints leave open: sizes first (a centred label takes
+    // its text's size), then positions; anything else keeps its frame.
+    void fixOpenUnknowns(const std::vector<size_t>& members, const std::map<int, size_t>& local,
+                         System& system) {
         for (Kind kind : {kSize, kPosition}) {
             for (size_t i : members) {
-                View* v = views[i];
+                View* v = views_[i];
                 std::optional<Size> intrinsic;
                 if (kind == kSize)
-                    intrinsic = intrinsicSize(*v);
+                    intrinsic = engine_.intrinsicSize(*v);
                 for (Axis axis : {kX, kY}) {
                     int x = static_cast<int>(i) * 4 + axis * 2 + kind;
                     size_t l = local.at(x);
@@ -465,19 +485,24 @@ bool LayoutEngine::solveOnce() {
                                                  : intrinsic->height;
                     if (wanted >= 0)
                         value = wanted;
-                    else if (!containerPlaced_.count(v))
-                        reportOnce(v, std::string("Ambiguous layout for ") + v->className() +
-                                          ": nothing fixes its " + (axis == kX ? "x " : "y ") +
-                                          (kind == kSize ? "size" : "position") +
-                                          "; it keeps its frame");
+                    else if (!engine_.containerPlaced_.count(v))
+                        engine_.reportOnce(
+                            v, std::string("Ambiguous layout for ") + v->className() +
+                                   ": nothing fixes its " + (axis == kX ? "x " : "y ") +
+                                   (kind == kSize ? "size" : "position") + "; it keeps its frame");
                     std::vector<double> a(local.size(), 0.0);
                     a[l] = 1;
                     system.add(std::move(a), value);
                 }
             }
         }
+    }
+
+    bool moveViews(const std::vector<size_t>& members, const std::map<int, size_t>& local,
+                   const System& system) {
+        bool moved = false;
         for (size_t i : members) {
-            View* v = views[i];
+            View* v = views_[i];
             auto value = [&](Axis axis, Kind kind) {
                 size_t l = local.at(static_cast<int>(i) * 4 + axis * 2 + kind);
                 return system.determined(l) ? system.value(l)
@@ -499,8 +524,35 @@ bool LayoutEngine::solveOnce() {
             v->setCenter(
                 {target.x() + anchor.x * target.width(), target.y() + anchor.y * target.height()});
         }
+        return moved;
     }
-    return moved;
+
+    LayoutEngine& engine_;
+    std::vector<View*> views_;
+    std::map<const View*, int> viewIndex_;
+    std::vector<std::shared_ptr<View>> keep_;
+    std::vector<Equation> equations_;
+    std::map<int, std::vector<size_t>> groupViews_;
+    std::map<int, std::vector<const Equation*>> groupEquations_;
+};
+
+void LayoutEngine::dropConstraintsOfGoneViews() {
+    std::erase_if(active_, [](const auto& c) {
+        if (c->first_.view.expired() || (c->hasSecond_ && c->second_.view.expired())) {
+            c->active_ = false;
+            return true;
+        }
+        return false;
+    });
+    for (auto* map : {&forced_, &containerPlaced_})
+        std::erase_if(*map, [](const auto& e) { return e.second.expired(); });
+}
+
+bool LayoutEngine::solveOnce() {
+    dropConstraintsOfGoneViews();
+    if (active_.empty())
+        return false;
+    return Solver(*this).run();
 }
 
 }  // namespace tk

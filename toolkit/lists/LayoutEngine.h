@@ -66,7 +66,10 @@ class LayoutEngine {
 
     void activate(const std::shared_ptr<LayoutConstraint>& constraint);
     void deactivate(const LayoutConstraint* constraint);
+    class Solver;
+    // One pass over the active constraints; true when any view moved.
     bool solveOnce();
+    void dropConstraintsOfGoneViews();
     void reportOnce(const View* view, const std::string& text);
 
     std::vector<std::shared_ptr<LayoutConstraint>> active_;
