@@ -85,7 +85,7 @@ void SensorProxy::release() {
 
 void SensorProxy::orientationIs(const std::string& orientation) {
     if (isTurn(orientation_, orientation))
-        RunLoop::main().async([] { Accelerometer::shared().deliverShake(kShakeG); });
+        RunLoop::main().post([] { Accelerometer::shared().deliverShake(kShakeG); });
     orientation_ = orientation;
 }
 
