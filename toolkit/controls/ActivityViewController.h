@@ -36,7 +36,6 @@ class ActivityViewController : public ViewController {
     // callers' sake.
     explicit ActivityViewController(std::vector<ActivityItem> items);
 
-    const std::vector<ActivityItem>& activityItems() const { return items_; }
     // Runs once the sheet has gone: the activity chosen ("" when closed) and
     // whether it was carried out.
     using CompletionHandler = std::function<void(const std::string& activityType, bool completed)>;

@@ -54,7 +54,6 @@ class AlertController : public ViewController {
         AlertControllerStyle preferredStyle);
 
     const std::optional<std::string>& message() const { return message_; }
-    std::optional<std::string> alertTitle() const { return alertTitle_; }
     AlertControllerStyle preferredStyle() const { return style_; }
     void addAction(std::shared_ptr<AlertAction> action);
     const std::vector<std::shared_ptr<AlertAction>>& actions() const { return actions_; }

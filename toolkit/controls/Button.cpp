@@ -114,11 +114,6 @@ void Button::setImageEdgeInsets(const EdgeInsets& insets) {
     refresh();
 }
 
-void Button::setTitleEdgeInsets(const EdgeInsets& insets) {
-    titleInsets_ = insets;
-    refresh();
-}
-
 void Button::setContentMode(ContentMode mode) {
     contentMode_ = mode;
     setNeedsDisplay();

@@ -30,8 +30,6 @@ class Button : public Control {
     explicit Button(const Rect& frame, ButtonType type = ButtonType::Custom);
     static std::shared_ptr<Button> buttonWithType(ButtonType type);
 
-    ButtonType buttonType() const { return type_; }
-
     void setTitle(std::optional<std::string> title, unsigned state);
     std::optional<std::string> titleForState(unsigned state) const;
     void setTitleColor(std::optional<Color> color, unsigned state);
@@ -55,7 +53,6 @@ class Button : public Control {
     EdgeInsets imageEdgeInsets() const { return imageInsets_; }
     void setImageEdgeInsets(const EdgeInsets& insets);
     EdgeInsets titleEdgeInsets() const { return titleInsets_; }
-    void setTitleEdgeInsets(const EdgeInsets& insets);
 
     // Made on first use, as the toolkit the app was written for does: the
     // app styles them (the image view's content mode, the label's font).

@@ -31,10 +31,6 @@ void Control::dropReleasedTargets() {
     std::erase_if(entries_, [](const Entry& e) { return e.owned && e.owner.expired(); });
 }
 
-void Control::removeAction(int id) {
-    std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
-}
-
 void Control::removeTarget(const void* target, unsigned events) {
     for (Entry& e : entries_)
         if (!target || e.target == target)

@@ -80,7 +80,6 @@ class Control : public View, public IntrinsicContentSizing, public TintColorProv
     int addTarget(const std::shared_ptr<T>& target, M method, unsigned events) {
         return addTarget(std::weak_ptr<T>(target), method, events);
     }
-    void removeAction(int id);
     // Removes the target's actions for `events` (nullptr: every target's).
     void removeTarget(const void* target, unsigned events = kControlEventAllEvents);
     // The events some action listens for.
@@ -103,7 +102,6 @@ class Control : public View, public IntrinsicContentSizing, public TintColorProv
     Color effectiveTintColor() const { return inheritedTintColor(*this); }
 
     bool isTracking() const { return tracking_; }
-    bool isTouchInside() const { return touchInside_; }
 
     // Tracking hooks, called with the tracked touch; begin and continue
     // answer whether to go on tracking.

@@ -38,18 +38,14 @@ class Image {
                                                    SymbolScale scale = SymbolScale::Default);
 
     const std::string& name() const { return name_; }
-    bool isSymbolImage() const { return symbol_; }
     // In points.
     Size size() const { return size_; }
-    ImageRenderingMode renderingMode() const { return mode_; }
     // Whether it draws in the tint rather than its own colours.
     bool isTemplate() const;
     std::shared_ptr<Image> withRenderingMode(ImageRenderingMode mode) const;
     // A template image drawn in this colour wherever it is shown.
     std::shared_ptr<Image> withTintColor(const Color& color) const;
     std::optional<Color> tintColor() const { return tint_; }
-    double symbolPointSize() const { return pointSize_; }
-    SymbolWeight symbolWeight() const { return weight_; }
 
     // Draws the image stretched into `rect`; a template image in `tint` (its
     // own tint colour first, if it has one).

@@ -52,21 +52,6 @@ void Slider::tintColorDidChange() {
     recolor();
 }
 
-void Slider::setMinimumTrackTintColor(std::optional<Color> color) {
-    minimumTrackTint_ = color;
-    recolor();
-}
-
-void Slider::setMaximumTrackTintColor(std::optional<Color> color) {
-    maximumTrackTint_ = color;
-    recolor();
-}
-
-void Slider::setThumbTintColor(std::optional<Color> color) {
-    thumbTint_ = color;
-    recolor();
-}
-
 void Slider::setValue(double value, bool animated) {
     if (std::isnan(value))
         return;

@@ -32,11 +32,8 @@ class Slider : public Control {
     void setContinuous(bool continuous) { continuous_ = continuous; }
 
     std::optional<Color> minimumTrackTintColor() const { return minimumTrackTint_; }
-    void setMinimumTrackTintColor(std::optional<Color> color);
     std::optional<Color> maximumTrackTintColor() const { return maximumTrackTint_; }
-    void setMaximumTrackTintColor(std::optional<Color> color);
     std::optional<Color> thumbTintColor() const { return thumbTint_; }
-    void setThumbTintColor(std::optional<Color> color);
 
     // Where the thumb is for the current value, in bounds space.
     Rect thumbRect() const;

@@ -70,16 +70,6 @@ void Switch::setOn(bool on, bool animated) {
         View::performWithoutAnimation([this] { show(on_, isTracking()); });
 }
 
-void Switch::setOnTintColor(std::optional<Color> color) {
-    onTint_ = color;
-    View::performWithoutAnimation([this] { show(showingOn_, isTracking()); });
-}
-
-void Switch::setThumbTintColor(std::optional<Color> color) {
-    thumbTint_ = color;
-    View::performWithoutAnimation([this] { show(showingOn_, isTracking()); });
-}
-
 void Switch::layoutSubviews() {
     Control::layoutSubviews();
     // Someone else's frame does not change the switch's size.

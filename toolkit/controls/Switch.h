@@ -24,9 +24,7 @@ class Switch : public Control {
     void setOn(bool on, bool animated = false);
 
     std::optional<Color> onTintColor() const { return onTint_; }
-    void setOnTintColor(std::optional<Color> color);
     std::optional<Color> thumbTintColor() const { return thumbTint_; }
-    void setThumbTintColor(std::optional<Color> color);
 
     // Keeps its tap, and the slide of its thumb, from an ancestor's
     // one-finger pan.

@@ -19,7 +19,6 @@ class Timer {
     bool isValid() const { return valid_; }
     double interval() const { return interval_; }
     bool repeats() const { return repeats_; }
-    double fireDate() const { return fireDate_; }
 
   private:
     friend class RunLoop;
@@ -88,7 +87,6 @@ class RunLoop {
     // Virtual clock: the wall clock jumps on by `seconds` at once while the
     // monotonic clock stays, as when a device's date is set forward.
     void moveWallClock(double seconds);
-    bool isVirtual() const { return virtual_; }
 
     std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats,
                                          std::function<void(Timer&)> fire);

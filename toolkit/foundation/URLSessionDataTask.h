@@ -31,7 +31,6 @@ class URLSessionDataTask : public std::enable_shared_from_this<URLSessionDataTas
     void setOwner(std::weak_ptr<const void> owner);
 
     State state() const { return state_; }
-    const URLRequest& originalRequest() const { return request_; }
 
   private:
     friend class URLSession;

@@ -69,12 +69,6 @@ CollectionView::CollectionView(const Rect& frame, std::shared_ptr<CollectionView
 
 CollectionView::~CollectionView() = default;
 
-void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewFlowLayout> layout) {
-    if (layout)
-        layout_ = std::move(layout);
-    reloadData();
-}
-
 void CollectionView::setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource) {
     dataSource_ = std::move(dataSource);
     reloadData();
@@ -176,14 +170,6 @@ std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const {
     if (selected_)
         return {*selected_};
     return {};
-}
-
-void CollectionView::selectItemAtIndexPath(const IndexPath& ip, bool animated) {
-    if (selected_ && *selected_ != ip)
-        deselectItemAtIndexPath(*selected_, animated);
-    selected_ = ip;
-    if (auto cell = cellForItemAtIndexPath(ip))
-        cell->setSelected(true);
 }
 
 void CollectionView::deselectItemAtIndexPath(const IndexPath& ip, bool animated) {

@@ -82,7 +82,6 @@ class CollectionView : public ScrollView {
     const std::shared_ptr<CollectionViewFlowLayout>& collectionViewLayout() const {
         return layout_;
     }
-    void setCollectionViewLayout(std::shared_ptr<CollectionViewFlowLayout> layout);
 
     void setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource);
     std::shared_ptr<CollectionViewDataSource> dataSource() const { return dataSource_.lock(); }
@@ -115,7 +114,6 @@ class CollectionView : public ScrollView {
     std::optional<IndexPath> indexPathForItemAtPoint(Point point) const;
 
     std::vector<IndexPath> indexPathsForSelectedItems() const;
-    void selectItemAtIndexPath(const IndexPath& indexPath, bool animated);
     void deselectItemAtIndexPath(const IndexPath& indexPath, bool animated);
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool on) { allowsSelection_ = on; }

@@ -78,17 +78,11 @@ LayoutAnchors safeAreaAnchors(const std::shared_ptr<View>& view) {
 LayoutXAxisAnchor View::leadingAnchor() {
     return {{weak_from_this(), false}, LayoutAttribute::Leading};
 }
-LayoutXAxisAnchor View::trailingAnchor() {
-    return {{weak_from_this(), false}, LayoutAttribute::Trailing};
-}
 LayoutXAxisAnchor View::leftAnchor() {
     return {{weak_from_this(), false}, LayoutAttribute::Left};
 }
 LayoutXAxisAnchor View::rightAnchor() {
     return {{weak_from_this(), false}, LayoutAttribute::Right};
-}
-LayoutXAxisAnchor View::centerXAnchor() {
-    return {{weak_from_this(), false}, LayoutAttribute::CenterX};
 }
 LayoutYAxisAnchor View::topAnchor() {
     return {{weak_from_this(), false}, LayoutAttribute::Top};

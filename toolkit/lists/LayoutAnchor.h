@@ -117,9 +117,7 @@ class LayoutConstraint : public std::enable_shared_from_this<LayoutConstraint> {
 
     const LayoutItem& firstItem() const { return first_; }
     LayoutAttribute firstAttribute() const { return firstAttribute_; }
-    const LayoutItem& secondItem() const { return second_; }
     LayoutAttribute secondAttribute() const { return secondAttribute_; }
-    bool hasSecondItem() const { return hasSecond_; }
 
     // "Label.top == UIView.bottom + 8", for the log.
     std::string description() const;

@@ -69,22 +69,14 @@ class ScrollView : public View {
     void setBounces(bool on) { bounces_ = on; }
     bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
     void setAlwaysBounceVertical(bool on) { alwaysBounceVertical_ = on; }
-    bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
-    void setAlwaysBounceHorizontal(bool on) { alwaysBounceHorizontal_ = on; }
     bool showsVerticalScrollIndicator() const { return showsVertical_; }
     void setShowsVerticalScrollIndicator(bool on) { showsVertical_ = on; }
     bool showsHorizontalScrollIndicator() const { return showsHorizontal_; }
     void setShowsHorizontalScrollIndicator(bool on) { showsHorizontal_ = on; }
-    double decelerationRate() const { return decelerationRate_; }
-    void setDecelerationRate(double rate) { decelerationRate_ = rate; }
-    // On (the default), a finger on the content reaches it only 0.15 s
-    // after landing, or as it lifts: a drag that starts sooner scrolls
-    // without ever pressing what lay under the finger.
-    bool delaysContentTouches() const { return pan_->viewTouchDelay() > 0; }
-    void setDelaysContentTouches(bool on) { pan_->setViewTouchDelay(on ? kContentTouchDelay : 0); }
+    // A finger on the content reaches it only this long after landing, or
+    // as it lifts: a drag that starts sooner scrolls without ever pressing
+    // what lay under the finger.
     static constexpr double kContentTouchDelay = 0.15;
-    bool canCancelContentTouches() const { return canCancelContentTouches_; }
-    void setCanCancelContentTouches(bool on) { canCancelContentTouches_ = on; }
 
     // A finger is on the content / has moved it / it coasts after a flick.
     bool isTracking() const { return tracking_; }
@@ -95,7 +87,6 @@ class ScrollView : public View {
         scrollDelegate_ = std::move(delegate);
     }
     std::shared_ptr<ScrollViewDelegate> scrollDelegate() const { return scrollDelegate_.lock(); }
-    const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
 
     // Whether a drag may take a touch that began in `view`. Controls keep
     // theirs.
@@ -106,7 +97,6 @@ class ScrollView : public View {
     Point maximumContentOffset() const;
     // The indicator bars, while shown (for tests and the tree dump).
     View* verticalScrollIndicator() const { return vertical_.get(); }
-    View* horizontalScrollIndicator() const { return horizontal_.get(); }
 
     void layoutSubviews() override;
     bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;

@@ -51,16 +51,6 @@ void StackView::insertArrangedSubview(std::shared_ptr<View> view, size_t index) 
     setNeedsLayout();
 }
 
-void StackView::removeArrangedSubview(const View* view) {
-    auto it = std::find_if(arranged_.begin(), arranged_.end(),
-                           [view](const auto& v) { return v.get() == view; });
-    if (it == arranged_.end())
-        return;
-    LayoutEngine::shared().setPositionedByContainer(**it, false);
-    arranged_.erase(it);
-    setNeedsLayout();
-}
-
 void StackView::layoutSubviews() {
     const bool horizontal = axis_ == LayoutConstraintAxis::Horizontal;
     const auto& engine = LayoutEngine::shared();

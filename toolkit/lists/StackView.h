@@ -32,8 +32,6 @@ class StackView : public View {
     const std::vector<std::shared_ptr<View>>& arrangedSubviews() const { return arranged_; }
     void addArrangedSubview(std::shared_ptr<View> view);
     void insertArrangedSubview(std::shared_ptr<View> view, size_t index);
-    // The view stays a subview, as in the toolkit the app was written for.
-    void removeArrangedSubview(const View* view);
 
     void layoutSubviews() override;
 

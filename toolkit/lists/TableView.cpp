@@ -54,10 +54,6 @@ void TableView::registerCellFactory(const std::string& identifier, CellFactory f
     factories_[identifier] = std::move(factory);
 }
 
-bool TableView::isRegistered(const std::string& identifier) const {
-    return factories_.count(identifier) != 0;
-}
-
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(
     const std::string& identifier) {
     return cells_.dequeue(identifier);
@@ -168,14 +164,6 @@ Rect TableView::rectForHeaderInSection(int section) const {
     return {0, g.headerTop, bounds().width(), g.headerHeight};
 }
 
-Rect TableView::rectForSection(int section) const {
-    computeGeometryIfNeeded();
-    if (section < 0 || section >= static_cast<int>(sections_.size()))
-        return {};
-    const auto& g = sections_[static_cast<size_t>(section)];
-    return {0, g.top, bounds().width(), g.bottom - g.top};
-}
-
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) const {
     computeGeometryIfNeeded();
     for (size_t s = 0; s < sections_.size(); ++s) {
@@ -247,19 +235,6 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosit
 
 // --- selection --------------------------------------------------------------
 
-void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& ip, bool animated,
-                                     TableViewScrollPosition position) {
-    if (selected_ && selected_ != ip)
-        deselectRowAtIndexPath(*selected_, animated);
-    if (!ip)
-        return;
-    selected_ = ip;
-    if (auto cell = cellForRowAtIndexPath(*ip))
-        cell->setSelected(true, animated);
-    if (position != TableViewScrollPosition::None)
-        scrollToRowAtIndexPath(*ip, position, animated);
-}
-
 void TableView::deselectRowAtIndexPath(const IndexPath& ip, bool animated) {
     if (selected_ == ip)
         selected_.reset();
@@ -291,18 +266,6 @@ void TableView::touchesCancelled(const TouchSet& touches, const Event& event) {
 
 void TableView::setRowHeight(double h) {
     rowHeight_ = h;
-    geometryValid_ = false;
-    setNeedsLayout();
-}
-
-void TableView::setSectionHeaderHeight(double h) {
-    sectionHeaderHeight_ = h;
-    geometryValid_ = false;
-    setNeedsLayout();
-}
-
-void TableView::setSectionFooterHeight(double h) {
-    sectionFooterHeight_ = h;
     geometryValid_ = false;
     setNeedsLayout();
 }

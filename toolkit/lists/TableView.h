@@ -122,7 +122,6 @@ class TableView : public ScrollView {
                                 return std::make_shared<T>(TableViewCellStyle::Default, id);
                             });
     }
-    bool isRegistered(const std::string& identifier) const;
     // A waiting cell of that identifier, or a new one: never null. An
     // identifier nobody registered is logged once and gets a plain cell.
     std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier,
@@ -145,14 +144,11 @@ class TableView : public ScrollView {
 
     Rect rectForRowAtIndexPath(const IndexPath& indexPath) const;
     Rect rectForHeaderInSection(int section) const;
-    Rect rectForSection(int section) const;
     void scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position,
                                 bool animated);
 
     // --- selection ---
     std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
-    void selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated,
-                              TableViewScrollPosition position);
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool on) { allowsSelection_ = on; }
@@ -161,9 +157,7 @@ class TableView : public ScrollView {
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double h);
     double sectionHeaderHeight() const { return sectionHeaderHeight_; }
-    void setSectionHeaderHeight(double h);
     double sectionFooterHeight() const { return sectionFooterHeight_; }
-    void setSectionFooterHeight(double h);
     // Space above each section header that has a height.
     double sectionHeaderTopPadding() const { return sectionHeaderTopPadding_; }
     void setSectionHeaderTopPadding(double padding);

@@ -85,7 +85,6 @@ class Application {
     // platform that knows better sets its own afterwards.
     const EdgeInsets& safeAreaInsets() const { return safeArea_; }
     void setSafeAreaInsets(const EdgeInsets& insets) { safeArea_ = insets; }
-    double screenScale() const { return screenScale_; }
     UserInterfaceIdiom idiom() const { return idiom_; }
     // Asks the system to open the URL; the completion runs on a later pass
     // with whether it was opened. Only http, https and mailto URLs leave the

@@ -21,7 +21,6 @@ class Font {
 
     const std::string& name() const { return name_; }
     double pointSize() const { return pointSize_; }
-    bool isBold() const { return bold_; }
     Font withSize(double pointSize) const;
 
     // The opened face, cached by the renderer.

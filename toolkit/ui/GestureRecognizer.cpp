@@ -43,12 +43,6 @@ Point GestureRecognizer::locationInView(const View* view) const {
     return view ? view->convertPointFromView(p, nullptr) : p;
 }
 
-Point GestureRecognizer::locationOfTouch(size_t index, const View* view) const {
-    if (index >= touches_.size())
-        return locationInView(view);
-    return touches_[index]->locationInView(view);
-}
-
 void GestureRecognizer::touchesBegan(const TouchSet&, const Event&) {}
 void GestureRecognizer::touchesMoved(const TouchSet&, const Event&) {}
 void GestureRecognizer::touchesEnded(const TouchSet&, const Event&) {}

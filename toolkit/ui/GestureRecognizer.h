@@ -68,7 +68,6 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
     // The centroid of its touches (the last one, once they lifted).
     Point locationInView(const View* view) const;
     size_t numberOfTouches() const { return touches_.size(); }
-    Point locationOfTouch(size_t index, const View* view) const;
 
   protected:
     virtual void touchesBegan(const TouchSet& touches, const Event& event);

@@ -37,10 +37,6 @@ void GraphicsContext::fillRect(const Rect& r) {
     list_.add(DisplayList::FillRect{r, fill_});
 }
 
-void GraphicsContext::strokeRect(const Rect& r) {
-    list_.add(DisplayList::StrokeRect{r, lineWidth_, stroke_});
-}
-
 void GraphicsContext::fillEllipseInRect(const Rect& r) {
     list_.add(DisplayList::FillEllipse{r, fill_});
 }

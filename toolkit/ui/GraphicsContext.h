@@ -83,7 +83,6 @@ class GraphicsContext {
     // was drawn so far, a smaller clear does nothing.
     void clearRect(const Rect& r);
     void fillRect(const Rect& r);
-    void strokeRect(const Rect& r);
     void fillEllipseInRect(const Rect& r);
     void strokeEllipseInRect(const Rect& r);
     void fillPath(const render::Path& p);

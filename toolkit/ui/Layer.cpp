@@ -131,10 +131,6 @@ void Layer::change(LayerProperty property, const AnimatableValue& value) {
     noteChange();
 }
 
-void Layer::setModelValue(LayerProperty property, const AnimatableValue& value) {
-    change(property, value);
-}
-
 void Layer::setBounds(const Rect& bounds) {
     change(LayerProperty::Bounds, bounds);
 }
@@ -170,12 +166,6 @@ void Layer::setShadowRadius(double r) {
 }
 void Layer::setShadowOffset(Size offset) {
     change(LayerProperty::ShadowOffset, offset);
-}
-
-void Layer::setAnchorPoint(Point anchor) {
-    anchorPoint_ = anchor;
-    presentationDirty_ = true;
-    noteChange();
 }
 
 Rect Layer::frame() const {
@@ -337,19 +327,6 @@ std::shared_ptr<Animation> Layer::animationForKey(const std::string& key) const 
         if (k == key)
             return a;
     return nullptr;
-}
-
-void Layer::removeAnimationForKey(const std::string& key) {
-    for (auto it = animations_.begin(); it != animations_.end(); ++it) {
-        if (it->first == key) {
-            auto old = std::move(it->second);
-            animations_.erase(it);
-            Animator::finish(*old, false);
-            presentationDirty_ = true;
-            noteChange();
-            break;
-        }
-    }
 }
 
 void Layer::removeAllAnimations() {

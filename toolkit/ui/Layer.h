@@ -61,7 +61,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
     // In unit space of the bounds: the point that sits at `position` and
     // about which the transform applies. The centre by default.
     Point anchorPoint() const { return anchorPoint_; }
-    void setAnchorPoint(Point anchor);
     // The bounding box of the bounds in the superlayer, after the transform.
     Rect frame() const;
     void setFrame(const Rect& frame);
@@ -103,7 +102,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
     // Generic access by property, as animations use it.
     AnimatableValue modelValue(LayerProperty property) const { return model_.get(property); }
-    void setModelValue(LayerProperty property, const AnimatableValue& value);
 
     // --- the tree ---
     Layer* superlayer() const { return superlayer_; }
@@ -126,7 +124,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
     // of that key.
     void addAnimation(std::shared_ptr<Animation> animation, const std::string& key);
     std::shared_ptr<Animation> animationForKey(const std::string& key) const;
-    void removeAnimationForKey(const std::string& key);
     void removeAllAnimations();
     std::vector<std::string> animationKeys() const;
     bool hasAnimations() const { return !animations_.empty(); }

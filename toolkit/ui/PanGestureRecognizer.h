@@ -24,7 +24,6 @@ class PanGestureRecognizer : public GestureRecognizer {
     }
 
     size_t minimumNumberOfTouches() const { return minimum_; }
-    void setMinimumNumberOfTouches(size_t n) { minimum_ = n < 1 ? 1 : n; }
     size_t maximumNumberOfTouches() const { return maximum_; }
     void setMaximumNumberOfTouches(size_t n) { maximum_ = n < 1 ? 1 : n; }
 

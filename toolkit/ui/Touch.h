@@ -31,9 +31,6 @@ class Touch {
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
         return recognizers_;
     }
-    // True once the view was sent touchesCancelled for this touch because a
-    // gesture took it; the view hears nothing more of it.
-    bool isCancelledForView() const { return cancelledForView_; }
 
   private:
     friend class TouchDispatcher;
@@ -59,8 +56,6 @@ class Event {
   public:
     double timestamp() const { return timestamp_; }
     const TouchSet& allTouches() const { return touches_; }
-    // The touches whose view is `view`.
-    TouchSet touchesForView(const View* view) const;
 
   private:
     friend class TouchDispatcher;

@@ -18,14 +18,6 @@ Point Touch::previousLocationInView(const View* view) const {
     return view ? view->convertPointFromView(previous_, nullptr) : previous_;
 }
 
-TouchSet Event::touchesForView(const View* view) const {
-    TouchSet out;
-    for (auto& t : touches_)
-        if (t->view().get() == view)
-            out.push_back(t);
-    return out;
-}
-
 TouchDispatcher& TouchDispatcher::shared() {
     static TouchDispatcher* dispatcher = new TouchDispatcher();
     return *dispatcher;

@@ -236,20 +236,6 @@ void View::bringSubviewToFront(const View* view) {
     layer_->addSublayer(keep->layer_);
 }
 
-void View::sendSubviewToBack(const View* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(),
-                           [view](const auto& v) { return v.get() == view; });
-    if (it == subviews_.end())
-        return;
-    auto keep = *it;
-    subviews_.erase(it);
-    if (!subviews_.empty())
-        layer_->insertSublayerBelow(keep->layer_, subviews_.front()->layer_.get());
-    else
-        layer_->addSublayer(keep->layer_);
-    subviews_.insert(subviews_.begin(), keep);
-}
-
 void View::removeFromSuperview() {
     if (!superview_)
         return;
@@ -298,11 +284,6 @@ Rect View::convertRectToView(const Rect& r, const View* view) const {
     if (view)
         t = t.concat(view->transformToRoot().inverted());
     return t.apply(r);
-}
-
-Rect View::convertRectFromView(const Rect& r, const View* view) const {
-    AffineTransform t = view ? view->transformToRoot() : AffineTransform{};
-    return t.concat(transformToRoot().inverted()).apply(r);
 }
 
 // --- layout and drawing -----------------------------------------------------

@@ -58,7 +58,6 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
     Layer& layer() const { return *layer_; }
-    const std::shared_ptr<Layer>& layerRef() const { return layer_; }
 
     // --- touches ---
     bool isUserInteractionEnabled() const { return userInteraction_; }
@@ -103,7 +102,6 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     void insertSubviewBelow(std::shared_ptr<View> view, const View* sibling);
     void insertSubviewAbove(std::shared_ptr<View> view, const View* sibling);
     void bringSubviewToFront(const View* view);
-    void sendSubviewToBack(const View* view);
     void removeFromSuperview();
     bool isDescendantOfView(const View* view) const;
     // The window this view is in, if any.
@@ -122,7 +120,6 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     Point convertPointToView(Point p, const View* view) const;
     Point convertPointFromView(Point p, const View* view) const;
     Rect convertRectToView(const Rect& r, const View* view) const;
-    Rect convertRectFromView(const Rect& r, const View* view) const;
     // From the bounds space to the root of the tree (the window).
     AffineTransform transformToRoot() const;
 
@@ -142,10 +139,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     // Defined by the constraint library beside its anchor types
     // (toolkit/lists/LayoutAnchor.h); include that header to use them.
     LayoutXAxisAnchor leadingAnchor();
-    LayoutXAxisAnchor trailingAnchor();
     LayoutXAxisAnchor leftAnchor();
     LayoutXAxisAnchor rightAnchor();
-    LayoutXAxisAnchor centerXAnchor();
     LayoutYAxisAnchor topAnchor();
     LayoutYAxisAnchor bottomAnchor();
     LayoutYAxisAnchor centerYAnchor();

@@ -54,11 +54,6 @@ void WebView::loadHTMLString(const std::string& html, const std::optional<URL>& 
     navigate(URLRequest(base), NavigationType::Other, html);
 }
 
-void WebView::stopLoading() {
-    ++navigation_;
-    cancelLoad();
-}
-
 void WebView::cancelLoad() {
     if (task_)
         task_->cancel();

@@ -30,7 +30,6 @@ class WebView : public View {
     void load(const URLRequest& request);
     // Shows the HTML as if fetched from baseURL (for its links and images).
     void loadHTMLString(const std::string& html, const std::optional<URL>& baseURL);
-    void stopLoading();
     void reload();
 
     // The address of the page shown or being loaded.
