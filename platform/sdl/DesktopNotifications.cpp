@@ -9,6 +9,10 @@ namespace tk::platform {
 
 namespace {
 
+// The launcher entry's name: the desktop shows the notification as the app's
+// and lets the user turn the app's notifications off.
+constexpr const char* kDesktopEntry = "example.quibbo.zimble";
+
 // libnotify's functions, from the library opened at the first notification:
 // most runs show none, and libnotify brings the pixbuf library and loaders.
 struct Notify {
@@ -16,6 +20,7 @@ struct Notify {
     decltype(&notify_init) init = nullptr;
     decltype(&notify_notification_new) notification_new = nullptr;
     decltype(&notify_notification_show) notification_show = nullptr;
+    decltype(&notify_notification_set_hint) set_hint = nullptr;
     bool ready = false;
     std::string error;  // why it is not ready
 };
@@ -27,7 +32,8 @@ const Notify& notify() {
         n.ready = library.bind(n.is_initted, "notify_is_initted") &&
                   library.bind(n.init, "notify_init") &&
                   library.bind(n.notification_new, "notify_notification_new") &&
-                  library.bind(n.notification_show, "notify_notification_show");
+                  library.bind(n.notification_show, "notify_notification_show") &&
+                  library.bind(n.set_hint, "notify_notification_set_hint");
         n.error = library.error();
         return n;
     }();
@@ -49,6 +55,7 @@ bool showDesktopNotification(const std::string& appName, const std::string& titl
     }
     NotifyNotification* notification =
         n.notification_new(title.c_str(), body.c_str(), icon.empty() ? nullptr : icon.c_str());
+    n.set_hint(notification, "desktop-entry", g_variant_new_string(kDesktopEntry));
     GError* error = nullptr;
     bool shown = n.notification_show(notification, &error);
     if (!shown) {

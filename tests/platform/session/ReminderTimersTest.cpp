@@ -209,6 +209,8 @@ TEST_F(ReminderSessionTest, TheShortRunShowsWhatIsDueOnceEachAndMovesItOn) {
                             "\" \"Take a break?\" \"Relax and play some Zimble\""),
                   std::string::npos)
             << line;
+    EXPECT_NE(shown[0].find(R"("desktop-entry": "example.quibbo.zimble")"), std::string::npos)
+        << shown[0];
     auto next = nextDates();
     EXPECT_DOUBLE_EQ(next["due"], now - 3600 + kInterval);
     EXPECT_DOUBLE_EQ(next["missed"], now - 2 * kInterval - kDay + 3 * kInterval);
