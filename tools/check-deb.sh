@@ -70,6 +70,10 @@ if echo "$out" | grep -q 'not found\|missing'; then
   fail "the installed program misses resources"
 fi
 
+# The reminder timers' short run: no window, nothing due, a clean exit.
+(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/zimble --deliver-due-reminders \
+  --data-dir "$work/data" 2>/dev/null) || fail "the installed short reminder run failed"
+
 apt remove -y -qq zimble >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get remove failed"; }
 installed=""
 left=()
