@@ -4,7 +4,8 @@
 // documentation (Debian's python3-doc: `apt-get install python3-doc`; without it
 // those cases are skipped); pages of 256 KB to 4 MB made from its table of contents
 // show how the cost grows with the page. The goal is under 1 s and 256 MB for any
-// page within the session's 4 MB cap. "peak_MB" is the process's peak resident
+// page within the session's 4 MB cap; the hostile cases are 4 MB of one piece
+// repeated. "peak_MB" is the process's peak resident
 // memory during the load, "page_MB" that peak less what was resident before.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -87,15 +88,9 @@ std::string contentsOfSize(const std::string& contents, size_t bytes) {
     return page;
 }
 
-void firstScreen(benchmark::State& state, const std::string& name, size_t bytes) {
-    fs::path root = documentation();
-    if (root.empty()) {
-        state.SkipWithError("python3-doc is not installed");
-        return;
-    }
-    zimble::testing::LocalHTTPServer server(3600);
-    serveStatic(server, root);
-    std::string page = bytes ? contentsOfSize(readFile(root / name), bytes) : readFile(root / name);
+// Loads the page from the server and draws its first screen, once an iteration.
+void firstScreenOf(benchmark::State& state, zimble::testing::LocalHTTPServer& server,
+                   const std::string& name, const std::string& page) {
     server.route("/" + name, {200, {{"Content-Type", "text/html"}}, page, 0, false});
 
     auto& loop = tk::RunLoop::main();
@@ -133,6 +128,27 @@ void firstScreen(benchmark::State& state, const std::string& name, size_t bytes)
     loop.reset();
 }
 
+void firstScreen(benchmark::State& state, const std::string& name, size_t bytes) {
+    fs::path root = documentation();
+    if (root.empty()) {
+        state.SkipWithError("python3-doc is not installed");
+        return;
+    }
+    zimble::testing::LocalHTTPServer server(3600);
+    serveStatic(server, root);
+    std::string page = bytes ? contentsOfSize(readFile(root / name), bytes) : readFile(root / name);
+    firstScreenOf(state, server, name, page);
+}
+
+// Pages made to cost: the session's 4 MB of one piece over and over.
+void hostile(benchmark::State& state, const std::string& piece) {
+    zimble::testing::LocalHTTPServer server(3600);
+    std::string page = "<p>";
+    while (page.size() + piece.size() <= (4 << 20))
+        page += piece;
+    firstScreenOf(state, server, "page.html", page);
+}
+
 }  // namespace
 
 #define PAGE(label, name, bytes)                       \
@@ -149,3 +165,17 @@ PAGE(contents_512KB, "contents.html", 512 << 10);
 PAGE(contents_1MB, "contents.html", 1 << 20);
 PAGE(contents_2MB, "contents.html", 2 << 20);
 PAGE(contents_4MB, "contents.html", 4 << 20);
+
+#define HOSTILE(label, piece)                \
+    BENCHMARK_CAPTURE(hostile, label, piece) \
+        ->Unit(benchmark::kMillisecond)      \
+        ->UseRealTime()                      \
+        ->Iterations(2)
+
+HOSTILE(words, "a ");
+HOSTILE(elements, "<b>x</b>");
+HOSTILE(one_word, "w");
+HOSTILE(entities, "&#xFFFFFFFF;");
+HOSTILE(ampersands, "&amp;");
+HOSTILE(colspans, "<table><tr><td colspan=2000000000>t</table>");
+HOSTILE(nested_tables, "<table><tr><td>");

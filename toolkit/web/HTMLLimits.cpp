@@ -87,10 +87,18 @@ struct TablePlan {
     size_t columns = 0;
     size_t keptRows = 0;
     size_t keptCells = 0;
+    bool cut = false;
+
+    // What the grid costs the layout budget: a cell of the grid is far smaller than an
+    // element, but a page of many wide tables adds up.
+    size_t cost() const {
+        return (cut ? keptRows * keptCells : rows * columns) / PageLimits::kGridCellsPerUnit;
+    }
 };
 
-// A table's grid as the layout engine would allocate it; a plan when it is too large.
-std::optional<TablePlan> planTable(const GumboNode* table, const PageLimits& limits) {
+// A table's grid as the layout engine would allocate it, and what is kept of it when it
+// is too large.
+TablePlan planTable(const GumboNode* table, const PageLimits& limits) {
     size_t rows = 0, widestSpans = 0, widestCells = 0, spannedDown = 0;
     forEachRow(table, [&](const GumboNode* row) {
         ++rows;
@@ -111,9 +119,10 @@ std::optional<TablePlan> planTable(const GumboNode* table, const PageLimits& lim
         widestCells = std::max(widestCells, cells);
     });
     size_t columns = widestSpans + spannedDown;
+    TablePlan plan{rows, columns, rows, widestCells, false};
     if (rows == 0 || columns <= limits.tableCells / rows)
-        return std::nullopt;
-    TablePlan plan{rows, columns, rows, widestCells};
+        return plan;
+    plan.cut = true;
     if (widestCells == 0 || rows > limits.tableCells / widestCells) {
         plan.keptCells = std::min(widestCells, limits.tableCells);
         plan.keptRows =
@@ -160,9 +169,10 @@ struct Survey {
     size_t cost = 0;
     size_t styleBytes = 0;
     std::map<const GumboNode*, TablePlan> tables;
+    bool tablesCut = false;
 
     bool withinLimits(const PageLimits& limits) const {
-        return !tooDeep && !spansOutOfRange && tables.empty() && cost <= limits.budget &&
+        return !tooDeep && !spansOutOfRange && !tablesCut && cost <= limits.budget &&
                styleBytes <= limits.styleBytes;
     }
 };
@@ -216,9 +226,12 @@ Survey survey(const GumboNode* root, const PageLimits& limits) {
                 if (auto* a = gumbo_get_attribute(&node->v.element.attributes, name))
                     found.spansOutOfRange |= spanValue(a->value) > limit;
             }
-            if (is(node, GUMBO_TAG_TABLE))
-                if (auto plan = planTable(node, limits))
-                    found.tables[node] = *plan;
+            if (is(node, GUMBO_TAG_TABLE)) {
+                TablePlan plan = planTable(node, limits);
+                found.tablesCut |= plan.cut;
+                found.cost += plan.cost();
+                found.tables[node] = plan;
+            }
             noteResources(node, found);
             if (isRawText(node)) {
                 if (is(node, GUMBO_TAG_STYLE))
@@ -361,7 +374,14 @@ class Writer {
             int table = frame.table;
             if (is(child, GUMBO_TAG_TABLE)) {
                 auto plan = survey_.tables.find(child);
-                tables_.push_back({plan == survey_.tables.end() ? nullptr : &plan->second, 0});
+                size_t cost = plan == survey_.tables.end() ? 0 : plan->second.cost();
+                if (left_ < cost) {
+                    full_ = true;
+                    continue;
+                }
+                left_ -= cost;
+                bool cut = plan != survey_.tables.end() && plan->second.cut;
+                tables_.push_back({cut ? &plan->second : nullptr, 0});
                 table = int(tables_.size() - 1);
             }
             stack.push_back({child, 0, frame.depth + 1,
@@ -461,6 +481,8 @@ std::string describeCuts(const Survey& found, const PageLimits& limits, bool tru
         cut += std::string(cut.empty() ? "" : "; ") + "its style text cut to " +
                std::to_string(limits.styleBytes) + " bytes";
     for (const auto& [table, plan] : found.tables) {
+        if (!plan.cut)
+            continue;
         if (!cut.empty())
             cut += "; ";
         cut += "a table of " + std::to_string(plan.rows) + " rows and " +

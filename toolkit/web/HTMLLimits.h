@@ -24,6 +24,8 @@ struct PageLimits {
     // 100 MB for a page with a few hundred rules.
     size_t budget = 64000;
     static constexpr size_t kElementCost = 4;
+    // Cells of a table's grid that cost as much as a word.
+    static constexpr size_t kGridCellsPerUnit = 8;
     // The text of the page's own <style> elements.
     size_t styleBytes = 256 * 1024;
 };

@@ -539,8 +539,24 @@ void LayoutEngineDocument::delete_font(litehtml::uint_ptr) {
 int LayoutEngineDocument::text_width(const char* text, litehtml::uint_ptr font) {
     if (!text || font == 0 || font > fonts_.size())
         return 0;
-    return int(
-        std::ceil(render::TextRasterizer::shared().measure(*fonts_[font - 1].face, text).width));
+    // Measured in the pieces it is drawn in: shaping a long word whole takes memory in
+    // proportion to its length. The engine asks for the same word several times.
+    size_t length = std::strlen(text);
+    if (length > kPieceLetters * 4 && lastMeasured_.font == font &&
+        lastMeasured_.text.compare(0, std::string::npos, text, length) == 0)
+        return lastMeasured_.width;
+    auto& rasterizer = render::TextRasterizer::shared();
+    const render::FontFace& face = *fonts_[font - 1].face;
+    double width = 0;
+    for (size_t start = 0; start < length;) {
+        size_t end = pieceEnd(text, start, length, kPieceLetters);
+        width += rasterizer.measure(face, std::string(text + start, end - start)).width;
+        start = end;
+    }
+    int rounded = int(std::ceil(width));
+    if (length > kPieceLetters * 4)
+        lastMeasured_ = {font, text, rounded};
+    return rounded;
 }
 
 void LayoutEngineDocument::draw_text(litehtml::uint_ptr hdc, const char* text,

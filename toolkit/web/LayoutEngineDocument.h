@@ -147,6 +147,12 @@ class LayoutEngineDocument : public WebDocument,
     // Bytes of text and images the current drawing holds.
     size_t drawnBytes_ = 0;
     size_t styleBytes_ = 0;
+    struct Measured {
+        litehtml::uint_ptr font = 0;
+        std::string text;
+        int width = 0;
+    };
+    Measured lastMeasured_;
 };
 
 }  // namespace tk

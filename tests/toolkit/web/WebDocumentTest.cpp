@@ -222,13 +222,19 @@ TEST(WebDocument, TableSpansAndGridsAreBounded) {
         {"<table>" + repeated("<tr>" + repeated("<td>t", 400), 400) + "</table>", true},
         {R"(<div style="display:table"><div style="display:table-cell" colspan="2000000000">t</div></div>)",
          false},
+        // Each table within the limit, the page's grids together past the budget.
+        {repeated(R"(<table><tr><td colspan="2000000000">t</table>)", 20000), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.html.substr(0, 80));
         LogRecorder log;
         tk::LimitedPage page = tk::limitPage(c.html);
-        for (auto [rows, columns] : tableGrids(page.html))
+        size_t all = 0;
+        for (auto [rows, columns] : tableGrids(page.html)) {
             EXPECT_LE(rows * columns, kCells);
+            all += rows * columns;
+        }
+        EXPECT_LE(all, tk::PageLimits().budget * tk::PageLimits::kGridCellsPerUnit);
         EXPECT_EQ(page.html.find("2000000000"), std::string::npos);
         EXPECT_EQ(!page.cut.empty(), c.cut) << page.cut;
         EXPECT_GT(exercise(c.html), 0u);
