@@ -13,7 +13,7 @@ packages=(
   espeak-ng sox lame librsvg2-bin jq libxml2-utils imagemagick
   abcmidi fluidsynth timgm6mb-soundfont mpg123
   fonts-dejavu-core
-  desktop-file-utils appstream xdg-utils gettext
+  desktop-file-utils appstream xdg-utils gettext python3-fonttools python3-brotli
   emscripten dpkg-dev woff2 chromium
   clang-14 libclang-rt-14-dev
   lintian dbus python3-dbusmock systemd

@@ -25,8 +25,7 @@ namespace {
 constexpr uint64_t kSeed = 21;
 // The home screen's menu button sits in the top right corner.
 std::string openGate(const std::string& device) {
-    return std::string("wait 1.5\ntap ") + (device == "tablet" ? "770" : "340") +
-           " 53\nwait 0.4\n";
+    return std::string("wait 1.5\ntap ") + (device == "tablet" ? "770" : "340") + " 53\nwait 0.4\n";
 }
 constexpr const char* kScrollDown = "drag 60 820 60 420 1.2\nwait 1\n";
 
@@ -97,6 +96,9 @@ class InEachLanguage : public ::testing::TestWithParam<Language> {
         s.seed(kSeed).device(device).argument("--language").argument(GetParam().code);
         auto r = s.run(script);
         EXPECT_EQ(r.exitCode, 0) << r.errorOutput;
+        for (const auto& line : r.eventsOfType("log"))
+            EXPECT_EQ(line.value("text", "").find("will not show"), std::string::npos)
+                << line.value("text", "");
         for (const auto& tree : r.eventsOfType("tree"))
             EXPECT_EQ(truncatedTexts(tree["root"]), std::vector<std::string>{})
                 << "after " << script;

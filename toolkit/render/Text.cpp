@@ -4,10 +4,12 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <list>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -68,6 +70,24 @@ std::string defaultFontPath(bool bold) {
 // Sizes in pixels, rounded; past a few thousand pixels text is a mistake.
 int pixelSize(double pixels) {
     return clampedInt(std::round(pixels), 0, 4096);
+}
+
+// The first character of `utf8` the font has no glyph for, if any; controls
+// and the invisible joiners and selectors that shape emoji are left aside.
+std::optional<uint32_t> firstMissingLetter(TTF_Font* font, const std::string& utf8) {
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : 4;
+        uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + k < utf8.size(); ++k)
+            code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += length;
+        const bool invisible = code < 0x20 || code == 0xAD || (code >= 0x200B && code <= 0x200F) ||
+                               (code >= 0xFE00 && code <= 0xFE0F) || code == 0xFEFF;
+        if (!invisible && !TTF_GlyphIsProvided32(font, code))
+            return code;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -202,8 +222,19 @@ Size TextRasterizer::measure(const FontFace& font, const std::string& utf8) {
     Size size{0, face->lineHeight()};
     if (utf8.empty())
         return size;
-    auto* f = impl().face(face->file(), pixelSize(face->pointSize() * kMetricsScale),
-                          face->synthesizeBold(), 0);
+    auto& im = impl();
+    auto* f = im.face(face->file(), pixelSize(face->pointSize() * kMetricsScale),
+                      face->synthesizeBold(), 0);
+    // Once a font: a text in a language it lacks letters for shows gaps.
+    if (f && !im.reported.count("letters:" + face->file())) {
+        if (auto missing = firstMissingLetter(f, utf8)) {
+            im.reported.insert("letters:" + face->file());
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(*missing));
+            log("The font " + face->file() + " has no letter " + code + " (in \"" + utf8 +
+                "\"); such letters will not show");
+        }
+    }
     int w = 0, h = 0;
     if (f && TTF_SizeUTF8(f, utf8.c_str(), &w, &h) == 0)
         size.width = w / double(kMetricsScale);
