@@ -248,6 +248,14 @@ void Renderer::drawOnCPU(const DrawList& list) {
                     ++end;
                 const std::span<const RetainedRun> alike(runs.data() + r, end - r);
                 r = end;
+                // Runs wholly outside the part drawn are not written out.
+                auto outside = [&](const RetainedRun& run) {
+                    Rect box = run.bounds();
+                    return box.maxX() < output.x0 || box.minX() > output.x1 ||
+                           box.maxY() < output.y0 || box.minY() > output.y1;
+                };
+                if (std::all_of(alike.begin(), alike.end(), outside))
+                    continue;
                 if (stores_) {
                     if (auto placed = stores_->storeFor(alike); placed.picture) {
                         stack.back().target->composite(*placed.picture, alike.front().fade,
@@ -256,10 +264,7 @@ void Renderer::drawOnCPU(const DrawList& list) {
                     }
                 }
                 for (const RetainedRun& run : alike) {
-                    // A run wholly outside the part drawn is not written out.
-                    Rect box = run.bounds();
-                    if (box.maxX() < output.x0 || box.minX() > output.x1 ||
-                        box.maxY() < output.y0 || box.minY() > output.y1)
+                    if (outside(run))
                         continue;
                     run.emit(staged_);
                     stack.back().target->drawTriangles(staged_, run.triangles->indices, nullptr);
