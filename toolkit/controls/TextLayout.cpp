@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <list>
+#include <variant>
 
 #include "toolkit/render/Blur.h"
 #include "toolkit/render/Renderer.h"
@@ -483,6 +485,13 @@ void TextLayout::draw(GraphicsContext& context, const Rect& rect, std::optional<
     }
 }
 
+namespace {
+// The text's coverage in `ink`, at (x0, y0) in a picture of width x height
+// pixels, blurred by `sigma` pixels; kept for the next shadow of the same.
+render::BitmapRef shadowOf(const DisplayList& ink, double scale, double sigma, double x0, double y0,
+                           int width, int height);
+}  // namespace
+
 void TextLayout::drawShadow(GraphicsContext& context, const Rect& rect, const Color& color,
                             double blurRadius) const {
     const double scale = context.scale();
@@ -517,6 +526,49 @@ void TextLayout::drawShadow(GraphicsContext& context, const Rect& rect, const Co
     if (!(w > 0 && h > 0 && w <= kMaximumPixels && h <= kMaximumPixels))
         return;
     const int width = int(w), height = int(h);
+    auto shadow = shadowOf(ink, scale, sigma, x0, y0, width, height);
+    if (shadow)
+        context.drawBitmap(shadow, Rect(x0 / scale, y0 / scale, width / scale, height / scale),
+                           color);
+}
+
+namespace {
+
+render::BitmapRef shadowOf(const DisplayList& ink, double scale, double sigma, double x0, double y0,
+                           int width, int height) {
+    // The same ink (the same rasterised lines, which the text rasteriser
+    // keeps, in the same places) blurred the same way is the same shadow:
+    // made once and kept for the next label that shows it, as a level's
+    // numbers come again in the next level. The least recently used go
+    // past the budget.
+    struct Kept {
+        std::vector<double> key;
+        render::BitmapRef shadow;
+    };
+    static std::list<Kept> kept;
+    static size_t keptBytes = 0;
+    constexpr size_t kBudget = 16u << 20;
+    std::vector<double> key{scale, sigma, x0, y0, double(width), double(height)};
+    for (const auto& command : ink.commands()) {
+        const auto* b = std::get_if<DisplayList::DrawBitmap>(&command);
+        const auto* f = std::get_if<DisplayList::FillRect>(&command);
+        const Rect& r = b ? b->rect : f ? f->rect : Rect();
+        const Color& c = b ? b->tint : f ? f->color : Color();
+        if (!b && !f) {
+            key.clear();  // drawn from no bitmap: nothing to know it by
+            break;
+        }
+        key.insert(key.end(), {b && b->bitmap ? double(b->bitmap->id) : -1.0, r.x(), r.y(),
+                               r.width(), r.height(), c.red(), c.green(), c.blue(), c.alpha()});
+    }
+    if (!key.empty()) {
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->key == key) {
+                kept.splice(kept.begin(), kept, it);
+                return it->shadow;
+            }
+        }
+    }
     render::DrawList list;
     list.setScale(scale);
     list.pushTransform(AffineTransform::makeTranslation(-x0 / scale, -y0 / scale));
@@ -526,8 +578,18 @@ void TextLayout::drawShadow(GraphicsContext& context, const Rect& rect, const Co
     renderer->draw(list);
     auto shadow = renderer->readPixels();
     render::blurAlphaToWhite(*shadow, sigma);
-    context.drawBitmap(shadow, Rect(x0 / scale, y0 / scale, width / scale, height / scale), color);
+    if (!key.empty()) {
+        kept.push_front({std::move(key), shadow});
+        keptBytes += shadow->rgba.size();
+        while (keptBytes > kBudget && kept.size() > 1) {
+            keptBytes -= kept.back().shadow->rgba.size();
+            kept.pop_back();
+        }
+    }
+    return shadow;
 }
+
+}  // namespace
 
 double fittingFontScale(const AttributedText& text, TextLayoutOptions options, double width,
                         double minimumScale) {

@@ -311,6 +311,23 @@ TEST_F(ControlsTest, AClearLabelsShadowFollowsItsText) {
     EXPECT_GE(x - first, 8);  // two sigmas at least: no hard copies
     EXPECT_GT(levels, 8);
 
+    // Made once: another label of the same text, font and shadow (the next
+    // level's dot of the same number) draws the same shadow; other text
+    // or another blur gets its own.
+    auto twin = place(std::make_shared<Label>(label->frame()));
+    twin->setText("Classic");
+    twin->setTextColor(Color::white());
+    twin->layer().setShadowColor(Color::black());
+    twin->layer().setShadowOpacity(0.8);
+    twin->layer().setShadowRadius(8);
+    twin->layer().setShadowOffset({0, 0});
+    EXPECT_EQ(bitmaps(record(*twin))[0].bitmap, drawn[0].bitmap);
+    twin->layer().setShadowRadius(6);
+    EXPECT_NE(bitmaps(record(*twin))[0].bitmap, drawn[0].bitmap);
+    twin->layer().setShadowRadius(8);
+    twin->setText("Classics");
+    EXPECT_NE(bitmaps(record(*twin))[0].bitmap, drawn[0].bitmap);
+
     // With a background the layer casts the shadow itself.
     label->setBackgroundColor(Color(0, 0, 1));
     EXPECT_EQ(bitmaps(record(*label)).size(), 1u);
