@@ -323,6 +323,8 @@ void MenuViewController::share(const tk::IndexPath& indexPath) {
         tk::ActivityItem::text(tk::localized(shareText)),
         tk::ActivityItem::url(link),
     });
+    if (sheet->shareThroughSystem())
+        return;
     sheet->popoverSourceView = tableView()->cellForRowAtIndexPath(indexPath);
     presentViewController(sheet, true);
 }

@@ -50,6 +50,17 @@ EM_JS(bool, openInBrowser, (const char* urlText, bool mail), {
 });
 // clang-format on
 
+// clang-format off
+EM_JS(bool, shareInBrowser, (const char* textText, const char* urlText), {
+    var data = {text : UTF8ToString(textText), url : UTF8ToString(urlText)};
+    if (!navigator.share || (navigator.canShare && !navigator.canShare(data)))
+        return false;
+    // Closing the sheet without sharing rejects; nothing follows either way.
+    navigator.share(data).catch(function() {});
+    return true;
+});
+// clang-format on
+
 std::string schemeOf(const std::string& url) {
     std::string scheme = url.substr(0, url.find(':'));
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),
@@ -71,6 +82,10 @@ bool BrowserServices::openURL(const std::string& url) {
     if (!hasHandlerForScheme(scheme))
         return false;
     return openInBrowser(url.c_str(), scheme == "mailto");
+}
+
+bool BrowserServices::share(const std::string& text, const std::string& url) {
+    return shareInBrowser(text.c_str(), url.c_str());
 }
 
 bool BrowserServices::hasHandlerForScheme(const std::string& scheme) {

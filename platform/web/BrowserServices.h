@@ -24,6 +24,8 @@ class BrowserServices : public SystemServices {
     bool openURL(const std::string& url) override;
     bool hasHandlerForScheme(const std::string& scheme) override;
     bool showsSystemPrompts() const override { return true; }
+    // The browser's share sheet (a phone's own) where it has one.
+    bool share(const std::string& text, const std::string& url) override;
 };
 
 }  // namespace tk::platform

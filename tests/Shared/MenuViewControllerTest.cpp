@@ -8,6 +8,7 @@
 #include "Shared/SettingsTableViewCell.h"
 #include "VexaKit/Sources/VexaKit/WebViewController.h"
 #include "app/AppFixture.h"
+#include "toolkit/controls/ActivityViewController.h"
 #include "toolkit/controls/AlertController.h"
 #include "toolkit/controls/Button.h"
 #include "toolkit/controls/Label.h"
@@ -26,7 +27,14 @@ class MailDesktop : public tk::SystemServices {
     bool hasHandlerForScheme(const std::string& scheme) override {
         return scheme == "mailto" && canSendMail;
     }
+    bool share(const std::string& text, const std::string& url) override {
+        if (hasShareSheet)
+            shared.push_back({text, url});
+        return hasShareSheet;
+    }
     bool canSendMail = false;
+    bool hasShareSheet = false;
+    std::vector<std::pair<std::string, std::string>> shared;
 };
 
 // The menu presented over a plain screen, as the home screen presents it,
@@ -303,6 +311,19 @@ TEST_F(MenuTest, ReviewAndShareRows) {
         shared[0]["items"].dump(),
         nlohmann::json::array({"Check out Zimble", "https://apps.store.example/app/1586204937"})
             .dump());
+    EXPECT_TRUE(dynamic_cast<tk::ActivityViewController*>(overMenu())) << "the app's own sheet";
+}
+
+TEST_F(MenuTest, ShareGoesToTheSystemsSheetWhereThereIsOne) {
+    desktop->hasShareSheet = true;
+    present();
+    select(1, 2);
+    using Shared = std::pair<std::string, std::string>;
+    EXPECT_EQ(
+        desktop->shared,
+        (std::vector<Shared>{{"Check out Zimble", "https://apps.store.example/app/1586204937"}}));
+    EXPECT_EQ(overMenu(), nullptr) << "no sheet of the app's own";
+    EXPECT_EQ(eventsOfType("share").size(), 1u);
 }
 
 TEST_F(MenuTest, AnOtherAppsRowOffersItsStorePage) {

@@ -146,6 +146,24 @@ describe('a parent on a phone', () => {
     await page.waitForTimeout(800);
   });
 
+  test("Share goes to the browser's own share sheet where it has one", async () => {
+    const { page } = app;
+    // Headless Chromium has none; one that records what it is given.
+    await page.evaluate(() => {
+      navigator.share = (data) => { window.zimbleShared = data; return Promise.resolve(); };
+    });
+    await clearEvents(page);
+    await tapText(page, 'Share Zimble');
+    await waitForEvent(page, (e) => e.type === 'share');
+    const shared = await page.evaluate(() => window.zimbleShared);
+    assert.equal(shared?.text, 'Check out Zimble');
+    assert.match(shared.url, /^https:\/\//);
+    await page.waitForTimeout(800);
+    assert.equal(findNodes(await tree(page), 'ActivityViewController').length, 0, 'no sheet of the app\'s own');
+    assert.ok(!(await page.evaluate(() => window.zimbleEvents.some((e) => e.type === 'screen'))),
+      'nothing presented over the menu');
+  });
+
   test('the foot of the menu shows the privacy policy link', async () => {
     const { page } = app;
     await swipe(page, { x: 195, y: 700 }, { x: 0, y: -500 });

@@ -8,6 +8,7 @@
 #include "toolkit/controls/Pasteboard.h"
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Events.h"
+#include "toolkit/foundation/SystemServices.h"
 #include "toolkit/ui/Application.h"
 #include "toolkit/ui/TapGestureRecognizer.h"
 
@@ -220,6 +221,21 @@ void ActivityViewController::viewWillAppear(bool animated) {
     // The popover's bubble and arrow take the panel's colour.
     view()->setBackgroundColor(isPresentedAsPopover() ? kPanelColor : Color::clear());
     finishing_ = false;
+    reportShare();
+}
+
+bool ActivityViewController::shareThroughSystem() {
+    std::string text;
+    for (const auto& item : items_)
+        if (item.kind == ActivityItem::Kind::Text)
+            text += (text.empty() ? "" : "\n") + item.value;
+    if (!SystemServices::shared().share(text, firstURL()))
+        return false;
+    reportShare();
+    return true;
+}
+
+void ActivityViewController::reportShare() {
     if (reported_)
         return;
     reported_ = true;

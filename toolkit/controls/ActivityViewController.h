@@ -36,6 +36,10 @@ class ActivityViewController : public ViewController {
     // callers' sake.
     explicit ActivityViewController(std::vector<ActivityItem> items);
 
+    // Hands the items to the system's own share sheet where it has one
+    // (SystemServices::share): true when it took them, reported as a shown
+    // sheet's are; the caller presents this controller otherwise.
+    bool shareThroughSystem();
     // Runs once the sheet has gone: the activity chosen ("" when closed) and
     // whether it was carried out.
     using CompletionHandler = std::function<void(const std::string& activityType, bool completed)>;
@@ -53,6 +57,7 @@ class ActivityViewController : public ViewController {
 
   private:
     void finish(const std::string& activity, bool completed);
+    void reportShare();
     std::string sharedText() const;
     // The panel's height over `bottomInset` of the screen's edge.
     double panelHeight(double bottomInset) const;

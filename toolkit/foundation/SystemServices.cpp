@@ -31,4 +31,8 @@ bool SystemServices::showsSystemPrompts() const {
     return false;
 }
 
+bool SystemServices::share(const std::string&, const std::string&) {
+    return false;
+}
+
 }  // namespace tk

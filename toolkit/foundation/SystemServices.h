@@ -27,6 +27,9 @@ class SystemServices {
     // Whether the toolkit shows its own prompts for system requests (the
     // review card); headless only records the request.
     virtual bool showsSystemPrompts() const;
+    // Hands text and a link to the system's own share sheet; false where it
+    // has none, and the toolkit shows its own.
+    virtual bool share(const std::string& text, const std::string& url);
 };
 
 }  // namespace tk
