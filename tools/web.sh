@@ -3,8 +3,9 @@
 # server can serve:
 #
 #   index.html, manifest.webmanifest, icon-*.png    the page, installable
-#   zimble.js, zimble.wasm                          the app
-#   resources.js, resources.data                    the packed resources
+#   zimble.<hash>.js, zimble.<hash>.wasm            the app
+#   resources.<hash>.js, resources.<hash>.data      the packed resources
+#   sw.js                                           the service worker (offline)
 #   classic-frames.html, bench/                     the frame-time benchmark
 #
 #   tools/web.sh            then, for example: python3 -m http.server -d build/web/site 8000
@@ -88,11 +89,28 @@ python3 /usr/share/emscripten/tools/file_packager.py "$site/resources.data" \
   { grep -v 'FORCE_FILESYSTEM' || true; } >&2
 
 cp "$out/zimble.js" "$out/zimble.wasm" "$site/"
-cp platform/web/index.html platform/web/manifest.webmanifest "$site/"
+cp platform/web/manifest.webmanifest "$site/"
+
+# The app's files are named by their content (zimble.<hash>.wasm), so a
+# browser's caches never mix two builds; the page finds them through the
+# map it is given (its locateFile).
+files_map=""
+declare -A named
+for file in resources.data resources.js zimble.wasm zimble.js; do
+  hash=$(sha256sum "$site/$file" | cut -c1-16)
+  named[$file]=${file%.*}.$hash.${file##*.}
+  mv "$site/$file" "$site/${named[$file]}"
+  files_map+="${files_map:+, }\"$file\": \"${named[$file]}\""
+done
+page() { # the app's script
+  sed -e "s|src=\"resources.js\"|src=\"${named[resources.js]}\"|" -e "s|src=\"zimble.js\"|src=\"$1\"|" \
+    -e "s|var zimbleFiles = {};|var zimbleFiles = {$files_map};|" platform/web/index.html
+}
+page "${named[zimble.js]}" >"$site/index.html"
 # The frame-time benchmark's page (tools/web-bench.sh), on the same resources.
 mkdir -p "$site/bench"
 cp "$out/classic-frames.js" "$out/classic-frames.wasm" "$site/bench/"
-sed 's|src="zimble.js"|src="bench/classic-frames.js"|' platform/web/index.html >"$site/classic-frames.html"
+page bench/classic-frames.js >"$site/classic-frames.html"
 rsvg-convert -w 192 -h 192 resources/icons/zimble.svg -o "$site/icon-192.png"
 rsvg-convert -w 512 -h 512 resources/icons/zimble.svg -o "$site/icon-512.png"
 rsvg-convert -w 180 -h 180 resources/icons/zimble.svg -o "$site/apple-touch-icon.png"
@@ -102,5 +120,13 @@ rsvg-convert -w 180 -h 180 resources/icons/zimble.svg -o "$site/apple-touch-icon
 sed -e 's| rx="[0-9.]*"||' -e 's|^\(  <circle.*\)$|  <g transform="translate(3 3) scale(0.9)">\1</g>|' \
   resources/icons/zimble.svg >"$out/icon-maskable.svg"
 rsvg-convert -w 512 -h 512 "$out/icon-maskable.svg" -o "$site/icon-maskable-512.png"
+
+# The service worker keeps what the first visit needs; its version is the
+# build's files, so a new build replaces the old cache.
+precache=(index.html manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png
+  apple-touch-icon.png "${named[@]}")
+version=$(printf '%s\n' "${precache[@]}" | sha256sum | cut -c1-16)
+list=$(printf '"%s", ' "${precache[@]}")
+sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[${list%, }]|" platform/web/sw.js >"$site/sw.js"
 
 log "site in $site ($(du -sh "$site" | cut -f1))"

@@ -324,6 +324,35 @@ test('a turned phone shows the whole upright app, letterboxed, and it answers to
   }
 });
 
+// The service worker keeps the site: a second visit opens with the
+// server gone.
+test('a second visit opens the app with no network', async () => {
+  const own = await serveSite();
+  const app = await openApp(browser, own, 'phone');
+  try {
+    const { page, context } = app;
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const cached = await page.evaluate(async () => {
+      const keys = await caches.keys();
+      const cache = await caches.open(keys.find((k) => k.startsWith('zimble-')));
+      return (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1));
+    });
+    for (const pattern of [/^index\.html$/, /^zimble\.[0-9a-f]{16}\.js$/, /^zimble\.[0-9a-f]{16}\.wasm$/,
+      /^resources\.[0-9a-f]{16}\.data$/])
+      assert.ok(cached.some((name) => pattern.test(name)), `${pattern} is kept (${cached})`);
+    own.close();
+    await context.setOffline(true);
+    await page.reload({ timeout: 30000 });
+    await waitForFirstFrame(page);
+    const [play] = findNodes(await tree(page), 'QGPlayButton');
+    assert.ok(play, 'the home screen, from the cache');
+    assert.deepEqual(app.problems, []);
+  } finally {
+    await app.context.close();
+    own.close();
+  }
+});
+
 test('the installed app is upright, its maskable icon full-bleed', async () => {
   const manifest = JSON.parse(fs.readFileSync(path.join(siteDir, 'manifest.webmanifest'), 'utf8'));
   assert.equal(manifest.orientation, 'portrait');

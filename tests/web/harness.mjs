@@ -46,7 +46,9 @@ export async function serveSite() {
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+  // Closed, it drops the connections the browser keeps open too.
+  const close = () => { server.close(); server.closeAllConnections(); };
+  return { url: `http://127.0.0.1:${server.address().port}/`, close };
 }
 
 // Headless Chromium that keeps audio locked until a gesture, as phones do.

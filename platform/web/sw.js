@@ -1,0 +1,43 @@
+// The site's service worker: the app opens with no network once visited.
+// tools/web.sh fills in the build's version and its files; the files are
+// named by their content, so a new build is a new cache and the old one is
+// removed once the new worker takes over.
+const VERSION = '@VERSION@';
+const FILES = @FILES@;
+const CACHE = `zimble-${VERSION}`;
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(caches.keys()
+    .then((names) => Promise.all(names.filter((n) => n.startsWith('zimble-') && n !== CACHE).map((n) => caches.delete(n))))
+    .then(() => self.clients.claim()));
+});
+
+// The page itself from the network while there is one (a new build shows
+// at once), else from the cache; every other file from the cache first,
+// and what is fetched later (songs, spoken numbers) kept there.
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  if (request.mode === 'navigate') {
+    event.respondWith(fetch(request)
+      .then((response) => {
+        const copy = response.clone();
+        if (response.ok) caches.open(CACHE).then((cache) => cache.put('index.html', copy));
+        return response;
+      })
+      .catch(() => caches.match('index.html', { cacheName: CACHE, ignoreSearch: true })));
+    return;
+  }
+  event.respondWith(caches.match(request, { cacheName: CACHE, ignoreSearch: true }).then((cached) =>
+    cached || fetch(request).then((response) => {
+      if (response.ok) {
+        const copy = response.clone();
+        caches.open(CACHE).then((cache) => cache.put(request, copy));
+      }
+      return response;
+    })));
+});
