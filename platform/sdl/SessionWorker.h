@@ -14,7 +14,7 @@ namespace tk::platform {
 // those calls may be slow or hang on a busy bus, so none runs on the main
 // thread. Jobs run one at a time, in the order posted, on the thread's own
 // GLib main context, which also delivers the D-Bus signals its jobs
-// subscribed to. A job hands results back through RunLoop::main().async.
+// subscribed to. A job hands results back through RunLoop::main().post.
 // post() and finish() may be called from any thread but the worker's.
 class SessionWorker {
   public:
