@@ -1,3 +1,7 @@
+// Attributed text laid out into lines.
+//   Builder       breaking styled fragments into lines that fit
+//   glyphs        a line's characters with their styles
+//   TextLayout    the layout itself, its text and its drawing
 #include "toolkit/controls/TextLayout.h"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// The layout constraint solver.
+//   Expr, System, UnionFind   linear expressions, one-at-a-time elimination,
+//                             the groups of unknowns
+//   the engine                activation, intrinsic sizes, safe areas, solve()
+//   Solver                    one pass: unknowns, equations, each group
+//                             solved and its views moved
 #include "toolkit/lists/LayoutEngine.h"
 
 #include <algorithm>

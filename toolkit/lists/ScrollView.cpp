@@ -1,3 +1,8 @@
+// A scrolling view.
+//   content       size, insets, offsets, the bar above and where it settles
+//   dragging      the pan, the rubber band at the edges
+//   motion        coasting after a flick and the bounce back
+//   indicators    showing, flashing and fading the bars
 #include "toolkit/lists/ScrollView.h"
 
 #include "toolkit/ui/ViewController.h"

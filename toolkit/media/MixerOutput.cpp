@@ -1,3 +1,11 @@
+// The audio players over SDL_mixer.
+//   Worker            the song decoder's thread (or the run loop without one)
+//   Device            the opened output, its channels and live players
+//   channels          acquire, bind, release; the callback's finished posts
+//   files             stoppable reads, the whole-stream walk
+//   MixerAudioPlayer  decode in place or in the background (or on the
+//                     platform's decoder), play, pause, seek, volume, pan
+//   the output        open, close, device changes, shutdown
 #include "toolkit/media/MixerOutput.h"
 
 #include <SDL.h>

@@ -1,3 +1,10 @@
+// Modal presentation, for ViewController.
+//   helpers       sheet frames, stacked and receded sheets, the popover's
+//                 placement and chrome, the sheet's pull-down
+//   presenting    presentViewController and each style's way in
+//   dismissing    dismissPresented, dismissViewControllerAnimated
+//   PresentationController   the dimming, chrome and layout it keeps per
+//                 presented screen
 #include "toolkit/ui/ViewController.h"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// The toolkit's own web page engine, litehtml's document container.
+//   helpers         fonts by family, colours, rounded paths, SVG sizes
+//   the document    parse, layout, draw, taps, fragments
+//   fetching        style sheets and images through URLSession
+//   the container   what litehtml asks of us: fonts and text, list markers,
+//                   images, backgrounds, borders, clips, media features
 #include "toolkit/web/LayoutEngineDocument.h"
 
 #include <algorithm>
