@@ -27,10 +27,12 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName) {
         SDL_free(folder);
     }
     // To give here: pieces.wake (an SDL user event, as the desktop window
-    // does), pieces.systemServices (SDL_OpenURL opens links),
-    // pieces.notificationPrompt and notificationPresenter (the phone's own
-    // notifications), and a transport, page engine or song decoder where the
-    // phone's beat the toolkit's own.
+    // does), pieces.systemServices (SDL_OpenURL opens links), the phone's
+    // own notifications (notificationPrompt, notificationPresenter and
+    // notificationScheduler, so reminders come while the app is closed),
+    // accelerometerListening (SDL's sensor, opened while the games listen),
+    // and a transport, page engine or song decoder where the phone's beat
+    // the toolkit's own.
     platform::installPlatform(pieces);
 
     // To do here: open a full-screen window, then
