@@ -1,9 +1,12 @@
 #include "audio/MusicManager.h"
 
+#include <new>
+
 #include "audio/QGSoundEngine.h"
 #include "toolkit/controls/AlertController.h"
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/UserDefaults.h"
 
@@ -17,6 +20,11 @@ tk::UserDefaults& store() {
 
 MusicManager& MusicManager::shared() {
     static MusicManager* manager = new MusicManager;  // lives as long as the process
+    // Made anew in its place, so that those holding it hold the new one.
+    [[maybe_unused]] static bool resets = tk::addResetForTesting([] {
+        manager->~MusicManager();
+        new (manager) MusicManager;
+    });
     return *manager;
 }
 

@@ -6,6 +6,7 @@
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/AudioPlayer.h"
 #include "toolkit/media/AudioSystem.h"
@@ -49,6 +50,7 @@ Sound::~Sound() {
 
 void Sound::prepareToPlay() {
     static bool primed = false;
+    [[maybe_unused]] static bool resets = tk::addResetForTesting([] { primed = false; });
     if (primed)
         return;
     primed = true;

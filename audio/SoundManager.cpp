@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/ResetForTesting.h"
 
 namespace fs = std::filesystem;
 
 SoundManager& SoundManager::sharedManager() {
     static SoundManager* manager = new SoundManager("effects");  // lives for the process
+    // Made anew in its place, so that those holding it hold the new one.
+    [[maybe_unused]] static bool resets = tk::addResetForTesting([] {
+        manager->~SoundManager();
+        new (manager) SoundManager("effects");
+    });
     return *manager;
 }
 

@@ -53,7 +53,6 @@ class MenuTest : public AppTest {
         frame();
     }
     void TearDown() override {
-        tk::SystemServices::setShared(nullptr);
         menu.reset();
         root.reset();
         AppTest::TearDown();

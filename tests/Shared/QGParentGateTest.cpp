@@ -23,10 +23,6 @@ class QGParentGateTest : public AppTest {
         screen = std::make_shared<tk::View>(tk::Rect(0, 0, 390, 844));
         window->addSubview(screen);
     }
-    void TearDown() override {
-        tk::Bundle::main().setLanguage("en");
-        AppTest::TearDown();
-    }
 
     // A gate over the screen asking for `direction`, its header colour drawn
     // from the three values before it; counts the runs of its action.

@@ -13,7 +13,6 @@ namespace {
 
 class ConstantsTest : public ::testing::Test {
   protected:
-    void TearDown() override { tk::setRandomSource(nullptr); }
     void script(std::vector<uint32_t> values) {
         tk::setRandomSource(tk::makeScriptedRandom(std::move(values)));
     }

@@ -14,11 +14,7 @@ namespace {
 
 class DotSettingTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        UserDefaults::setDataDirectory(dir.path());
-        UserDefaults::resetStandard();
-    }
-    void TearDown() override { UserDefaults::resetStandard(); }
+    void SetUp() override { UserDefaults::setDataDirectory(dir.path()); }
 
     TempDirectory dir;
 };

@@ -12,14 +12,8 @@ namespace {
 class QGAppSetupTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        tk::RunLoop::main().reset();
         tk::RunLoop::main().useVirtualClock(0);
         UserDefaults::setDataDirectory(dir.path());
-        UserDefaults::resetStandard();
-    }
-    void TearDown() override {
-        UserDefaults::resetStandard();
-        tk::RunLoop::main().reset();
     }
     UserDefaults& defaults() { return UserDefaults::standard(); }
 

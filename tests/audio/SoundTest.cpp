@@ -24,9 +24,7 @@ constexpr double kLongerThanAnyFile = 30;
 class AudioTest : public testing::Test {
   protected:
     void SetUp() override {
-        tk::AudioSystem::useRecordingBackend();
         loop().useVirtualClock(0);
-        loop().reset();
         dir_ = fixtures::freshFolder("sounds");
         fixtures::write(dir_ / "pop2.caf", fixtures::caf(0.2));
         fixtures::write(dir_ / "pop3.caf", fixtures::caf(0.2));

@@ -23,7 +23,6 @@ class ClassicTest : public UiTest {
         UiTest::SetUp();
 
         tk::UserDefaults::setDataDirectory(data.path());
-        tk::UserDefaults::resetStandard();
         auto& d = defaults();
         d.setFloat(120, "dotSize");
         d.setFloat(10, "DOT_BORDER_SIZE");
@@ -33,17 +32,10 @@ class ClassicTest : public UiTest {
         d.setInteger(0, "maxLevel");
         d.setBool(true, "dotPopSound");
 
-        tk::AudioSystem::useRecordingBackend();
         for (const char* name : {"pop2.caf", "pop3.caf", "pop4.caf", "pop5.caf"})
             fixtures::write(std::filesystem::path(sounds.path()) / name, fixtures::caf(0.1));
         fixtures::write(std::filesystem::path(sounds.path()) / "swish.wav", fixtures::wav(0.1));
         tk::Bundle::main().setResourcePath(sounds.path());
-    }
-    void TearDown() override {
-        UiTest::TearDown();
-        tk::Application::shared().setScreen({390, 844}, 1, tk::UserInterfaceIdiom::Phone);
-        tk::setRandomSource(nullptr);
-        tk::UserDefaults::resetStandard();
     }
 
     static tk::UserDefaults& defaults() { return tk::UserDefaults::standard(); }

@@ -78,9 +78,7 @@ class DesktopWindowTest : public ::testing::Test {
     void start(Options options = {}) {
         if (!SDL_getenv("SDL_VIDEODRIVER"))
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        auto& loop = RunLoop::main();
-        loop.reset();
-        loop.useVirtualClock(0);
+        RunLoop::main().useVirtualClock(0);
         window = std::make_unique<DesktopWindow>(options);
         ASSERT_TRUE(window->open()) << SDL_GetError();
         ASSERT_TRUE(Application::shared().launch("DesktopTestDelegate"));
@@ -91,7 +89,6 @@ class DesktopWindowTest : public ::testing::Test {
         if (Application::shared().isRunning())
             Application::shared().terminate();
         window.reset();
-        RunLoop::main().reset();
     }
 
     // Delivers what SDL has queued, then one 60 Hz frame.
@@ -145,7 +142,6 @@ TEST_F(DesktopWindowTest, WhileLockedNoKeyDoesAnything) {
     start(options);
     ASSERT_TRUE(window->isLocked());
     int readings = 0;
-    Accelerometer::shared().setAvailable(true);
     Accelerometer::shared().startUpdates(0.1,
                                          [&](double x, double, double) { readings += x != 0; });
 

@@ -18,18 +18,12 @@ class SettingsTest : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        // Music outlives a test on the engine; each test starts silent.
-        QGSoundEngine::shared().stopMusic(false);
         for (const auto& song : MusicManager::shared().sounds())
             fixtures::write(std::filesystem::path(sounds.path()) / song->fileName(),
                             fixtures::wav(30));
         root = std::make_shared<tk::ViewController>();
         window->setRootViewController(root);
         advance(0.1);
-    }
-    void TearDown() override {
-        QGSoundEngine::shared().stopMusic(false);
-        AppTest::TearDown();
     }
 
     // Presents `screen` as the root of a new navigation stack and lets the

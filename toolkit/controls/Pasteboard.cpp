@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include "toolkit/foundation/ResetForTesting.h"
+
 namespace tk {
 
 Pasteboard& Pasteboard::general() {
     static Pasteboard board;
+    [[maybe_unused]] static bool resets = addResetForTesting([] { board = Pasteboard(); });
     return board;
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/ResetForTesting.h"
 
 namespace fs = std::filesystem;
 
@@ -106,6 +107,7 @@ std::map<std::string, std::string> readStringTable(const fs::path& path) {
 
 Bundle& Bundle::main() {
     static Bundle bundle;
+    [[maybe_unused]] static bool resets = addResetForTesting([] { bundle = Bundle(); });
     return bundle;
 }
 

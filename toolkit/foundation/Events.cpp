@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "toolkit/foundation/Check.h"
+#include "toolkit/foundation/ResetForTesting.h"
 
 namespace tk {
 
@@ -13,6 +14,7 @@ struct Entry {
 };
 std::vector<Entry>& sinks() {
     static std::vector<Entry> s;
+    [[maybe_unused]] static bool resets = addResetForTesting([] { s.clear(); });
     return s;
 }
 }  // namespace

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <set>
 
+#include "toolkit/foundation/ResetForTesting.h"
+
 namespace tk {
 
 namespace {
@@ -17,6 +19,12 @@ struct LogState {
 
 LogState& state() {
     static LogState s;
+    [[maybe_unused]] static bool resets = addResetForTesting([] {
+        std::lock_guard lock(s.mutex);
+        s.sink = nullptr;
+        s.toStandardError = true;
+        s.logged.clear();
+    });
     return s;
 }
 

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 
+#include "toolkit/foundation/ResetForTesting.h"
+
 namespace tk {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
     static NotificationCenter center;
+    [[maybe_unused]] static bool resets = addResetForTesting([] {
+        // A post under way skips them.
+        for (auto& e : center.entries_)
+            e->removed = true;
+        center.entries_.clear();
+    });
     return center;
 }
 

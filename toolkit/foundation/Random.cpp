@@ -3,6 +3,8 @@
 #include <cmath>
 #include <random>
 
+#include "toolkit/foundation/ResetForTesting.h"
+
 namespace tk {
 
 namespace {
@@ -46,6 +48,8 @@ class ScriptedRandom final : public RandomSource {
 
 std::unique_ptr<RandomSource>& current() {
     static std::unique_ptr<RandomSource> source = std::make_unique<SystemRandom>();
+    [[maybe_unused]] static bool resets =
+        addResetForTesting([] { source = std::make_unique<SystemRandom>(); });
     return source;
 }
 

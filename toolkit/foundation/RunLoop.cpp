@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "toolkit/foundation/ResetForTesting.h"
+
 namespace tk {
 
 namespace {
@@ -36,6 +38,11 @@ void Timer::invalidate() {
 
 RunLoop& RunLoop::main() {
     static RunLoop loop;
+    [[maybe_unused]] static bool resets = addResetForTesting([] {
+        loop.reset();
+        loop.useRealClock();
+        loop.wake_ = nullptr;
+    });
     return loop;
 }
 

@@ -1,11 +1,15 @@
 #include "toolkit/foundation/SystemServices.h"
 
+#include "toolkit/foundation/ResetForTesting.h"
+
 namespace tk {
 
 namespace {
 
 std::shared_ptr<SystemServices>& current() {
     static std::shared_ptr<SystemServices> services = std::make_shared<SystemServices>();
+    [[maybe_unused]] static bool resets =
+        addResetForTesting([] { services = std::make_shared<SystemServices>(); });
     return services;
 }
 

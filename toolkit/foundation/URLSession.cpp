@@ -1,14 +1,29 @@
 #include "toolkit/foundation/URLSession.h"
 
 #include "toolkit/foundation/HTTPTransport.h"
+#include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 
 namespace tk {
+
+namespace {
+
+// A cancelled transfer ends at once; a stuck one is not waited for long.
+constexpr double kResetWaitSeconds = 5;
+
+}  // namespace
 
 URLSession& URLSession::shared() {
     // The run loop is made first so that it outlives the worker that posts to it.
     RunLoop::main();
     static URLSession session;
+    [[maybe_unused]] static bool resets = addResetForTesting([] {
+        // What an earlier test left running ends; its completions find no task.
+        for (auto& task : std::set(session.running_))
+            task->cancel();
+        session.waitUntilTransfersIdle(kResetWaitSeconds);
+        session.running_.clear();
+    });
     return session;
 }
 

@@ -21,6 +21,7 @@
 #include "toolkit/foundation/Check.h"
 #include "toolkit/foundation/FloatChars.h"
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +191,18 @@ std::optional<UserDefaults::Type> UserDefaults::typeNamed(std::string_view name)
         return Type::String;
     return std::nullopt;
 }
+
+// Back to no folder chosen and no store read. What the store had unsaved is
+// dropped with it: it was a test's, whose folder is gone.
+const bool UserDefaults::resetsForTesting_ = addResetForTesting([] {
+    configuredDirectory().clear();
+    writeObserver() = nullptr;
+    UserDefaults*& instance = standardInstance();
+    if (instance)
+        instance->dirty_ = false;
+    delete instance;
+    instance = nullptr;
+});
 
 UserDefaults& UserDefaults::standard() {
     TK_CHECK_MAIN_THREAD("the settings store");

@@ -82,6 +82,8 @@ class UserDefaults {
   private:
     using Value = std::variant<bool, int64_t, float, std::string>;
 
+    static const bool resetsForTesting_;
+
     const Value* find(const std::string& key) const;
     void store(const std::string& key, Value value);
     void changed();

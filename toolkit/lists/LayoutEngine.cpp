@@ -12,6 +12,7 @@
 
 #include "toolkit/controls/IntrinsicContentSize.h"
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/ui/Application.h"
 #include "toolkit/ui/View.h"
@@ -157,6 +158,15 @@ struct UnionFind {
 
 LayoutEngine& LayoutEngine::shared() {
     static LayoutEngine* engine = new LayoutEngine();
+    [[maybe_unused]] static bool resets = addResetForTesting([] {
+        for (auto& c : engine->active_)
+            c->active_ = false;
+        engine->active_.clear();
+        engine->providers_.resize(1);  // the views' own, added when made
+        engine->forced_.clear();
+        engine->containerPlaced_.clear();
+        engine->reported_.clear();
+    });
     return *engine;
 }
 

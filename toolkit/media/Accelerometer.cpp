@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 
 namespace tk {
@@ -16,6 +17,10 @@ constexpr double kShakeHold = 0.1;
 
 Accelerometer& Accelerometer::shared() {
     static Accelerometer accelerometer;
+    [[maybe_unused]] static bool resets = addResetForTesting([] {
+        accelerometer.stopUpdates();
+        accelerometer = Accelerometer();
+    });
     return accelerometer;
 }
 

@@ -2,6 +2,7 @@
 
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/AudioFile.h"
 #include "toolkit/media/AudioPlayer.h"
@@ -13,6 +14,11 @@ namespace {
 
 AudioSystem::Backend& currentBackend() {
     static AudioSystem::Backend backend = AudioSystem::Backend::Recording;
+    // The output an earlier test opened closes with its decoder.
+    [[maybe_unused]] static bool resets = addResetForTesting([] {
+        mixer::shutdown();
+        backend = AudioSystem::Backend::Recording;
+    });
     return backend;
 }
 

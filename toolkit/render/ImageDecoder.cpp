@@ -11,6 +11,7 @@
 #endif
 
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/ResetForTesting.h"
 
 namespace tk::render {
 
@@ -60,6 +61,7 @@ std::shared_ptr<Bitmap> toBitmap(SDL_Surface* surface) {
 
 ImageDecoder& ImageDecoder::shared() {
     static ImageDecoder instance;
+    [[maybe_unused]] static bool resets = addResetForTesting([] { instance = ImageDecoder(); });
     return instance;
 }
 

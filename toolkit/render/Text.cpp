@@ -16,6 +16,7 @@
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/Numeric.h"
+#include "toolkit/foundation/ResetForTesting.h"
 
 namespace tk::render {
 
@@ -171,6 +172,7 @@ class Face final : public FontFace {
 
 TextRasterizer& TextRasterizer::shared() {
     static TextRasterizer instance;
+    [[maybe_unused]] static bool resets = addResetForTesting([] { instance = TextRasterizer(); });
     return instance;
 }
 

@@ -5,6 +5,7 @@
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/Numeric.h"
+#include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/services/StoreReviewController.h"
@@ -19,6 +20,12 @@ constexpr double kSecondsPerDay = 86400;
 
 RatingPrompt& RatingPrompt::shared() {
     static RatingPrompt prompt;
+    // Its observers went with the notification centre's reset.
+    [[maybe_unused]] static bool resets = addResetForTesting([] {
+        if (prompt.pending_)
+            prompt.pending_->invalidate();
+        prompt = RatingPrompt();
+    });
     return prompt;
 }
 

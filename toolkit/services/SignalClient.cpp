@@ -12,6 +12,7 @@
 #include "toolkit/foundation/HTTPTransport.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/Threads.h"
 #include "toolkit/foundation/URLSession.h"
@@ -52,6 +53,11 @@ SignalClientConfiguration::SignalClientConfiguration(std::string id)
 
 SignalClient& SignalClient::shared() {
     static SignalClient* client = new SignalClient();
+    // Its worker stops; its observer went with the notification centre's reset.
+    [[maybe_unused]] static bool resets = addResetForTesting([] {
+        client->shutdown();
+        client->observing_ = false;
+    });
     return *client;
 }
 

@@ -10,6 +10,7 @@
 #include "toolkit/foundation/Events.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/ui/Application.h"
@@ -87,6 +88,12 @@ std::optional<NotificationAttachment> NotificationAttachment::make(const std::st
 
 UserNotificationCenter& UserNotificationCenter::current() {
     static UserNotificationCenter center;
+    // Its observers went with the notification centre's reset.
+    [[maybe_unused]] static bool resets = addResetForTesting([] {
+        if (center.timer_)
+            center.timer_->invalidate();
+        center = UserNotificationCenter();
+    });
     center.load();
     return center;
 }

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
+#include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/ui/Layer.h"
 
@@ -230,6 +233,7 @@ AnimatableValue KeyframeAnimation::valueAtProgress(double p, const AnimatableVal
 
 Animator& Animator::shared() {
     static Animator* animator = new Animator();
+    [[maybe_unused]] static bool resets = addResetForTesting([] { animator->reset(); });
     return *animator;
 }
 
@@ -237,6 +241,20 @@ Animator::Animator() {
     RunLoop::main().addFrameObserver(
         RunLoop::kAnimationPhase, [this](double timestamp, double) { tick(timestamp); },
         [this] { return !layers_.empty(); });
+}
+
+void Animator::reset() {
+    // Taken from every layer first, and let go of after: a completion let
+    // go of may hold the last reference to views whose layers animate.
+    std::vector<std::shared_ptr<Animation>> ended;
+    for (Layer* layer : std::exchange(layers_, {})) {
+        layer->registered_ = false;
+        for (auto& [key, animation] : std::exchange(layer->animations_, {})) {
+            animation->stopped_ = true;
+            ended.push_back(std::move(animation));
+        }
+    }
+    contexts_.clear();
 }
 
 Animator::Context* Animator::currentContext() {

@@ -204,6 +204,10 @@ class Animator {
     // Reports an animation's end to its group and its own didStop.
     static void finish(Animation& animation, bool finished);
 
+    // Ends every animation under way without calling its completions, and
+    // drops the open contexts. For tests and relaunch.
+    void reset();
+
   private:
     Animator();
     friend class Layer;

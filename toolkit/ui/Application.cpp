@@ -7,6 +7,7 @@
 #include "toolkit/foundation/Events.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/SystemServices.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -74,6 +75,7 @@ nlohmann::json describe(const View& view, bool presentation) {
 
 Application& Application::shared() {
     static Application* app = new Application();
+    [[maybe_unused]] static bool resets = addResetForTesting([] { *app = Application(); });
     return *app;
 }
 

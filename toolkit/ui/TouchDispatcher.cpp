@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/ui/GestureRecognizer.h"
 #include "toolkit/ui/View.h"
@@ -20,6 +21,7 @@ Point Touch::previousLocationInView(const View* view) const {
 
 TouchDispatcher& TouchDispatcher::shared() {
     static TouchDispatcher* dispatcher = new TouchDispatcher();
+    [[maybe_unused]] static bool resets = addResetForTesting([] { dispatcher->reset(); });
     return *dispatcher;
 }
 

@@ -13,7 +13,6 @@ namespace {
 class BundleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved = bundle.resourcePath();
         dir.write("Info.json",
                   R"({"CFBundleShortVersionString": "7.1.4", "CFBundleVersion": 714})");
         dir.write("close.svg", "<svg/>");
@@ -30,14 +29,9 @@ class BundleTest : public ::testing::Test {
         dir.write("strings/en/Broken.json", "{ not json");
         bundle.setResourcePath(dir.path());
     }
-    void TearDown() override {
-        bundle.setLanguage("en");
-        bundle.setResourcePath(saved);
-    }
 
     Bundle& bundle = Bundle::main();
     TempDirectory dir;
-    std::string saved;
 };
 
 }  // namespace

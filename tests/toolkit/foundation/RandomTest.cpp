@@ -6,10 +6,7 @@
 
 namespace {
 
-class RandomTest : public ::testing::Test {
-  protected:
-    void TearDown() override { tk::setRandomSource(nullptr); }
-};
+class RandomTest : public ::testing::Test {};
 
 std::vector<uint32_t> draw(int n) {
     std::vector<uint32_t> out;

@@ -18,14 +18,10 @@ namespace {
 
 class URLSessionTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        loop.reset();
-        loop.useVirtualClock(0);
-    }
+    void SetUp() override { loop.useVirtualClock(0); }
     void TearDown() override {
         server.stop();
         session.waitForTransfers(5);
-        loop.reset();
     }
 
     // Starts a fetch whose result lands in `result`.

@@ -25,17 +25,12 @@ namespace {
 class UserDefaultsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        tk::RunLoop::main().reset();
         tk::RunLoop::main().useVirtualClock(0);
         tk::setLogToStandardError(false);
         tk::setLogSink([this](const std::string& line) { logged.push_back(line); });
     }
-    void TearDown() override {
-        UserDefaults::setWriteObserver(nullptr);
-        tk::setLogSink(nullptr);
-        tk::setLogToStandardError(true);
-        tk::RunLoop::main().reset();
-    }
+    // The sink writes into this fixture, which goes before the next reset.
+    void TearDown() override { tk::setLogSink(nullptr); }
 
     std::vector<std::string> filesIn(const std::string& path) const {
         std::vector<std::string> names;

@@ -20,12 +20,6 @@ class LayoutConstraintTest : public ListsTest {
         host->addSubview(a);
         host->addSubview(b);
     }
-    void TearDown() override {
-        LayoutEngine::shared().setScreenSafeAreaInsets({});
-        for (auto& c : std::vector(LayoutEngine::shared().activeConstraints()))
-            c->setActive(false);
-        ListsTest::TearDown();
-    }
     std::shared_ptr<View> host, a, b;
 };
 

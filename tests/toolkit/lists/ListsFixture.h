@@ -16,9 +16,9 @@ class ListsTest : public UiTest {
         tk::setLogToStandardError(false);
         tk::setLogSink([this](const std::string& line) { logs.push_back(line); });
     }
+    // The sink writes into this fixture, which goes before the next reset.
     void TearDown() override {
         tk::setLogSink(nullptr);
-        tk::setLogToStandardError(true);
         UiTest::TearDown();
     }
 

@@ -17,9 +17,7 @@ namespace {
 class RecordingPlayerTest : public testing::Test {
   protected:
     void SetUp() override {
-        tk::AudioSystem::useRecordingBackend();
         tk::RunLoop::main().useVirtualClock(0);
-        tk::RunLoop::main().reset();
         dir_ = fixtures::freshFolder("player");
         fixtures::write(dir_ / "half.wav", fixtures::wav(0.5));
         sink_ = tk::addEventSink([this](const std::string& type, const nlohmann::json& f) {

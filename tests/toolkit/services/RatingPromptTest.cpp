@@ -15,16 +15,10 @@ constexpr double kDay = 86400;
 class RatingPromptTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        tk::RunLoop::main().reset();
         tk::RunLoop::main().useVirtualClock(1000);
         tk::UserDefaults::setDataDirectory(dir.path());
         prompt().setAppID("1586204937");
         prompt().setReviewRequest([this] { ++requests; });
-    }
-    void TearDown() override {
-        prompt().setReviewRequest(nullptr);
-        tk::RunLoop::main().reset();
-        tk::UserDefaults::resetStandard();
     }
     static tk::RatingPrompt& prompt() { return tk::RatingPrompt::shared(); }
     static void launch() {

@@ -28,13 +28,8 @@ std::string name(size_t i) {
 class SignalClientTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        tk::RunLoop::main().reset();
         tk::RunLoop::main().useVirtualClock(757382400);
         tk::UserDefaults::setDataDirectory(dir.path());
-    }
-    void TearDown() override {
-        client().shutdown();
-        tk::UserDefaults::resetStandard();
     }
     static tk::SignalClient& client() { return tk::SignalClient::shared(); }
     void start(const std::string& endpoint) {

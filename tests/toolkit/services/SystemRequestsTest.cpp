@@ -38,17 +38,14 @@ class SystemRequestsTest : public UiTest {
     void SetUp() override {
         UiTest::SetUp();
         tk::UserDefaults::setDataDirectory(data.path());
-        tk::UserDefaults::resetStandard();
         tk::SystemServices::setShared(desktop);
         root = std::make_shared<tk::ViewController>();
         window->setRootViewController(root);
         frame();
     }
     void TearDown() override {
-        tk::SystemServices::setShared(nullptr);
         root.reset();
         UiTest::TearDown();
-        tk::UserDefaults::resetStandard();
     }
 
     TempDirectory data;

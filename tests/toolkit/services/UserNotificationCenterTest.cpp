@@ -33,7 +33,6 @@ constexpr double kWallAtLaunch = 1000;
 class NotificationCenterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        tk::RunLoop::main().reset();
         tk::RunLoop::main().useVirtualClock(kWallAtLaunch);
         tk::UserDefaults::setDataDirectory(dir.path());
         sink = tk::addEventSink([this](const std::string& type, const nlohmann::json& f) {
@@ -50,10 +49,7 @@ class NotificationCenterTest : public ::testing::Test {
     }
     void TearDown() override {
         tk::Application::shared().terminate();
-        center().setAuthorizationPrompt(nullptr);
-        center().setPresenter(nullptr);
         tk::removeEventSink(sink);
-        tk::UserDefaults::resetStandard();
     }
 
     static tk::UserNotificationCenter& center() { return tk::UserNotificationCenter::current(); }

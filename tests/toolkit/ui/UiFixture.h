@@ -24,9 +24,7 @@ class UiTest : public ::testing::Test {
     explicit UiTest(bool stampTimes = false) : stampTimes_(stampTimes) {}
 
     void SetUp() override {
-        auto& loop = tk::RunLoop::main();
-        loop.reset();
-        loop.useVirtualClock(0);
+        tk::RunLoop::main().useVirtualClock(0);
         tk::Application::shared().setScreen({390, 844}, 1, tk::UserInterfaceIdiom::Phone);
         sink = tk::addEventSink([this](const std::string& type, const nlohmann::json& fields) {
             nlohmann::json e = fields;
@@ -38,13 +36,8 @@ class UiTest : public ::testing::Test {
         window = std::make_shared<tk::Window>(tk::Rect(0, 0, 390, 844));
         window->makeKeyAndVisible();
     }
-    void TearDown() override {
-        tk::removeEventSink(sink);
-        tk::TouchDispatcher::shared().reset();
-        tk::Application::shared().setKeyWindow(nullptr);
-        window.reset();
-        tk::RunLoop::main().reset();
-    }
+    // The sink writes into this fixture, which goes before the next reset.
+    void TearDown() override { tk::removeEventSink(sink); }
 
     static void advance(double s) { tk::RunLoop::main().advance(s); }
     static void frame() { advance(tk::RunLoop::kFrameInterval); }

@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include "toolkit/foundation/ResetForTesting.h"
+
+namespace {
+
+// Every test starts from the process's first state, whatever ran before it
+// and in whatever order: the tests of a program share one process. What a
+// test leaves is let go of as it ends, while its fixture's folders are
+// still the only thing gone.
+class ResetAroundEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { tk::resetForTesting(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { tk::resetForTesting(); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetAroundEachTest);
+    return RUN_ALL_TESTS();
+}
