@@ -8,11 +8,8 @@ bash tools/setup.sh
 bash tools/build.sh release
 # The translations: the template matches the code, every catalogue is whole.
 bash tools/update-locale.sh --check
-# A test that fails is run once more before the run counts as failed: a
-# handful of tests with real threads and a local server can lose a race on a
-# loaded machine. The second failure still fails the run, and each retry is
-# printed, so a flaky test shows up in the log rather than passing unseen.
-ctest --preset release -j"$(nproc)" --repeat until-pass:2
+# Each test program once, shuffled, in one process; nothing is retried.
+bash tools/ci-tests.sh release
 bash tools/check-deb.sh build/release
 bash tools/web-test.sh
 bash tools/fuzz.sh
