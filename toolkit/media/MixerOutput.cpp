@@ -192,6 +192,10 @@ struct Device {
     uint64_t nextSession = 1;
 
     Worker decoder;
+    // Held by the decoder's jobs, which call into the mixer, and by the
+    // output's opening and closing, which remake the mixer's state (its
+    // lock among it) under them.
+    std::mutex output;
 };
 
 Device& device() {
@@ -203,7 +207,10 @@ Device& device() {
 // while it runs. After the app's end it is done in place, rather than on a
 // thread started just for it.
 void freeSongChunk(Mix_Chunk* chunk) {
-    if (!device().decoder.submitIfRunning([chunk] { Mix_FreeChunk(chunk); }))
+    if (!device().decoder.submitIfRunning([chunk] {
+            std::lock_guard lock(device().output);
+            Mix_FreeChunk(chunk);
+        }))
         Mix_FreeChunk(chunk);
 }
 
@@ -468,7 +475,11 @@ class MixerAudioPlayer final : public AudioPlayer {
             // A decode given up at the app's end lands as no chunk, so the
             // play it was for ends and the player may decode again later.
             const auto& stopping = device().decoder.stopping();
-            Mix_Chunk* chunk = stopping ? nullptr : decodeChunk(path, info, &stopping);
+            Mix_Chunk* chunk = nullptr;
+            if (!stopping) {
+                std::lock_guard lock(device().output);
+                chunk = decodeChunk(path, info, &stopping);
+            }
             bool givenUp = !chunk && stopping;
             RunLoop::main().post([weak, chunk, givenUp] {
                 if (auto player = weak.lock())
@@ -563,6 +574,7 @@ bool ensureOpen() {
     if (d.tried)
         return d.open;
     d.tried = true;
+    std::lock_guard lock(d.output);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
         Mix_OpenAudio(kRequestedRate, AUDIO_S16SYS, 2, kRequestedBuffer) != 0) {
         log(std::string("audio: no output: ") + SDL_GetError());
@@ -595,6 +607,7 @@ bool isOpen() {
 namespace {
 void closeOutput() {
     Device& d = device();
+    std::lock_guard lock(d.output);
     // Every sound ends as a halt reports it; the chunks stay with their
     // players for the next device.
     Mix_HaltChannel(-1);
@@ -602,20 +615,28 @@ void closeOutput() {
     d.open = false;
     std::fill(d.busy.begin(), d.busy.end(), false);
 }
+
+// The decode in hand gives up and the decoder ends, for a moment at most;
+// the next open starts it again.
+bool stopDecoder(std::chrono::milliseconds limit) {
+    bool joined = device().decoder.stop(limit);
+    if (!joined)
+        log("audio: the decoder did not stop in time; leaving it to finish on its own");
+    return joined;
+}
 }  // namespace
 
 void deviceRemoved() {
     if (!device().open)
         return;
     log("audio: the output device went away; playing silently until one returns");
+    stopDecoder(std::chrono::seconds(1));
     closeOutput();
 }
 
 bool shutdown(std::chrono::milliseconds decoderLimit) {
     Device& d = device();
-    bool joined = d.decoder.stop(decoderLimit);
-    if (!joined)
-        log("audio: the decoder did not stop in time; leaving it to finish on its own");
+    bool joined = stopDecoder(decoderLimit);
     if (d.open)
         closeOutput();
     d.tried = false;

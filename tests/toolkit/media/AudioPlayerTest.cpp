@@ -158,7 +158,6 @@ TEST_F(RecordingPlayerTest, UnreadableFilesHaveNoPlayer) {
 // main run loop.
 TEST(MixerPlayer, RealFilesEndOnTheMainRunLoop) {
     tk::RunLoop::main().useVirtualClock(0);
-    tk::RunLoop::main().reset();
     auto dir = fixtures::freshFolder("mixer");
     std::vector<std::filesystem::path> files{dir / "short.wav", dir / "short.caf",
                                              dir / "short.mp3"};
@@ -195,7 +194,6 @@ TEST(MixerPlayer, RealFilesEndOnTheMainRunLoop) {
         tk::RunLoop::main().runDue();
         std::this_thread::yield();
     }
-    tk::AudioSystem::useRecordingBackend();
     for (size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(ends[i], 1) << files[i];
         EXPECT_FALSE(players[i]->isPlaying());
@@ -205,7 +203,6 @@ TEST(MixerPlayer, RealFilesEndOnTheMainRunLoop) {
 
 TEST(MixerPlayer, AStoppedPlayerReportsNoEnd) {
     tk::RunLoop::main().useVirtualClock(0);
-    tk::RunLoop::main().reset();
     auto dir = fixtures::freshFolder("mixer-stop");
     fixtures::write(dir / "tick.wav", fixtures::wav(0.05));
     tk::AudioSystem::useMixerBackend();
@@ -257,7 +254,6 @@ bool pumpUntil(F&& done) {
 // channel starts when the decode lands. One stopped before that never starts.
 TEST(MixerPlayer, LongFilesDecodeOffTheMainThread) {
     tk::RunLoop::main().useVirtualClock(0);
-    tk::RunLoop::main().reset();
     auto dir = fixtures::freshFolder("mixer-long");
     fixtures::write(dir / "first.wav", fixtures::wav(8));
     fixtures::write(dir / "second.wav", fixtures::wav(8));
@@ -291,7 +287,6 @@ TEST(MixerPlayer, LongFilesDecodeOffTheMainThread) {
 // decode, and ends the play as any failed output does.
 TEST(MixerPlayer, ASongDamagedPastItsHeaderEndsItsPlayWhenDecoded) {
     tk::RunLoop::main().useVirtualClock(0);
-    tk::RunLoop::main().reset();
     auto dir = fixtures::freshFolder("mixer-damaged");
     auto song = fixtures::mp3Frames(200);  // 5.2 s: decoded in the background
     song[30 + 417 * 150 + 2] = 0xF0;       // a bad bitrate, deep in the stream
@@ -324,7 +319,6 @@ TEST(MixerPlayer, ASongDamagedPastItsHeaderEndsItsPlayWhenDecoded) {
 // that song's own player too, opens it all again.
 TEST(MixerOutput, AnEndingAppStopsTheDecoderAndJoinsIt) {
     tk::RunLoop::main().useVirtualClock(0);
-    tk::RunLoop::main().reset();
     auto dir = fixtures::freshFolder("mixer-shutdown");
     // 313 s, whose decode takes far longer than the step from play to the end.
     fixtures::write(dir / "long.mp3", fixtures::mp3Frames(12000));
@@ -361,14 +355,12 @@ TEST(MixerOutput, AnEndingAppStopsTheDecoderAndJoinsIt) {
     song.reset();
     other.reset();
     EXPECT_EQ(threadCount(), threads);
-    tk::AudioSystem::useRecordingBackend();
 }
 
 // A decoder that does not stop in time is left behind; a song played while
 // it gives up ends unheard, and once it has gone a song decodes on a new one.
 TEST(MixerOutput, SongsDecodeAgainOnceADecoderLeftBehindHasGone) {
     tk::RunLoop::main().useVirtualClock(0);
-    tk::RunLoop::main().reset();
     auto dir = fixtures::freshFolder("mixer-left-behind");
     fixtures::write(dir / "short.wav", fixtures::wav(6));
     fixtures::write(dir / "long.mp3", fixtures::mp3Frames(12000));  // 313 s
@@ -392,7 +384,6 @@ TEST(MixerOutput, SongsDecodeAgainOnceADecoderLeftBehindHasGone) {
         return tk::AudioSystem::isOutputOpen() && Mix_Playing(-1) > 0;
     })) << "decoded on a new worker";
     song->stop();
-    tk::AudioSystem::useRecordingBackend();
 }
 
 }  // namespace
@@ -402,7 +393,6 @@ namespace {
 // A headset pulled mid-game: the sounds end, the game goes on silently, and
 // the next sound after a device returns opens it again.
 TEST(MixerOutput, ALostDeviceEndsItsSoundsAndAReturningOneIsOpenedByTheNextSound) {
-    tk::RunLoop::main().reset();
     auto dir = fixtures::freshFolder("mixer-hotplug");
     fixtures::write(dir / "hum.wav", fixtures::wav(2));
     tk::AudioSystem::useMixerBackend();
@@ -429,7 +419,39 @@ TEST(MixerOutput, ALostDeviceEndsItsSoundsAndAReturningOneIsOpenedByTheNextSound
     EXPECT_TRUE(player->play());
     EXPECT_TRUE(tk::AudioSystem::isOutputOpen());
     player->stop();
-    tk::AudioSystem::useRecordingBackend();
+}
+
+}  // namespace
+
+namespace {
+
+// A headset pulled while the decoder works for the mixer (frees a song let
+// go of, decodes the next): the output closes only once the decoder has let
+// go of the mixer, the decode in hand gives up, and its play ends.
+TEST(MixerOutput, ALostDeviceClosesTheOutputOnlyOnceTheDecoderHasLetGoOfIt) {
+    auto dir = fixtures::freshFolder("mixer-lost-while-decoding");
+    fixtures::write(dir / "first.wav", fixtures::wav(60));
+    fixtures::write(dir / "second.wav", fixtures::wav(60));
+    tk::AudioSystem::useMixerBackend();
+    tk::AudioSystem::prime();
+    ASSERT_TRUE(tk::AudioSystem::isOutputOpen()) << "SDL_AUDIODRIVER=dummy expected";
+    auto first = tk::AudioPlayer::open((dir / "first.wav").string());
+    auto second = tk::AudioPlayer::open((dir / "second.wav").string());
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->play());
+    ASSERT_TRUE(pumpUntil([] { return Mix_Playing(-1) > 0; }));
+    int ends = 0;
+    second->setFinishHandler([&](bool) { ++ends; });
+    first.reset();
+    ASSERT_TRUE(second->play());
+
+    tk::AudioSystem::outputDeviceRemoved();
+    EXPECT_FALSE(tk::AudioSystem::isOutputOpen());
+    EXPECT_TRUE(pumpUntil([&] { return ends == 1; })) << "the play ends with the output";
+
+    tk::AudioSystem::outputDeviceAdded();
+    EXPECT_TRUE(second->play()) << "decoded again for the new output";
+    EXPECT_TRUE(pumpUntil([] { return Mix_Playing(-1) > 0; }));
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ std::vector<std::pair<std::string, nlohmann::json>> recordEvents(const std::func
 }
 
 TEST(Haptics, VibrationAndImpactsAreReported) {
-    tk::AudioSystem::useRecordingBackend();
     using S = tk::ImpactFeedbackStyle;
     auto events = recordEvents([] {
         tk::vibrate();
@@ -41,9 +40,7 @@ TEST(Haptics, VibrationAndImpactsAreReported) {
 TEST(Accelerometer, HandsTheLatestReadingAtEachInterval) {
     auto& loop = tk::RunLoop::main();
     loop.useVirtualClock(0);
-    loop.reset();
     auto& accelerometer = tk::Accelerometer::shared();
-    accelerometer.deliverReading(0, 0, -1);
     std::vector<std::array<double, 3>> readings;
     accelerometer.startUpdates(0.1, [&](double x, double y, double z) {
         readings.push_back({x, y, z});
@@ -63,7 +60,6 @@ TEST(Accelerometer, HandsTheLatestReadingAtEachInterval) {
     accelerometer.startUpdates(0.1, [&](double, double, double) { FAIL(); });
     loop.advance(0.5);
     EXPECT_FALSE(accelerometer.isActive());
-    accelerometer.setAvailable(true);
 }
 
 }  // namespace
