@@ -334,8 +334,10 @@ bool HeadlessRunner::execute(const ScriptCommand& c, std::string& problem) {
             emit("tree", {{"root", app.viewTree(c.presentation)}});
             return true;
         case Kind::Relaunch: {
-            // The user's fingers do not survive the app.
+            // The user's fingers do not survive the app, nor a question it
+            // asked.
             down_.clear();
+            ScriptedServices::shared().notificationQuestion = nullptr;
             if (app.isRunning())
                 app.terminate();
             RunLoop::main().reset();

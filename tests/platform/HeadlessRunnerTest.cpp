@@ -10,6 +10,7 @@
 #include "toolkit/foundation/Events.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/Accelerometer.h"
+#include "toolkit/services/UserNotificationCenter.h"
 #include "toolkit/ui/Touch.h"
 #include "toolkit/ui/View.h"
 #include "toolkit/ui/ViewController.h"
@@ -68,6 +69,33 @@ class RunnerTestDelegate : public ApplicationDelegate {
 };
 TK_REGISTER_APPLICATION_DELEGATE(RunnerTestDelegate);
 
+// At each launch: a view that fades for a second, and the question whether
+// notifications may be sent; each answer and each completion is reported
+// with the launch it belongs to.
+class RelaunchTestDelegate : public ApplicationDelegate {
+  public:
+    bool didFinishLaunchingWithOptions(Application& app) override {
+        int launch = ++launches;
+        window = std::make_shared<Window>(app.screenBounds());
+        window->setRootViewController(std::make_shared<ViewController>());
+        window->makeKeyAndVisible();
+        auto fading = window->rootViewController()->view();
+        View::animate(
+            1, [fading] { fading->setAlpha(0); },
+            [launch](bool) {
+                emitEvent("faded", {{"launch", launch}});
+            });
+        UserNotificationCenter::current().requestAuthorization(
+            kNotificationAuthorizationAlert, [launch](bool) {
+                emitEvent("answered", {{"launch", launch}});
+            });
+        return true;
+    }
+    std::shared_ptr<Window> window;
+    static inline int launches = 0;
+};
+TK_REGISTER_APPLICATION_DELEGATE(RelaunchTestDelegate);
+
 struct RunOutput {
     int status = -1;
     std::vector<nlohmann::json> events;
@@ -92,6 +120,7 @@ class HeadlessRunnerTest : public ::testing::Test {
         options.dataDir = (root / "data").string();
         options.shots = (root / "shots").string();
         RunnerTestDelegate::launches = 0;
+        RelaunchTestDelegate::launches = 0;
     }
     void TearDown() override { fs::remove_all(root); }
 
@@ -235,6 +264,23 @@ TEST_F(HeadlessRunnerTest, AnUnknownDelegateFailsToStart) {
     RunOutput r = run("wait 1\n", "NoSuchDelegate");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.errors.find("NoSuchDelegate"), std::string::npos);
+}
+
+// A relaunch is a new process: nothing of the old launch runs in the new
+// one, nor as it ends, and its unanswered question is not the new one's.
+TEST_F(HeadlessRunnerTest, ARelaunchEndsEverythingOfTheOldLaunch) {
+    RunOutput r = run("wait 0.1\nrelaunch\nwait 0.1\ngrant-notifications yes\nwait 1.5\n",
+                      "RelaunchTestDelegate");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    auto faded = r.ofType("faded");
+    ASSERT_EQ(faded.size(), 1u);
+    EXPECT_EQ(faded[0]["launch"], 2);
+    EXPECT_NEAR(faded[0]["t"].get<double>(), 1.1, 0.05);
+    auto answered = r.ofType("answered");
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0]["launch"], 2);
+    auto asked = r.ofType("notification");
+    EXPECT_EQ(asked.size(), 2u) << "each launch asks";
 }
 
 TEST_F(HeadlessRunnerTest, StoreValuesSurviveARelaunchAtTheSameTime) {

@@ -114,9 +114,12 @@ void UserNotificationCenter::start() {
         armTimer();
     });
     // The run loop drops its timers as the app ends; the next launch arms
-    // a new one.
-    center.addObserver(kApplicationWillTerminateNotification, nullptr,
-                       [this](auto&) { timer_.reset(); });
+    // a new one, and asks again what was left unanswered.
+    center.addObserver(kApplicationWillTerminateNotification, nullptr, [this](auto&) {
+        timer_.reset();
+        asking_ = false;
+        waiting_.clear();
+    });
 }
 
 void UserNotificationCenter::load() {

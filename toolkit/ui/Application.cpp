@@ -13,6 +13,7 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/render/DrawList.h"
 #include "toolkit/render/Path.h"
+#include "toolkit/ui/Animation.h"
 #include "toolkit/ui/Compositor.h"
 #include "toolkit/ui/Layer.h"
 #include "toolkit/ui/TouchDispatcher.h"
@@ -130,6 +131,9 @@ void Application::terminate() {
     NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification, this);
     UserDefaults::standard().synchronize();
     TouchDispatcher::shared().reset();
+    // An ending app's animations end with it, their completions unrun, as
+    // when its process goes: the windows let go of below would end them.
+    Animator::shared().reset();
     keyWindow_.reset();
     delegate_.reset();
     // What the teardown made due now (a stopped sound letting go of itself)
