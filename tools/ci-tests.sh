@@ -45,6 +45,11 @@ if [ ${#only[@]} -gt 0 ]; then
   : >"$out/others"
 fi
 
+if [ ! -s "$out/programs" ]; then
+  echo "ci-tests: no test programs built in $build${only[*]:+ among ${only[*]}}"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
 echo "ci-tests: $(wc -l <"$out/programs") programs shuffled with seed $seed" \
   "(replay one with: PROGRAM --gtest_shuffle --gtest_random_seed=$seed," \
   "or all with ZIMBLE_TEST_SEED=$seed)"
