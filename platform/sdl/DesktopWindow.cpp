@@ -372,16 +372,15 @@ void DesktopWindow::reportFrameStats(double now) {
                                   : 1000 * statsWork_[size_t(double(statsWork_.size() - 1) * q)];
     };
     char text[300];
-    std::snprintf(
-        text, sizeof text,
-        "Window: %.2f ms a frame on average, %.2f ms at worst; %zu drawn at %.0f x "
-        "%.0f pixels: work p50 %.2f ms, p95 %.2f ms, worst %.2f ms; CPU %.0f%% of a "
-        "core; layer pictures %zu, %.1f MB",
-        1000 * span / statsFrames_, 1000 * statsWorst_, statsWork_.size(), pixelSize().width,
-        pixelSize().height, at(0.5), at(0.95), at(1),
-        span > 0 && statsCPU_ > 0 ? 100 * (cpu - statsCPU_) / span : 0.0,
-        renderer_->layerPictures() ? renderer_->layerPictures()->count() : size_t(0),
-        renderer_->layerPictures() ? double(renderer_->layerPictures()->bytes()) / 1e6 : 0.0);
+    std::snprintf(text, sizeof text,
+                  "Window: %.2f ms a frame on average, %.2f ms at worst; %zu drawn at %.0f x "
+                  "%.0f pixels: work p50 %.2f ms, p95 %.2f ms, worst %.2f ms; CPU %.0f%% of a "
+                  "core; layer pictures %zu, %.1f MB",
+                  1000 * span / statsFrames_, 1000 * statsWorst_, statsWork_.size(),
+                  pixelSize().width, pixelSize().height, at(0.5), at(0.95), at(1),
+                  span > 0 && statsCPU_ > 0 ? 100 * (cpu - statsCPU_) / span : 0.0,
+                  renderer_->layerPictures().count(),
+                  double(renderer_->layerPictures().bytes()) / 1e6);
     log(text);
     statsStart_ = now, statsFrames_ = 0, statsWorst_ = 0, statsCPU_ = cpu;
     statsWork_.clear();

@@ -16,11 +16,13 @@ namespace tk::render {
 // a backing store per layer: runs of kept triangles that are only moved,
 // together (a drifting dot, its shadow and ring, a label), are rasterised
 // once, over transparency, into one picture, and each frame that picture
-// is composited where the runs are now. A move by a fraction of a pixel resamples it bilinearly,
-// which softens its one-pixel edge ramps by up to a quarter of a level's range on the edge pixels
-// themselves; whole-pixel moves give the triangles' own pixels within a rounding. A faded run is
-// drawn as triangles: each of its triangles fades on its own, so overlapping ones show through each
-// other, which a faded picture would not.
+// is composited where the runs are now. Whole-pixel moves give the
+// triangles' own pixels within a rounding; a move by a fraction of a pixel
+// resamples the picture bilinearly, which softens its one-pixel edge ramps
+// (by up to a quarter of full coverage, on edge pixels only). Faded runs
+// are drawn as triangles: each of their triangles fades on its own, so
+// overlapping ones show through each other, which a faded picture would
+// not.
 //
 // A store lives while its triangles do (they are made anew when the
 // layer's content, size or scale step changes, and freed with the layer)

@@ -306,8 +306,7 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
 
 namespace {
 
-// x / 255 rounded, exact for x <= 255 * 255: 16-bit arithmetic the compiler
-// turns into vector code, with no branch per pixel.
+// x / 255 rounded, exact for x <= 255 * 255, without dividing.
 inline unsigned div255(unsigned x) {
     return (x + 128 + ((x + 128) >> 8)) >> 8;
 }

@@ -36,7 +36,6 @@ std::unique_ptr<Renderer> Renderer::makeSoftware(int pixelWidth, int pixelHeight
     auto out = std::make_unique<Renderer>(nullptr);
     out->raster_ = std::make_unique<Raster>();
     out->raster_->reset(0, 0, std::max(pixelWidth, 1), std::max(pixelHeight, 1));
-    out->stores_ = std::make_unique<BackingStores>();
     return out;
 }
 
@@ -256,12 +255,10 @@ void Renderer::drawOnCPU(const DrawList& list) {
                 };
                 if (std::all_of(alike.begin(), alike.end(), outside))
                     continue;
-                if (stores_) {
-                    if (auto placed = stores_->storeFor(alike); placed.picture) {
-                        stack.back().target->composite(*placed.picture, alike.front().fade,
-                                                       placed.dx, placed.dy, placed.fx, placed.fy);
-                        continue;
-                    }
+                if (auto placed = stores_.storeFor(alike); placed.picture) {
+                    stack.back().target->composite(*placed.picture, alike.front().fade, placed.dx,
+                                                   placed.dy, placed.fx, placed.fy);
+                    continue;
                 }
                 for (const RetainedRun& run : alike) {
                     if (outside(run))
@@ -287,8 +284,7 @@ void Renderer::drawOnCPU(const DrawList& list) {
         stack.pop_back();
         stack.back().target->composite(*done.target, done.opacity);
     }
-    if (stores_)
-        stores_->endFrame();
+    stores_.endFrame();
 }
 
 SDL_Texture* Renderer::groupTarget(size_t depth, int width, int height) {

@@ -56,7 +56,7 @@ class Renderer {
     size_t cachedTextureCount() const { return textures_.size(); }
     // On the CPU, kept triangles that are only moved are drawn from
     // pictures of their own: these.
-    const BackingStores* layerPictures() const { return stores_.get(); }
+    const BackingStores& layerPictures() const { return stores_; }
 
   private:
     struct CachedTexture {
@@ -80,7 +80,7 @@ class Renderer {
     bool groupsUnsupported_ = false;
     std::vector<Vertex> staged_;  // one run of kept triangles as drawn
     std::map<uint64_t, CachedTexture> textures_;
-    std::unique_ptr<BackingStores> stores_;  // on the CPU
+    BackingStores stores_;  // used on the CPU
 };
 
 }  // namespace tk::render
