@@ -149,10 +149,6 @@ std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(
     return cells_.cellAt(ip);
 }
 
-std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const {
-    return cells_.cells();
-}
-
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
     return cells_.indexPaths();
 }
@@ -181,8 +177,7 @@ void CollectionView::deselectItemAtIndexPath(const IndexPath& ip, bool animated)
 }
 
 void CollectionView::touchesBegan(const TouchSet& touches, const Event&) {
-    if (allowsSelection_)
-        press_.touchesBegan(touches);
+    press_.touchesBegan(touches);
 }
 
 void CollectionView::touchesEnded(const TouchSet& touches, const Event&) {

@@ -109,14 +109,11 @@ class CollectionView : public ScrollView {
     int numberOfItemsInSection(int section) const;
     Rect frameForItemAtIndexPath(const IndexPath& indexPath) const;
     std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(const IndexPath& indexPath) const;
-    std::vector<std::shared_ptr<CollectionViewCell>> visibleCells() const;
     std::vector<IndexPath> indexPathsForVisibleItems() const;
     std::optional<IndexPath> indexPathForItemAtPoint(Point point) const;
 
     std::vector<IndexPath> indexPathsForSelectedItems() const;
     void deselectItemAtIndexPath(const IndexPath& indexPath, bool animated);
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool on) { allowsSelection_ = on; }
 
     void layoutSubviews() override;
     void touchesBegan(const TouchSet& touches, const Event& event) override;
@@ -139,7 +136,6 @@ class CollectionView : public ScrollView {
 
     std::optional<IndexPath> selected_;
     PressTracker<CollectionViewCell> press_;
-    bool allowsSelection_ = true;
 };
 
 }  // namespace tk

@@ -185,19 +185,8 @@ std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath&
     return cells_.cellAt(ip);
 }
 
-std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
-    return cells_.cells();
-}
-
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
     return cells_.indexPaths();
-}
-
-std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
-    for (auto& [ip, c] : cells_.visible())
-        if (c.get() == &cell)
-            return ip;
-    return std::nullopt;
 }
 
 std::shared_ptr<View> TableView::headerViewForSection(int section) const {
@@ -244,8 +233,7 @@ void TableView::deselectRowAtIndexPath(const IndexPath& ip, bool animated) {
 
 void TableView::touchesBegan(const TouchSet& touches, const Event& event) {
     (void)event;
-    if (allowsSelection_)
-        press_.touchesBegan(touches);
+    press_.touchesBegan(touches);
 }
 
 void TableView::touchesMoved(const TouchSet& touches, const Event& event) {

@@ -135,9 +135,7 @@ class TableView : public ScrollView {
 
     // The cell showing the row, if it is on screen.
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(const IndexPath& indexPath) const;
-    std::vector<std::shared_ptr<TableViewCell>> visibleCells() const;
     std::vector<IndexPath> indexPathsForVisibleRows() const;
-    std::optional<IndexPath> indexPathForCell(const TableViewCell& cell) const;
     std::optional<IndexPath> indexPathForRowAtPoint(Point point) const;
     // The header view of the section, if it is on screen.
     std::shared_ptr<View> headerViewForSection(int section) const;
@@ -150,8 +148,6 @@ class TableView : public ScrollView {
     // --- selection ---
     std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool on) { allowsSelection_ = on; }
 
     // --- look ---
     double rowHeight() const { return rowHeight_; }
@@ -209,7 +205,6 @@ class TableView : public ScrollView {
 
     std::optional<IndexPath> selected_;
     PressTracker<TableViewCell> press_;
-    bool allowsSelection_ = true;
     double rowHeight_ = TableViewCell::kDefaultHeight;
     double sectionHeaderHeight_ = kDefaultSectionHeaderHeight;
     double sectionFooterHeight_ = 0;

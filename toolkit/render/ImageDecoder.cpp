@@ -65,10 +65,6 @@ ImageDecoder& ImageDecoder::shared() {
     return instance;
 }
 
-void ImageDecoder::clearCache() {
-    cache_.clear();
-}
-
 BitmapRef ImageDecoder::decode(const std::string& path, int pixelWidth, int pixelHeight) {
     bool svg = isSVG(path);
     if (!svg)

@@ -20,7 +20,6 @@ class ImageDecoder {
     // pixelWidth/pixelHeight matter for SVG only; 0 keeps the drawing's own
     // size (and one of them alone keeps its aspect ratio).
     BitmapRef decode(const std::string& path, int pixelWidth = 0, int pixelHeight = 0);
-    void clearCache();
     // Decodes an image held in memory (fetched from the network): not cached, not
     // logged; nullptr when the bytes are no image.
     static BitmapRef decodeData(const std::string& bytes, bool svg, int pixelWidth = 0,

@@ -120,13 +120,6 @@ void Path::curveTo(Point c1, Point c2, Point end) {
     }
 }
 
-void Path::quadCurveTo(Point c, Point end) {
-    if (subPaths_.empty())
-        moveTo(c);
-    Point p0 = subPaths_.back().points.back();
-    curveTo(p0 + (c - p0) * (2.0 / 3), end + (c - end) * (2.0 / 3), end);
-}
-
 void Path::addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise) {
     // On a y-down screen angles grow clockwise, so a clockwise arc sweeps
     // towards larger angles.

@@ -25,9 +25,8 @@ class Path {
     void addEllipseInRect(const Rect& r);
     // radius is clamped to half the shorter side.
     void addRoundedRect(const Rect& r, double radius);
-    // Cubic and quadratic Bézier segments from the current point.
+    // A cubic Bézier segment from the current point.
     void curveTo(Point c1, Point c2, Point end);
-    void quadCurveTo(Point c, Point end);
     void addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
 
     const std::vector<SubPath>& subPaths() const { return subPaths_; }

@@ -19,14 +19,6 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title,
     return item;
 }
 
-std::shared_ptr<BarButtonItem> BarButtonItem::withImage(std::string imageName,
-                                                        std::function<void()> action) {
-    auto item = std::make_shared<BarButtonItem>();
-    item->imageName = std::move(imageName);
-    item->action = std::move(action);
-    return item;
-}
-
 std::shared_ptr<BarButtonItem> BarButtonItem::withCustomView(std::shared_ptr<View> view) {
     auto item = std::make_shared<BarButtonItem>();
     item->customView = std::move(view);

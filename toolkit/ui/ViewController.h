@@ -36,8 +36,6 @@ struct BarButtonItem {
 
     static std::shared_ptr<BarButtonItem> withTitle(std::string title,
                                                     std::function<void()> action);
-    static std::shared_ptr<BarButtonItem> withImage(std::string imageName,
-                                                    std::function<void()> action);
     static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
 };
 
