@@ -43,9 +43,9 @@ void Slider::build() {
 }
 
 void Slider::recolor() {
-    maximumTrack_->setBackgroundColor(maximumTrackTint_.value_or(kTrackGray));
-    minimumTrack_->setBackgroundColor(minimumTrackTint_.value_or(effectiveTintColor()));
-    thumb_->setBackgroundColor(thumbTint_.value_or(Color::white()));
+    maximumTrack_->setBackgroundColor(kTrackGray);
+    minimumTrack_->setBackgroundColor(effectiveTintColor());
+    thumb_->setBackgroundColor(Color::white());
 }
 
 void Slider::tintColorDidChange() {

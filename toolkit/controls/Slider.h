@@ -31,10 +31,6 @@ class Slider : public Control {
     bool isContinuous() const { return continuous_; }
     void setContinuous(bool continuous) { continuous_ = continuous; }
 
-    std::optional<Color> minimumTrackTintColor() const { return minimumTrackTint_; }
-    std::optional<Color> maximumTrackTintColor() const { return maximumTrackTint_; }
-    std::optional<Color> thumbTintColor() const { return thumbTint_; }
-
     // Where the thumb is for the current value, in bounds space.
     Rect thumbRect() const;
     Rect trackRect() const;
@@ -64,9 +60,6 @@ class Slider : public Control {
     double minimum_ = 0;
     double maximum_ = 1;
     bool continuous_ = true;
-    std::optional<Color> minimumTrackTint_;
-    std::optional<Color> maximumTrackTint_;
-    std::optional<Color> thumbTint_;
     std::shared_ptr<View> maximumTrack_;
     std::shared_ptr<View> minimumTrack_;
     std::shared_ptr<View> thumb_;

@@ -51,13 +51,13 @@ Switch::Switch(const Rect& frame) : Control(Rect(frame.origin, Size{kWidth, kHei
 void Switch::show(bool on, bool pressed) {
     showingOn_ = on;
     track_->setFrame(Rect(0, 0, kWidth, kHeight));
-    track_->setBackgroundColor(on ? onTint_.value_or(kSystemGreen) : kOffTrack);
+    track_->setBackgroundColor(on ? kSystemGreen : kOffTrack);
     track_->layer().setBorderColor(kOffTrackRim);
     track_->layer().setBorderWidth(on ? 0 : kOffTrackRimWidth);
     double w = kThumb + (pressed ? kPressedStretch : 0);
     double x = on ? kWidth - kInset - w : kInset;
     thumb_->setFrame(Rect(x, kInset, w, kThumb));
-    thumb_->setBackgroundColor(thumbTint_.value_or(Color::white()));
+    thumb_->setBackgroundColor(Color::white());
 }
 
 void Switch::setOn(bool on, bool animated) {

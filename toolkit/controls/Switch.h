@@ -23,9 +23,6 @@ class Switch : public Control {
     bool isOn() const { return on_; }
     void setOn(bool on, bool animated = false);
 
-    std::optional<Color> onTintColor() const { return onTint_; }
-    std::optional<Color> thumbTintColor() const { return thumbTint_; }
-
     // Keeps its tap, and the slide of its thumb, from an ancestor's
     // one-finger pan.
     bool takesPrecedenceOverGestureRecognizer(const GestureRecognizer& recognizer) const override;
@@ -44,8 +41,6 @@ class Switch : public Control {
     void show(bool on, bool pressed);
 
     bool on_ = false;
-    std::optional<Color> onTint_;
-    std::optional<Color> thumbTint_;
     std::shared_ptr<View> track_;
     std::shared_ptr<View> thumb_;
     double startX_ = 0;

@@ -46,7 +46,7 @@ class ScrollView::PanDelegate : public GestureRecognizerDelegate {
     explicit PanDelegate(ScrollView* owner) : owner_(owner) {}
     bool gestureRecognizerShouldReceiveTouch(GestureRecognizer&, const Touch& touch) override {
         auto view = touch.view();
-        return !(owner_->canCancelContentTouches_ && view && view.get() != owner_ &&
+        return !(view && view.get() != owner_ &&
                  !owner_->touchesShouldCancelInContentView(view.get()));
     }
     ScrollView* owner_;
@@ -140,8 +140,7 @@ Point ScrollView::maximumContentOffset() const {
 }
 
 bool ScrollView::canScrollHorizontally() const {
-    return alwaysBounceHorizontal_ ||
-           contentSize_.width + contentInset_.left + contentInset_.right > bounds().width();
+    return contentSize_.width + contentInset_.left + contentInset_.right > bounds().width();
 }
 
 bool ScrollView::canScrollVertically() const {
@@ -327,7 +326,8 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
             // Where the flick would come to rest (the velocity decays by the
             // rate each millisecond), and where that settles.
             const double rest =
-                o.y + (std::fabs(v.y) > kRestSpeed ? v.y * 0.001 / (1 - decelerationRate_) : 0);
+                o.y +
+                (std::fabs(v.y) > kRestSpeed ? v.y * 0.001 / (1 - kDecelerationRateNormal) : 0);
             const double settled = outside ? rest : settledOffsetY(rest);
             if (auto d = scrollDelegate())
                 d->scrollViewDidEndDragging(*this, coast || settled != rest);
@@ -416,7 +416,7 @@ void ScrollView::step(double dt) {
                 v = 0;
             }
         } else {
-            v *= std::pow(decelerationRate_, dt * 1000);
+            v *= std::pow(kDecelerationRateNormal, dt * 1000);
             x += v * dt;
             if ((x < min || x > max) && !bounces_) {
                 x = std::clamp(x, min, max);

@@ -38,7 +38,6 @@ class ScrollView : public View {
   public:
     // Velocity kept per millisecond of a flick.
     static constexpr double kDecelerationRateNormal = 0.998;
-    static constexpr double kDecelerationRateFast = 0.99;
 
     ScrollView();
     explicit ScrollView(const Rect& frame);
@@ -143,11 +142,8 @@ class ScrollView : public View {
     bool scrollEnabled_ = true;
     bool bounces_ = true;
     bool alwaysBounceVertical_ = false;
-    bool alwaysBounceHorizontal_ = false;
     bool showsVertical_ = true;
     bool showsHorizontal_ = true;
-    bool canCancelContentTouches_ = true;
-    double decelerationRate_ = kDecelerationRateNormal;
 
     bool tracking_ = false;
     bool dragging_ = false;

@@ -119,7 +119,9 @@ void TableView::computeGeometryIfNeeded() const {
         double header = del ? del->tableViewHeightForHeaderInSection(*self, s)
                             : TableViewDelegate::kUseTableDefault;
         if (header < 0)
-            header = source->tableViewTitleForHeaderInSection(*self, s) ? sectionHeaderHeight_ : 0;
+            header = source->tableViewTitleForHeaderInSection(*self, s)
+                         ? kDefaultSectionHeaderHeight
+                         : 0;
         if (header > 0 && style_ == TableViewStyle::Plain)
             y += sectionHeaderTopPadding_;
         g.headerTop = y;
@@ -137,7 +139,7 @@ void TableView::computeGeometryIfNeeded() const {
         }
         double footer = del ? del->tableViewHeightForFooterInSection(*self, s)
                             : TableViewDelegate::kUseTableDefault;
-        g.footerHeight = footer < 0 ? sectionFooterHeight_ : footer;
+        g.footerHeight = footer < 0 ? 0 : footer;
         y += g.footerHeight;
         g.bottom = y;
         sections_.push_back(std::move(g));

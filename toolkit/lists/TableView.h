@@ -152,8 +152,6 @@ class TableView : public ScrollView {
     // --- look ---
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double h);
-    double sectionHeaderHeight() const { return sectionHeaderHeight_; }
-    double sectionFooterHeight() const { return sectionFooterHeight_; }
     // Space above each section header that has a height.
     double sectionHeaderTopPadding() const { return sectionHeaderTopPadding_; }
     void setSectionHeaderTopPadding(double padding);
@@ -206,8 +204,6 @@ class TableView : public ScrollView {
     std::optional<IndexPath> selected_;
     PressTracker<TableViewCell> press_;
     double rowHeight_ = TableViewCell::kDefaultHeight;
-    double sectionHeaderHeight_ = kDefaultSectionHeaderHeight;
-    double sectionFooterHeight_ = 0;
     double sectionHeaderTopPadding_ = kDefaultSectionHeaderTopPadding;
     TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
     std::shared_ptr<View> tableHeaderView_;
