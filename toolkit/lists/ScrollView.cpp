@@ -185,7 +185,11 @@ double ScrollView::settledOffsetY(double y) const {
     if (!bar || !barCoverage_)
         return y;
     const double top = adjustedContentInset().top;
-    return bar->settledScrollDistance(y + top, maximumContentOffset().y + top) - top;
+    const double distance = y + top;
+    const double settled = bar->settledScrollDistance(distance, maximumContentOffset().y + top);
+    // Unchanged means y itself: (y + top) - top can miss y by a rounding, and
+    // a flick headed past the end would then be eased there and left there.
+    return settled == distance ? y : settled - top;
 }
 
 void ScrollView::settle() {

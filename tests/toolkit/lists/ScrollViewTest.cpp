@@ -354,3 +354,27 @@ TEST_F(BarBackdropTest, AnotherScrollViewBelowTheBarLeavesTheCollapseAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Flicks of the parents' menu: under a large title, each one carried far
+// past the end once stayed there, the list blank below its last row.
+TEST_F(BarBackdropTest, AFlickPastTheEndUnderALargeTitleComesBackToTheEnd) {
+    show(0);
+    screen->setTitle("Menu");
+    nav->navigationBar().setPrefersLargeTitles(true);
+    list->setContentSize({390, 1400});
+    list->setContentInset({96, 0, 34, 0});
+    advance(0.1);
+    // Flicks of several speeds, so the flick's predicted rest takes values
+    // that do not survive adding the bar's inset and taking it away again.
+    for (double seconds = 0.1; seconds < 0.31; seconds += 0.02) {
+        SCOPED_TRACE(seconds);
+        scrollTo(-96);
+        drag({195, 744}, {195, 344}, seconds);
+        advance(5);
+        EXPECT_DOUBLE_EQ(list->contentOffset().y, list->maximumContentOffset().y);
+    }
+}
+
+}  // namespace
