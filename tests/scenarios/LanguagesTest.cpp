@@ -173,7 +173,9 @@ TEST_P(InEachLanguage, TheGateMenuRowsAlertsSettingsAndMusicPickerAreTranslatedA
         auto picker = run(menu + tapOn(*cells[0]) + kScrollDown + tapOn(*music) + "tree\n", device);
         ASSERT_TRUE(picker.lastScreen());
         EXPECT_EQ((*picker.lastScreen())["presented"].back(), "MusicPickerTableViewController");
-        EXPECT_FALSE(showsText(picker.lastTree().value_or(json::object()), "No Music"));
+        const json pickerTree = picker.lastTree().value_or(json::object());
+        EXPECT_FALSE(showsText(pickerTree, "No Music"));
+        EXPECT_FALSE(showsText(pickerTree, "Back")) << "the way back is not translated";
     }
 }
 

@@ -10,9 +10,6 @@
 
 namespace tk {
 
-// The back item's title when the screen below has no title of its own.
-inline constexpr const char* kDefaultBackButtonTitle = "Back";
-
 class NavigationBar;
 
 // A bar button: shows its item's title (or names its image) in the bar's

@@ -1,5 +1,6 @@
 #include "toolkit/ui/NavigationController.h"
 
+#include "toolkit/foundation/Bundle.h"
 #include "toolkit/ui/Application.h"
 #include "toolkit/ui/NavigationBar.h"
 #include "toolkit/ui/View.h"
@@ -53,7 +54,8 @@ void NavigationController::updateNavigationBar() {
             };
         }
         const std::string& below = stack_[stack_.size() - 2]->title();
-        backItem_->title = below.empty() ? kDefaultBackButtonTitle : below;
+        // Below a screen without a title the way back is named in the user's language.
+        backItem_->title = below.empty() ? localized("Back") : below;
         back = backItem_;
     }
     navigationBar().setItem(stack_.back()->navigationItem(), back);
