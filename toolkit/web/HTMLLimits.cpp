@@ -223,8 +223,10 @@ Survey survey(const GumboNode* root, const PageLimits& limits) {
             found.cost += PageLimits::kElementCost;
             for (const char* name : {"colspan", "rowspan"}) {
                 long limit = name[0] == 'c' ? limits.colspan : limits.rowspan;
-                if (auto* a = gumbo_get_attribute(&node->v.element.attributes, name))
-                    found.spansOutOfRange |= spanValue(a->value) > limit;
+                if (auto* a = gumbo_get_attribute(&node->v.element.attributes, name)) {
+                    long span = spanValue(a->value);
+                    found.spansOutOfRange |= span < 1 || span > limit;
+                }
             }
             if (is(node, GUMBO_TAG_TABLE)) {
                 TablePlan plan = planTable(node, limits);
@@ -431,9 +433,12 @@ class Writer {
                 // The cells of a table too large for its spans lose them.
                 if (planOf(table) && isCell(node))
                     continue;
+                // Below one (or no number) the layout engine reads outside
+                // its grid: one, as the table was planned.
                 long limit = name == "colspan" ? limits_.colspan : limits_.rowspan;
-                if (spanValue(attribute->value) > limit)
-                    value = std::to_string(limit);
+                long span = spanValue(attribute->value);
+                if (span < 1 || span > limit)
+                    value = std::to_string(std::clamp(span, 1L, limit));
             }
             out_ += ' ' + name + "=\"" + escapeHTML(value) + '"';
         }

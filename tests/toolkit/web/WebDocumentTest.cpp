@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,11 @@ TEST(WebDocument, TableSpansAndGridsAreBounded) {
          false},
         // Each table within the limit, the page's grids together past the budget.
         {repeated(R"(<table><tr><td colspan="2000000000">t</table>)", 20000), true},
+        // A span of none or of no number, under a wider row, had the layout
+        // engine read outside its grid.
+        {R"(<table><tr><td colspan="3"></td></tr><tr><td colspan="0">z</td><td colspan="-2">y</td>)"
+         R"(<td colspan="x" rowspan="0">x</td></tr></table>)",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.html.substr(0, 80));
@@ -236,6 +242,10 @@ TEST(WebDocument, TableSpansAndGridsAreBounded) {
         }
         EXPECT_LE(all, tk::PageLimits().budget * tk::PageLimits::kGridCellsPerUnit);
         EXPECT_EQ(page.html.find("2000000000"), std::string::npos);
+        static const std::regex span(R"re((col|row)span="([^"]*)")re");
+        for (std::sregex_iterator it(page.html.begin(), page.html.end(), span), end; it != end;
+             ++it)
+            EXPECT_GE(std::atol((*it)[2].str().c_str()), 1) << it->str();
         EXPECT_EQ(!page.cut.empty(), c.cut) << page.cut;
         EXPECT_GT(exercise(c.html), 0u);
         EXPECT_EQ(log.has("too large to show whole"), c.cut);
