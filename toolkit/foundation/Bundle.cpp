@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "toolkit/foundation/BoundedFile.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/ResetForTesting.h"
 
@@ -41,67 +41,58 @@ std::string findResourceRoot() {
     return candidates.empty() ? std::string("resources") : candidates.back().string();
 }
 
-// A JSON object read from a file; null for a missing file, and for a
-// damaged one, which is logged.
+bool isText(const nlohmann::json& v) {
+    return v.is_string() || v.is_number() || v.is_boolean();
+}
+
+std::string textOf(const nlohmann::json& v) {
+    if (v.is_string())
+        return v.get<std::string>();
+    if (v.is_number())
+        return v.dump();
+    return v.get<bool>() ? "true" : "false";
+}
+
+// A field of a resource file holds a text, a number, a boolean or a list of
+// records (objects); anything else is damage.
+bool isSoundEntry(const nlohmann::json& v) {
+    return isText(v) ||
+           (v.is_array() && std::all_of(v.begin(), v.end(), [](auto& e) { return e.is_object(); }));
+}
+
+// A JSON object read from a resource file; null for a missing file and for
+// a damaged one, which is logged. Damaged fields are logged and left out.
 nlohmann::json readObject(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec))
+    std::string text, problem;
+    auto read = readBoundedFile(path.string(), text, problem);
+    if (read == FileReadResult::Missing)
         return nullptr;
-    std::ifstream in(path);
-    auto json = nlohmann::json::parse(in, nullptr, false);
-    if (!json.is_object()) {
-        log("resource file " + path.string() + " is damaged and was ignored");
+    nlohmann::json json;
+    if (read == FileReadResult::Read) {
+        json = nlohmann::json::parse(text, nullptr, false);
+        if (!json.is_object())
+            problem = "it is not a JSON object";
+    }
+    if (!problem.empty()) {
+        log("Resource file " + path.string() + " is damaged (" + problem + ") and was ignored");
         return nullptr;
     }
+    size_t damaged = 0;
+    for (auto it = json.begin(); it != json.end();) {
+        if (isSoundEntry(it.value())) {
+            ++it;
+        } else {
+            it = json.erase(it);
+            ++damaged;
+        }
+    }
+    if (damaged > 0)
+        log("Resource file " + path.string() + " " + damagedEntriesIgnored(damaged));
     return json;
 }
 
 // A catalogue is a few kilobytes; anything far larger is not one.
-constexpr std::uintmax_t kCatalogueLimit = 1 << 20;
-
-bool readCatalogueFile(const fs::path& path, std::string& text, std::string& error) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        error = "not a regular file";
-        return false;
-    }
-    auto size = fs::file_size(path, ec);
-    if (ec || size > kCatalogueLimit) {
-        error = ec ? ec.message() : "larger than " + std::to_string(kCatalogueLimit) + " bytes";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in && !in.eof()) {
-        error = "a read error";
-        return false;
-    }
-    return true;
-}
-
-// The text, number and boolean fields of an object, as text.
-std::map<std::string, std::string> textFields(const nlohmann::json& json) {
-    std::map<std::string, std::string> result;
-    if (!json.is_object())
-        return result;
-    for (auto& [k, v] : json.items()) {
-        if (v.is_string())
-            result[k] = v.get<std::string>();
-        else if (v.is_number_integer())
-            result[k] = std::to_string(v.get<long long>());
-        else if (v.is_number())
-            result[k] = v.dump();
-        else if (v.is_boolean())
-            result[k] = v.get<bool>() ? "true" : "false";
-    }
-    return result;
-}
-
-// Reads a flat JSON object of strings; a missing file is an empty table, a
-// damaged one is logged once.
-std::map<std::string, std::string> readStringTable(const fs::path& path) {
-    return textFields(readObject(path));
-}
+constexpr size_t kCatalogueLimit = 1 << 20;
 
 }  // namespace
 
@@ -115,8 +106,7 @@ Bundle::Bundle() : root_(findResourceRoot()) {}
 
 void Bundle::setResourcePath(const std::string& path) {
     root_ = path;
-    tables_.clear();
-    jsonFiles_.clear();
+    documents_.clear();
     catalogue_.reset();
 }
 
@@ -178,36 +168,49 @@ std::vector<std::string> Bundle::pathsForResourcesOfType(const std::string& type
     return result;
 }
 
-std::optional<std::string> Bundle::jsonValue(const std::string& file,
+const nlohmann::json& Bundle::document(const std::string& file) const {
+    auto it = documents_.find(file);
+    if (it == documents_.end())
+        it = documents_.emplace(file, readObject(fs::path(root_) / file)).first;
+    return it->second;
+}
+
+std::optional<std::string> Bundle::textValue(const std::string& file,
                                              const std::string& key) const {
-    auto it = jsonFiles_.find(file);
-    if (it == jsonFiles_.end()) {
-        it = jsonFiles_.emplace(file, readStringTable(fs::path(root_) / file)).first;
-    }
-    auto v = it->second.find(key);
-    if (v == it->second.end())
+    const auto& json = document(file);
+    auto it = json.is_object() ? json.find(key) : json.end();
+    if (it == json.end() || !isText(*it))
         return std::nullopt;
-    return v->second;
+    return textOf(*it);
 }
 
 std::optional<std::string> Bundle::infoValue(const std::string& key) const {
-    return jsonValue("Info.json", key);
+    return textValue("Info.json", key);
 }
 
 std::optional<std::string> Bundle::configurationValue(const std::string& key) const {
     if (auto it = configurationOverrides_.find(key); it != configurationOverrides_.end())
         return it->second;
-    return jsonValue("Configuration.json", key);
+    return textValue("Configuration.json", key);
+}
+
+bool Bundle::isConfigurationKey(const std::string& key) const {
+    return textValue("Configuration.json", key).has_value();
 }
 
 std::vector<Bundle::Record> Bundle::configurationList(const std::string& key) const {
     std::vector<Record> records;
-    auto json = readObject(fs::path(root_) / "Configuration.json");
-    if (!json.is_object() || !json.contains(key) || !json[key].is_array())
+    const auto& json = document("Configuration.json");
+    auto list = json.is_object() ? json.find(key) : json.end();
+    if (list == json.end() || !list->is_array())
         return records;
-    for (const auto& entry : json[key])
-        if (entry.is_object())
-            records.push_back(textFields(entry));
+    for (const auto& entry : *list) {
+        Record record;
+        for (auto& [k, v] : entry.items())
+            if (isText(v))
+                record[k] = textOf(v);
+        records.push_back(std::move(record));
+    }
     return records;
 }
 
@@ -216,14 +219,14 @@ void Bundle::setConfigurationValue(const std::string& key, const std::string& va
 }
 
 bool Bundle::loadConfigurationOverrides(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read the configuration file " + path;
-        return false;
-    }
-    auto json = nlohmann::json::parse(in, nullptr, false);
-    if (!json.is_object()) {
-        error = "the configuration file " + path + " is not a JSON object";
+    std::string text, problem;
+    if (readBoundedFile(path, text, problem) == FileReadResult::Missing)
+        problem = "there is no such file";
+    auto json = problem.empty() ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+    if (problem.empty() && !json.is_object())
+        problem = "it is not a JSON object";
+    if (!problem.empty()) {
+        error = "cannot use the configuration file " + path + ": " + problem;
         return false;
     }
     for (auto it = json.begin(); it != json.end(); ++it) {
@@ -231,22 +234,15 @@ bool Bundle::loadConfigurationOverrides(const std::string& path, std::string& er
             error = "the configuration value " + it.key() + " in " + path + " is not a text";
             return false;
         }
+        if (!isConfigurationKey(it.key())) {
+            error = "the configuration file " + path + " names " + it.key() +
+                    ", which is not a configuration value";
+            return false;
+        }
     }
     for (auto it = json.begin(); it != json.end(); ++it)
         configurationOverrides_[it.key()] = it.value().get<std::string>();
     return true;
-}
-
-const std::map<std::string, std::string>& Bundle::table(const std::string& name) const {
-    std::string id = language_ + "/" + name;
-    auto it = tables_.find(id);
-    if (it == tables_.end()) {
-        it = tables_
-                 .emplace(id, readStringTable(fs::path(root_) / "strings" / language_ /
-                                              (name + ".json")))
-                 .first;
-    }
-    return it->second;
 }
 
 const MessageCatalogue& Bundle::catalogue() const {
@@ -256,11 +252,11 @@ const MessageCatalogue& Bundle::catalogue() const {
     if (language_ == "en")
         return *catalogue_;
     fs::path path = fs::path(root_) / "locale" / (language_ + ".po");
-    std::error_code ec;
-    if (!fs::exists(path, ec))
-        return *catalogue_;
     std::string text, error;
-    if (!readCatalogueFile(path, text, error)) {
+    auto read = readBoundedFile(path.string(), text, error, kCatalogueLimit);
+    if (read == FileReadResult::Missing)
+        return *catalogue_;
+    if (read == FileReadResult::Damaged) {
         logOnce("catalogue:" + path.string() + error, "The translations in " + path.string() +
                                                           " cannot be read (" + error +
                                                           "); the texts show in English");
@@ -281,10 +277,10 @@ std::string Bundle::localizedStringForKey(const std::string& key, const std::str
         if (auto translated = catalogue().translation(key))
             return *translated;
     }
-    const auto& t = table(defaultTable ? "Localizable" : tableName);
-    auto it = t.find(key);
-    if (it != t.end())
-        return it->second;
+    std::string file = "strings/" + language_ + "/" +
+                       (defaultTable ? std::string("Localizable") : tableName) + ".json";
+    if (auto text = textValue(file, key))
+        return *text;
     return value.empty() ? key : value;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,10 +40,14 @@ class Bundle {
     // record's text and number fields as text; empty when there is none.
     using Record = std::map<std::string, std::string>;
     std::vector<Record> configurationList(const std::string& key) const;
+    // Whether the build-time configuration has a value of that name: only
+    // those can be replaced.
+    bool isConfigurationKey(const std::string& key) const;
     // Replaces a configuration value for this run (the --config options).
     void setConfigurationValue(const std::string& key, const std::string& value);
     // Replaces the values of a JSON object of texts; false, with the reason in
-    // `error` and nothing replaced, when the file is not one.
+    // `error` and nothing replaced, when the file is not one or names a key
+    // the configuration does not have.
     bool loadConfigurationOverrides(const std::string& path, std::string& error);
 
     // The translation of `key` in `table` ("Localizable" when empty) for the
@@ -68,14 +73,16 @@ class Bundle {
 
   private:
     Bundle();
-    const std::map<std::string, std::string>& table(const std::string& name) const;
     const MessageCatalogue& catalogue() const;
-    std::optional<std::string> jsonValue(const std::string& file, const std::string& key) const;
+    // The JSON object of a file of the resources (a path under them), read
+    // once; null when it is missing or damaged.
+    const nlohmann::json& document(const std::string& file) const;
+    // A text, number or boolean field of that object, as text.
+    std::optional<std::string> textValue(const std::string& file, const std::string& key) const;
 
     std::string root_;
     std::string language_ = "en";
-    mutable std::map<std::string, std::map<std::string, std::string>> tables_;
-    mutable std::map<std::string, std::map<std::string, std::string>> jsonFiles_;
+    mutable std::map<std::string, nlohmann::json> documents_;
     mutable std::optional<MessageCatalogue> catalogue_;
     std::map<std::string, std::string> configurationOverrides_;
 };

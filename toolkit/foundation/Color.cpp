@@ -1,10 +1,10 @@
 #include "toolkit/foundation/Color.h"
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "toolkit/foundation/BoundedFile.h"
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
 
@@ -39,18 +39,25 @@ const std::map<std::string, Color>& catalogue() {
         std::string path = Bundle::main().pathForResource("colors", "json");
         if (path.empty())
             return result;
-        std::ifstream in(path);
-        auto json = nlohmann::json::parse(in, nullptr, false);
-        if (!json.is_object()) {
-            log("colour catalogue " + path + " is damaged; named colours are unavailable");
+        std::string text, problem;
+        readBoundedFile(path, text, problem);
+        auto json = problem.empty() ? nlohmann::json::parse(text, nullptr, false) : nullptr;
+        if (problem.empty() && !json.is_object())
+            problem = "it is not a JSON object";
+        if (!problem.empty()) {
+            log("Colour catalogue " + path + " is damaged (" + problem + ") and was ignored");
             return result;
         }
+        size_t damaged = 0;
         for (auto& [name, value] : json.items()) {
-            if (!value.is_string())
-                continue;
-            if (auto c = parseHex(value.get<std::string>()))
+            auto c = value.is_string() ? parseHex(value.get<std::string>()) : std::nullopt;
+            if (c)
                 result.emplace(name, *c);
+            else
+                ++damaged;
         }
+        if (damaged > 0)
+            log("Colour catalogue " + path + " " + damagedEntriesIgnored(damaged));
         return result;
     }();
     return colors;

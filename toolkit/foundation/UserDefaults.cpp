@@ -1,9 +1,5 @@
 #include "toolkit/foundation/UserDefaults.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -11,13 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "toolkit/foundation/AtomicFile.h"
+#include "toolkit/foundation/BoundedFile.h"
 #include "toolkit/foundation/Check.h"
 #include "toolkit/foundation/FloatChars.h"
 #include "toolkit/foundation/Log.h"
@@ -169,15 +163,6 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-std::string timestampForFileName() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &tm);
-    return buffer;
-}
-
 }  // namespace
 
 std::optional<UserDefaults::Type> UserDefaults::typeNamed(std::string_view name) {
@@ -254,42 +239,6 @@ UserDefaults::~UserDefaults() {
 
 namespace {
 
-// Far above what any real settings file holds; a larger one is damaged.
-constexpr off_t kMaxFileSize = 4 << 20;
-
-// Reads the whole settings file into `text`. Only a regular file is read (a
-// FIFO would block the start, a device would never end), and only up to the
-// size cap. Empty on success, otherwise what is wrong with it.
-std::string readSettingsFile(const std::string& path, std::string& text) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::string("it cannot be read: ") + std::strerror(errno);
-    std::string problem;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        problem = std::string("it cannot be read: ") + std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        problem = "it is not a regular file";
-    else if (st.st_size > kMaxFileSize)
-        problem = "it is larger than " + std::to_string(kMaxFileSize >> 20) + " MB";
-    // The file may grow while it is read: the cap holds for what is read too.
-    char buffer[65536];
-    while (problem.empty()) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            problem = std::string("it cannot be read: ") + std::strerror(errno);
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > static_cast<size_t>(kMaxFileSize))
-            problem = "it is larger than " + std::to_string(kMaxFileSize >> 20) + " MB";
-    }
-    ::close(fd);
-    return problem;
-}
-
 // The store's value type (the same variant the class keeps).
 using StoredValue = std::variant<bool, int64_t, float, std::string>;
 
@@ -345,8 +294,10 @@ void UserDefaults::load() {
     if (fs::symlink_status(path_, ec).type() == fs::file_type::not_found)
         return;
 
-    std::string text;
-    std::string problem = readSettingsFile(path_, text);
+    std::string text, problem;
+    // A link to nothing is there, but cannot be read.
+    if (readBoundedFile(path_, text, problem) == FileReadResult::Missing)
+        problem = "it cannot be read: " + std::generic_category().message(ENOENT);
     nlohmann::json json;
     if (problem.empty()) {
         json = nlohmann::json::parse(text, nullptr, false);
@@ -367,26 +318,24 @@ void UserDefaults::load() {
     }
 
     // The original is kept for whoever wants to recover it.
-    std::string aside = path_ + ".damaged-" + timestampForFileName();
-    for (int n = 2; fs::symlink_status(aside, ec).type() != fs::file_type::not_found; ++n)
-        aside = path_ + ".damaged-" + timestampForFileName() + "-" + std::to_string(n);
-    fs::rename(path_, aside, ec);
+    std::string failure;
+    auto aside = setDamagedFileAside(path_, failure);
     std::string what = problem.empty() ? "has damaged entries " + namesForLog(damaged)
                                        : "is unusable (" + problem + ")";
-    if (ec) {
+    if (!aside) {
         memoryOnly_ = true;
         blocked_ = true;
-        log("Settings file " + path_ + " " + what + " and could not be moved aside (" +
-            ec.message() + "); settings are kept in memory only");
+        log("Settings file " + path_ + " " + what + " and could not be moved aside (" + failure +
+            "); settings are kept in memory only");
         return;
     }
     if (!problem.empty()) {
-        log("Settings file " + path_ + " " + what + "; moved it to " + aside +
+        log("Settings file " + path_ + " " + what + "; moved it to " + *aside +
             " and started with empty settings");
         return;
     }
     log("Settings file " + path_ + " " + what + "; dropped them, kept the rest and moved the " +
-        "original to " + aside);
+        "original to " + *aside);
     changed();
 }
 

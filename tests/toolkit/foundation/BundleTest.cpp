@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "TempDirectory.h"
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
@@ -98,6 +101,96 @@ TEST_F(BundleTest, LocalizedStringsFallBackToValueThenKey) {
     tk::setLogSink(nullptr);
     tk::setLogToStandardError(true);
     EXPECT_EQ(logged.size(), 1u);
+}
+
+// Each file of the resources the bundle reads, with something else in its
+// place: nothing is read from it, the start goes on, one line says so.
+TEST_F(BundleTest, AnythingButAFileInPlaceOfAResourceFileIsIgnoredInOneLine) {
+    struct Reader {
+        const char* file;
+        std::function<bool()> readsSomething;
+    };
+    const Reader readers[] = {
+        {"Info.json", [&] { return bundle.infoValue("CFBundleVersion").has_value(); }},
+        {"Configuration.json",
+         [&] {
+             return bundle.configurationValue("appStoreId").has_value() ||
+                    !bundle.configurationList("QGApps").empty();
+         }},
+        {"strings/en/Localizable.json",
+         [&] { return bundle.localizedStringForKey("up", "", "") != "up"; }},
+    };
+    size_t tried = 0;
+    for (const auto& reader : readers) {
+        for (const auto& odd : oddFiles()) {
+            ++tried;
+            std::filesystem::remove_all(dir.file(reader.file));
+            odd.place(dir.file(reader.file));
+            bundle.setResourcePath(dir.path());
+            std::vector<std::string> logged;
+            tk::setLogToStandardError(false);
+            tk::setLogSink([&](const std::string& line) { logged.push_back(line); });
+            EXPECT_FALSE(reader.readsSomething()) << reader.file << ", " << odd.name;
+            EXPECT_FALSE(reader.readsSomething());
+            tk::setLogSink(nullptr);
+            tk::setLogToStandardError(true);
+            ASSERT_EQ(logged.size(), 1u) << reader.file << ", " << odd.name;
+            EXPECT_NE(logged[0].find("is damaged (it is "), std::string::npos) << logged[0];
+            EXPECT_NE(logged[0].find("and was ignored"), std::string::npos) << logged[0];
+        }
+    }
+    EXPECT_EQ(tried, 15u);
+}
+
+TEST_F(BundleTest, FieldsOfAnotherShapeAreLeftOutAndTheRestKept) {
+    dir.write("Info.json", R"({"CFBundleName": ["Zimble"], "CFBundleVersion": {"n": 714},
+                               "CFBundleIconFile": null, "CFBundleDisplayName": "Zimble"})");
+    dir.write("Configuration.json", R"({"appStoreId": 1586204937, "QGApps": [{"name": "A"}, 3],
+                                        "feedbackEmail": "f@example.org"})");
+    bundle.setResourcePath(dir.path());
+    std::vector<std::string> logged;
+    tk::setLogToStandardError(false);
+    tk::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    EXPECT_EQ(bundle.infoValue("CFBundleDisplayName"), "Zimble");
+    EXPECT_EQ(bundle.infoValue("CFBundleName"), std::nullopt);
+    EXPECT_EQ(bundle.infoValue("CFBundleVersion"), std::nullopt);
+    EXPECT_EQ(bundle.configurationValue("appStoreId"), "1586204937");
+    EXPECT_EQ(bundle.configurationValue("feedbackEmail"), "f@example.org");
+    EXPECT_TRUE(bundle.configurationList("QGApps").empty());
+    tk::setLogSink(nullptr);
+    tk::setLogToStandardError(true);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_NE(logged[0].find("Info.json has 3 damaged entries"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[1].find("Configuration.json has 1 damaged entry"), std::string::npos)
+        << logged[1];
+}
+
+TEST_F(BundleTest, ConfigurationOverridesAreTextsOfKnownKeysInARegularFile) {
+    dir.write("Configuration.json", R"({"promotionHost": "promo.example", "appStoreId": "1"})");
+    bundle.setResourcePath(dir.path());
+    std::string error;
+    dir.write("good.json", R"({"promotionHost": "http://127.0.0.1:1"})");
+    EXPECT_TRUE(bundle.loadConfigurationOverrides(dir.file("good.json"), error)) << error;
+    EXPECT_EQ(bundle.configurationValue("promotionHost"), "http://127.0.0.1:1");
+
+    dir.write("unknown.json", R"({"promotionHots": "x"})");
+    dir.write("number.json", R"({"appStoreId": 1})");
+    dir.write("list.json", R"(["promotionHost"])");
+    std::vector<std::string> refused = {dir.file("unknown.json"), dir.file("number.json"),
+                                        dir.file("list.json"), dir.file("missing.json")};
+    for (const auto& odd : oddFiles()) {
+        refused.push_back(dir.file("odd-" + std::to_string(refused.size())));
+        odd.place(refused.back());
+    }
+    for (const auto& path : refused) {
+        error.clear();
+        EXPECT_FALSE(bundle.loadConfigurationOverrides(path, error)) << path;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+    EXPECT_EQ(refused.size(), 9u);
+    EXPECT_EQ(bundle.configurationValue("promotionHost"), "http://127.0.0.1:1");
+    EXPECT_TRUE(bundle.isConfigurationKey("appStoreId"));
+    EXPECT_FALSE(bundle.isConfigurationKey("promotionHots"));
 }
 
 TEST(BundleRoot, FindsTheSourceResourcesFromTheBuildTree) {

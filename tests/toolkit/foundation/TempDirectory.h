@@ -1,11 +1,13 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents at the end of the test.
@@ -43,3 +45,26 @@ class TempDirectory {
   private:
     std::string path_;
 };
+
+// What can be found where the app expects one of its files, besides the file
+// itself: each must be refused at once, without blocking or reading for ever.
+struct OddFile {
+    const char* name;
+    void (*place)(const std::string& path);
+};
+
+inline const std::vector<OddFile>& oddFiles() {
+    static const std::vector<OddFile> kinds = {
+        {"a folder", [](const std::string& p) { std::filesystem::create_directories(p); }},
+        {"a FIFO without a writer", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }},
+        {"a link to /dev/zero",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"a link to /dev/urandom",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/urandom", p); }},
+        {"a file over 4 MB",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << "[" << std::string(4 << 20, ' ') << "]";
+         }},
+    };
+    return kinds;
+}
