@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "toolkit/foundation/BoundedFile.h"
 
 namespace tk {
 
@@ -70,14 +70,10 @@ bool writeFileAtomically(const std::string& path, const std::string& data, std::
 }
 
 std::optional<std::string> readTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text, problem;
+    if (readBoundedFile(path, text, problem) != FileReadResult::Read)
         return std::nullopt;
-    std::ostringstream data;
-    data << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return data.str();
+    return text;
 }
 
 FileLock::FileLock(const std::string& path) {

@@ -27,7 +27,8 @@ class FileLock {
     int fd_ = -1;
 };
 
-// The whole file, or nothing when it cannot be read.
+// The whole file, or nothing when it cannot be read or is no bounded
+// regular file (readBoundedFile).
 std::optional<std::string> readTextFile(const std::string& path);
 
 }  // namespace tk

@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "toolkit/foundation/AtomicFile.h"
+#include "toolkit/foundation/BoundedFile.h"
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Events.h"
 #include "toolkit/foundation/HTTPTransport.h"
+#include "toolkit/foundation/JSONFields.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/ResetForTesting.h"
@@ -41,8 +43,8 @@ std::string isoTime(double wall) {
 }
 
 // The log's sinks live on the main thread.
-void logFromWorker(std::string text) {
-    RunLoop::main().post([text = std::move(text)] { log(text); });
+void logFromWorker(const std::string& text) {
+    RunLoop::main().post([text] { log(text); });
 }
 
 }  // namespace
@@ -172,9 +174,10 @@ void SignalClient::publish() {
 }
 
 void SignalClient::run() {
-    load();
+    // A damaged queue was set aside: what was kept is written back.
+    bool dirty = load();
     std::unique_lock<std::mutex> lock(mutex_);
-    bool dirty = takeInbox(lock);
+    dirty = takeInbox(lock) || dirty;
     auto retryAt = Clock::now();
     for (;;) {
         if (dirty) {
@@ -281,27 +284,47 @@ bool SignalClient::post(size_t count) {
     return false;
 }
 
-void SignalClient::load() {
-    auto text = readTextFile(path_);
-    if (!text)
-        return;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (!json.is_array()) {
-        logFromWorker("Analytics queue " + path_ + " is damaged; starting a new one");
-        return;
-    }
+bool SignalClient::readQueue(const std::string& text, std::deque<Signal>& queue, size_t& damaged) {
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_array())
+        return false;
     for (const auto& item : json) {
-        if (!item.is_object() || !item.value("name", nlohmann::json()).is_string())
+        auto name = jsonText(item, "name");
+        auto time = jsonNumber(item, "time");
+        const auto* parameters = jsonField(item, "parameters");
+        if (!name || !time || !std::isfinite(*time) || !parameters || !parameters->is_object()) {
+            ++damaged;
             continue;
-        Signal s{item["name"], {}, item.value("time", 0.0)};
-        if (auto p = item.find("parameters"); p != item.end() && p->is_object())
-            for (auto it = p->begin(); it != p->end(); ++it)
-                if (it.value().is_string())
-                    s.parameters[it.key()] = it.value();
-        queue_.push_back(std::move(s));
+        }
+        Signal signal{*name, {}, *time};
+        bool allText = true;
+        for (auto it = parameters->begin(); allText && it != parameters->end(); ++it) {
+            allText = it.value().is_string();
+            if (allText)
+                signal.parameters[it.key()] = it.value().get<std::string>();
+        }
+        if (allText)
+            queue.push_back(std::move(signal));
+        else
+            ++damaged;
     }
+    return true;
+}
+
+bool SignalClient::load() {
+    std::string text, problem;
+    auto read = readBoundedFile(path_, text, problem);
+    if (read == FileReadResult::Missing)
+        return false;
+    size_t damaged = 0;
+    if (read == FileReadResult::Read && !readQueue(text, queue_, damaged))
+        problem = "it is not a queue of signals";
     while (queue_.size() > kMaxQueuedSignals)
         queue_.pop_front();
+    if (problem.empty() && damaged == 0)
+        return false;
+    reportDamagedFile("Analytics queue", path_, problem, damaged, logFromWorker);
+    return true;
 }
 
 void SignalClient::save() {
@@ -309,7 +332,9 @@ void SignalClient::save() {
     for (const auto& s : queue_)
         json.push_back({{"name", s.name}, {"parameters", s.parameters}, {"time", s.time}});
     std::string failure;
-    if (!writeFileAtomically(path_, json.dump() + "\n", failure))
+    if (!writeFileAtomically(
+            path_, json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+            failure))
         logFromWorker("Analytics queue " + path_ + " cannot be written (" + failure + ")");
 }
 

@@ -63,16 +63,21 @@ class SignalClient {
     bool waitUntilDelivered(double seconds);
     size_t queuedCount();
 
-  private:
     struct Signal {
         std::string name;
         Parameters parameters;
         double time;  // wall seconds since the reference date
     };
+    // Reads a kept queue ("signals.json") into `queue`, counting in `damaged`
+    // the entries that are not signals; false when the text is no queue at
+    // all. Never throws.
+    static bool readQueue(const std::string& text, std::deque<Signal>& queue, size_t& damaged);
 
+  private:
     SignalClient() = default;
     void run();
-    void load();
+    // Loads the kept queue; true when damaged signals in it were set aside.
+    bool load();
     void save();
     // Moves what send() handed over into the queue; false when nothing came.
     bool takeInbox(std::unique_lock<std::mutex>& lock);

@@ -6,8 +6,10 @@
 
 #include "toolkit/controls/AlertController.h"
 #include "toolkit/foundation/AtomicFile.h"
+#include "toolkit/foundation/BoundedFile.h"
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Events.h"
+#include "toolkit/foundation/JSONFields.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/ResetForTesting.h"
@@ -36,26 +38,33 @@ nlohmann::json toJson(const NotificationRequest& r) {
             {"repeats", r.trigger.repeats}, {"next", r.nextTriggerDate}};
 }
 
+// A request as toJson() wrote it; nothing when any field is missing, of
+// another type or out of range.
 std::optional<NotificationRequest> fromJson(const nlohmann::json& j) {
-    if (!j.is_object() || !j.value("identifier", nlohmann::json()).is_string() ||
-        !j.value("interval", nlohmann::json()).is_number() ||
-        !j.value("next", nlohmann::json()).is_number())
+    auto identifier = jsonText(j, "identifier");
+    auto title = jsonText(j, "title");
+    auto body = jsonText(j, "body");
+    auto sound = jsonBoolean(j, "sound");
+    auto interval = jsonNumber(j, "interval");
+    auto repeats = jsonBoolean(j, "repeats");
+    auto next = jsonNumber(j, "next");
+    const auto* attachments = jsonField(j, "attachments");
+    if (!identifier || identifier->empty() || !title || !body || !sound || !interval ||
+        !(*interval > 0) || !std::isfinite(*interval) || !repeats || !next ||
+        !std::isfinite(*next) || !attachments || !attachments->is_array())
         return std::nullopt;
     NotificationRequest r;
-    r.identifier = j["identifier"];
-    r.content.title = j.value("title", "");
-    r.content.body = j.value("body", "");
-    r.content.sound = j.value("sound", false);
-    if (auto a = j.find("attachments"); a != j.end() && a->is_array())
-        for (const auto& item : *a)
-            if (item.is_object())
-                r.content.attachments.push_back(
-                    {item.value("identifier", ""), item.value("path", "")});
-    r.trigger.timeInterval = j["interval"];
-    r.trigger.repeats = j.value("repeats", false);
-    r.nextTriggerDate = j["next"];
-    if (!(r.trigger.timeInterval > 0) || !std::isfinite(r.nextTriggerDate))
-        return std::nullopt;
+    r.identifier = *identifier;
+    r.content = {*title, *body, *sound, {}};
+    r.trigger = {*interval, *repeats};
+    r.nextTriggerDate = *next;
+    for (const auto& item : *attachments) {
+        auto id = jsonText(item, "identifier");
+        auto path = jsonText(item, "path");
+        if (!id || !path)
+            return std::nullopt;
+        r.content.attachments.push_back({*id, *path});
+    }
     return r;
 }
 
@@ -80,8 +89,8 @@ ViewController* topViewController() {
 
 std::optional<NotificationAttachment> NotificationAttachment::make(const std::string& identifier,
                                                                    const std::string& path) {
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec) || !readTextFile(path))
+    std::string data, problem;
+    if (path.empty() || readBoundedFile(path, data, problem) != FileReadResult::Read)
         return std::nullopt;
     return NotificationAttachment{identifier, path};
 }
@@ -135,20 +144,41 @@ void UserNotificationCenter::load() {
 void UserNotificationCenter::read() {
     authorized_.reset();
     pending_.clear();
-    auto text = readTextFile(loadedFrom_);
-    if (!text)
+    std::string text, problem;
+    auto result = readBoundedFile(loadedFrom_, text, problem);
+    if (result == FileReadResult::Missing)
         return;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (!json.is_object()) {
-        log("Notification state " + loadedFrom_ + " is damaged; starting without it");
-        return;
+    nlohmann::json json;
+    if (result == FileReadResult::Read) {
+        json = nlohmann::json::parse(text, nullptr, false);
+        if (!json.is_object())
+            problem = "it is not a notification state";
     }
-    if (auto a = json.find("authorized"); a != json.end() && a->is_boolean())
-        authorized_ = a->get<bool>();
-    if (auto p = json.find("pending"); p != json.end() && p->is_array())
-        for (const auto& item : *p)
-            if (auto request = fromJson(item))
-                pending_.push_back(*request);
+    size_t damaged = 0;
+    if (problem.empty()) {
+        if (const auto* a = jsonField(json, "authorized")) {
+            if (a->is_boolean())
+                authorized_ = a->get<bool>();
+            else
+                ++damaged;
+        }
+        const auto* p = jsonField(json, "pending");
+        if (!p || !p->is_array())
+            ++damaged;
+        else
+            for (const auto& item : *p) {
+                if (auto request = fromJson(item))
+                    pending_.push_back(*request);
+                else
+                    ++damaged;
+            }
+        if (damaged == 0)
+            return;
+    }
+    reportDamagedFile("Notification state", loadedFrom_, problem, damaged, log);
+    // What was kept is written back; the damaged original is aside.
+    if (problem.empty())
+        save();
 }
 
 void UserNotificationCenter::update(const std::function<bool()>& change) {
@@ -172,7 +202,9 @@ void UserNotificationCenter::save() {
     if (authorized_)
         json["authorized"] = *authorized_;
     std::string failure;
-    if (!writeFileAtomically(loadedFrom_, json.dump(2) + "\n", failure))
+    if (!writeFileAtomically(
+            loadedFrom_, json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+            failure))
         log("Notification state " + loadedFrom_ + " cannot be written (" + failure + ")");
 }
 
@@ -292,7 +324,8 @@ std::vector<NotificationRequest> UserNotificationCenter::moveOnDue() {
         // intervals on, after now.
         double steps = std::floor((now - r.nextTriggerDate) / r.trigger.timeInterval) + 1;
         r.nextTriggerDate += steps * r.trigger.timeInterval;
-        return false;
+        // An interval too small to move the time on would fall due for ever.
+        return !(r.nextTriggerDate > now);
     });
     return due;
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "support/LocalHTTPServer.h"
+#include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/TempDirectory.h"
 #include "toolkit/foundation/URLSession.h"
@@ -182,6 +185,93 @@ TEST_F(SignalClientTest, ATakenBatchIsSentOnceWhateverTheAnswersBody) {
         client().shutdown();
         EXPECT_EQ(server.requests().size(), before + 1);
         EXPECT_EQ(client().queuedCount(), 0u);
+    }
+}
+
+TEST(SignalQueue, KeepsTheSoundSignalsOfADamagedQueue) {
+    const json sound = {
+        {"name", "ScreenViewed"}, {"parameters", {{"screen", "Menu"}}}, {"time", 5}};
+    auto with = [&](const char* field, json value) {
+        json s = sound;
+        s[field] = std::move(value);
+        return s;
+    };
+    auto without = [&](const char* field) {
+        json s = sound;
+        s.erase(field);
+        return s;
+    };
+    const json damaged[] = {
+        with("time", "x"),
+        with("time", nullptr),
+        with("time", true),
+        with("parameters", {{"screen", 5}}),
+        with("parameters", json::array()),
+        with("name", 3),
+        without("name"),
+        without("time"),
+        without("parameters"),
+        json(7),
+        json::array(),
+    };
+    for (const auto& entry : damaged) {
+        std::deque<tk::SignalClient::Signal> queue;
+        size_t count = 0;
+        ASSERT_TRUE(tk::SignalClient::readQueue(json::array({sound, entry}).dump(), queue, count))
+            << entry;
+        EXPECT_EQ(count, 1u) << entry;
+        ASSERT_EQ(queue.size(), 1u) << entry;
+        EXPECT_EQ(queue[0].parameters.at("screen"), "Menu");
+    }
+    for (const char* text : {"{}", "\"signals\"", "[1,", ""}) {
+        std::deque<tk::SignalClient::Signal> queue;
+        size_t count = 0;
+        EXPECT_FALSE(tk::SignalClient::readQueue(text, queue, count)) << text;
+    }
+}
+
+// The worker reads the kept queue at start: a damaged one is set aside, and
+// the sound signals in it go out.
+TEST_F(SignalClientTest, ADamagedKeptQueueIsSetAsideAndTheRestSent) {
+    std::vector<std::string> lines;
+    tk::setLogSink([&](const std::string& line) { lines.push_back(line); });
+    tk::setLogToStandardError(false);
+    dir.write("signals.json",
+              R"([{"name":"A","time":"x"},)"
+              R"({"name":"ScreenViewed","parameters":{"screen":"Kept"},"time":1}])");
+    answer(200);
+    start(server.url("/v1/signals"));
+    ASSERT_TRUE(client().waitUntilDelivered(kWait));
+    EXPECT_EQ(received(), (std::vector<std::string>{"ScreenViewed:Kept"}));
+    tk::RunLoop::main().runDue();  // the worker's line reaches the log here
+    tk::setLogSink(nullptr);
+    tk::setLogToStandardError(true);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("has 1 damaged entry, which was ignored"), std::string::npos)
+        << lines[0];
+    size_t aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        aside += entry.path().filename().string().rfind("signals.json.damaged-", 0) == 0;
+    EXPECT_EQ(aside, 1u);
+
+    // Whatever stands in the file's place is set aside at once.
+    for (const auto& odd : oddFiles()) {
+        TempDirectory data;
+        odd.place(data.file("signals.json"));
+        tk::UserDefaults::setDataDirectory(data.path());
+        lines.clear();
+        tk::setLogSink([&](const std::string& line) { lines.push_back(line); });
+        tk::setLogToStandardError(false);
+        start(server.url("/v1/signals"));
+        ASSERT_TRUE(client().waitUntilIdle(kWait)) << odd.name;
+        client().shutdown();
+        tk::RunLoop::main().runDue();
+        tk::setLogSink(nullptr);
+        tk::setLogToStandardError(true);
+        ASSERT_EQ(lines.size(), 1u) << odd.name;
+        EXPECT_NE(lines[0].find("is damaged (it is "), std::string::npos) << lines[0];
+        EXPECT_EQ(json::parse(data.read("signals.json"), nullptr, false), json::array())
+            << odd.name;
     }
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -184,6 +187,93 @@ TEST_F(NotificationCenterTest, WithoutAPlatformPromptTheToolkitAsksWithItsOwnAle
     EXPECT_EQ(answers, std::vector<bool>{true});
     EXPECT_EQ(center().authorization(), true);
     tk::Application::shared().setKeyWindow(nullptr);
+}
+
+// Each kind of damage, beside a sound request that must survive it.
+TEST_F(NotificationCenterTest, ADamagedStateKeepsWhatIsSoundAndSetsTheRestAsideInOneLine) {
+    const nlohmann::json keep = {{"identifier", "Keep"},
+                                 {"title", "T"},
+                                 {"body", "B"},
+                                 {"sound", true},
+                                 {"attachments", nlohmann::json::array()},
+                                 {"interval", 60},
+                                 {"repeats", true},
+                                 {"next", 5000}};
+    auto changed = [&](const char* field, nlohmann::json value) {
+        nlohmann::json r = keep;
+        r["identifier"] = "Damaged";
+        r[field] = std::move(value);
+        return r;
+    };
+    auto without = [&](const char* field) {
+        nlohmann::json r = changed("title", "T");
+        r.erase(field);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        nlohmann::json state;
+        bool keepsTheSoundRequest;
+    };
+    auto pending = [&](nlohmann::json damaged) {
+        return nlohmann::json{{"pending", {keep, std::move(damaged)}}};
+    };
+    std::vector<Case> cases = {
+        {"a title that is a number", pending(changed("title", 5)), true},
+        {"repeats as a text", pending(changed("repeats", "yes")), true},
+        {"an attachment numbered",
+         pending(changed("attachments", {{{"identifier", 1}, {"path", "/i"}}})), true},
+        {"attachments that are no list", pending(changed("attachments", nlohmann::json::object())),
+         true},
+        {"an interval as a text", pending(changed("interval", "60")), true},
+        {"a negative interval", pending(changed("interval", -1)), true},
+        {"no next time", pending(changed("next", nullptr)), true},
+        {"no identifier", pending(without("identifier")), true},
+        {"no sound", pending(without("sound")), true},
+        {"a request that is a number", pending(7), true},
+        {"authorized as a text", {{"authorized", "yes"}, {"pending", {keep}}}, true},
+        {"pending that is no list", {{"pending", {{"Keep", keep}}}}, false},
+        {"a list in place of the object", nlohmann::json::array({keep}), false},
+    };
+    size_t tried = 0;
+    auto check = [&](const std::string& what, const std::function<void(const std::string&)>& place,
+                     bool keeps) {
+        ++tried;
+        TempDirectory data;
+        place(data.file("notifications.json"));
+        std::vector<std::string> lines;
+        tk::setLogSink([&](const std::string& line) { lines.push_back(line); });
+        tk::setLogToStandardError(false);
+        tk::UserDefaults::setDataDirectory(data.path());
+        auto requests = center().pendingNotificationRequests();
+        tk::setLogSink(nullptr);
+        tk::setLogToStandardError(true);
+        ASSERT_EQ(requests.size(), keeps ? 1u : 0u) << what;
+        if (keeps) {
+            EXPECT_EQ(requests[0].identifier, "Keep") << what;
+        }
+        ASSERT_EQ(lines.size(), 1u) << what;
+        EXPECT_EQ(lines[0].rfind("Notification state " + data.file("notifications.json"), 0), 0u)
+            << lines[0];
+        size_t aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(data.path()))
+            aside += entry.path().filename().string().rfind("notifications.json.damaged-", 0) == 0;
+        EXPECT_EQ(aside, 1u) << what;
+        // What was kept is written back whole; nothing stays in the way.
+        auto again = nlohmann::json::parse(data.read("notifications.json"), nullptr, false);
+        size_t written = again.is_object() ? again.value("pending", nlohmann::json()).size() : 0;
+        EXPECT_EQ(written, keeps ? 1u : 0u) << what;
+    };
+    for (const auto& c : cases)
+        check(
+            c.what, [&](const std::string& path) { std::ofstream(path) << c.state.dump(); },
+            c.keepsTheSoundRequest);
+    check(
+        "text that is no JSON", [](const std::string& path) { std::ofstream(path) << "{"; }, false);
+    for (const auto& odd : oddFiles())
+        check(odd.name, odd.place, false);
+    EXPECT_EQ(tried, 19u);
+    tk::UserDefaults::setDataDirectory(dir.path());
 }
 
 TEST(NotificationAttachmentTest, OnlyAReadableFileMakesAnAttachment) {
