@@ -27,6 +27,17 @@ std::optional<Options> Options::parse(int argc, char** argv, std::string& error)
             out = argv[++i];
             return true;
         };
+        // A path given as "" would silently mean somewhere else (a temporary
+        // folder, the current one).
+        auto path = [&](std::string& out) {
+            if (!value(out))
+                return false;
+            if (out.empty()) {
+                error = "option " + arg + " needs a path, not an empty text";
+                return false;
+            }
+            return true;
+        };
         std::string v;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
@@ -43,10 +54,10 @@ std::optional<Options> Options::parse(int argc, char** argv, std::string& error)
         } else if (arg == "--frame-stats") {
             o.frameStats = true;
         } else if (arg == "--script") {
-            if (!value(o.script))
+            if (!path(o.script))
                 return std::nullopt;
         } else if (arg == "--config") {
-            if (!value(o.configFile))
+            if (!path(o.configFile))
                 return std::nullopt;
         } else if (arg == "--config-value") {
             if (!value(v))
@@ -58,13 +69,13 @@ std::optional<Options> Options::parse(int argc, char** argv, std::string& error)
             }
             o.configValues.emplace_back(v.substr(0, equals), v.substr(equals + 1));
         } else if (arg == "--data-dir") {
-            if (!value(o.dataDir))
+            if (!path(o.dataDir))
                 return std::nullopt;
         } else if (arg == "--shots") {
-            if (!value(o.shots))
+            if (!path(o.shots))
                 return std::nullopt;
         } else if (arg == "--assets") {
-            if (!value(o.assets))
+            if (!path(o.assets))
                 return std::nullopt;
         } else if (arg == "--device") {
             if (!value(v))
@@ -102,6 +113,9 @@ std::optional<Options> Options::parse(int argc, char** argv, std::string& error)
 
 bool Options::applyConfiguration(std::string& error) const {
     auto& bundle = Bundle::main();
+    // The values that can be replaced are those of the resources in use.
+    if (!assets.empty())
+        bundle.setResourcePath(assets);
     if (headless) {
         // Tests and scripts reach only the servers they name.
         bundle.setConfigurationValue("analyticsEndpoint", "");
@@ -109,8 +123,13 @@ bool Options::applyConfiguration(std::string& error) const {
     }
     if (!configFile.empty() && !bundle.loadConfigurationOverrides(configFile, error))
         return false;
-    for (const auto& [key, value] : configValues)
+    for (const auto& [key, value] : configValues) {
+        if (!bundle.isConfigurationKey(key)) {
+            error = "--config-value names " + key + ", which is not a configuration value";
+            return false;
+        }
         bundle.setConfigurationValue(key, value);
+    }
     return true;
 }
 

@@ -11,6 +11,11 @@
 namespace tk::platform {
 
 void installPlatform(const Platform& platform) {
+    // First, so that every line logged while the services start (a damaged
+    // notification state) reaches the platform's log.
+    setLogSink(platform.logSink);
+    setLogToStandardError(platform.logToStandardError);
+
     auto& loop = RunLoop::main();
     if (platform.clock == Platform::Clock::Virtual) {
         loop.useVirtualClock(platform.wallTimeAtZero);
@@ -47,9 +52,6 @@ void installPlatform(const Platform& platform) {
 
     HTTPTransport::setFactory(platform.httpTransport);
     WebDocument::setEngine(platform.htmlDocument);
-
-    setLogSink(platform.logSink);
-    setLogToStandardError(platform.logToStandardError);
 }
 
 bool launchApp(const std::string& delegateClassName, std::ostream& err) {
