@@ -1,11 +1,10 @@
 #include "toolkit/controls/Image.h"
 
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <regex>
 
 #include "toolkit/controls/SymbolImages.h"
+#include "toolkit/foundation/BoundedFile.h"
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/render/ImageDecoder.h"
@@ -14,31 +13,13 @@ namespace tk {
 
 namespace {
 
-// The drawing's own size in points, from the width and height (or the
-// view box) of the root element.
+// The drawing's own size in points (a pixel at 96 an inch is a point); 0 × 0
+// when it declares none or cannot be read.
 Size svgSize(const std::string& path) {
-    std::ifstream in(path);
-    std::string head(2048, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(in.gcount()));
-    std::smatch m;
-    std::regex root("<svg[^>]*>");
-    if (!std::regex_search(head, m, root))
+    std::string text, problem;
+    if (readBoundedFile(path, text, problem) != FileReadResult::Read)
         return {};
-    std::string tag = m.str();
-    auto number = [&tag](const char* attr) -> double {
-        std::smatch a;
-        std::regex re(std::string("\\s") + attr + "\\s*=\\s*\"\\s*([0-9.]+)\\s*(px)?\"");
-        return std::regex_search(tag, a, re) ? std::stod(a[1]) : 0;
-    };
-    Size s{number("width"), number("height")};
-    if (s.width > 0 && s.height > 0)
-        return s;
-    std::smatch vb;
-    std::regex viewBox("viewBox\\s*=\\s*\"\\s*[-0-9.]+[ ,]+[-0-9.]+[ ,]+([0-9.]+)[ ,]+([0-9.]+)");
-    if (std::regex_search(tag, vb, viewBox))
-        return {std::stod(vb[1]), std::stod(vb[2])};
-    return {};
+    return render::ImageDecoder::svgDeclaredSize(text).value_or(Size{});
 }
 
 double pointsPerPixel(const std::string& path) {

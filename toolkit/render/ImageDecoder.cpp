@@ -4,12 +4,23 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define ZIMBLE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZIMBLE_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(ZIMBLE_LEAK_CHECKED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "toolkit/foundation/BoundedFile.h"
+#include "toolkit/foundation/FloatChars.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/ResetForTesting.h"
 
@@ -27,7 +38,7 @@ bool isSVG(const std::string& path) {
 }
 
 SDL_Surface* loadSizedSVG(SDL_RWops* rw, int pixelWidth, int pixelHeight) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZIMBLE_LEAK_CHECKED)
     // SDL_image keeps the parsed drawing (16 bytes) of an SVG that parses
     // but has no size, and gives no way to free it. Leak reports cannot
     // tell that allocation apart from ours: SDL_image keeps no frame
@@ -40,6 +51,170 @@ SDL_Surface* loadSizedSVG(SDL_RWops* rw, int pixelWidth, int pixelHeight) {
     __lsan::ScopedDisabler libraryKeepsADamagedDrawing;
 #endif
     return IMG_LoadSizedSVG_RW(rw, pixelWidth, pixelHeight);
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The leading number of `text` (after blanks), moving `text` past it; 0 and
+// `text` untouched when there is none. Nothing when it is negative or not
+// finite.
+std::optional<double> leadingNumber(std::string_view& text) {
+    size_t i = 0;
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    if (i < text.size() && text[i] == '+')
+        ++i;
+    double n = 0;
+    auto [end, ec] = floatFromChars(text.data() + i, text.data() + text.size(), n);
+    if (ec == std::errc::invalid_argument)
+        return 0.0;
+    if (ec != std::errc() || !std::isfinite(n) || n < 0)
+        return std::nullopt;
+    text.remove_prefix(size_t(end - text.data()));
+    return n;
+}
+
+// A width or height: its number in pixels by its unit; 0 for a length of no
+// size of its own (a percentage, a length relative to the font).
+std::optional<double> svgLength(std::string_view text) {
+    auto n = leadingNumber(text);
+    if (!n)
+        return std::nullopt;
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    static const std::pair<std::string_view, double> units[] = {
+        {"pt", 96.0 / 72}, {"pc", 16}, {"mm", 96 / 25.4}, {"cm", 96 / 2.54},
+        {"in", 96},        {"%", 0},   {"em", 0},         {"ex", 0}};
+    for (auto [unit, factor] : units)
+        if (text == unit)
+            return *n * factor;
+    return *n;
+}
+
+// Calls `attribute` with each name and value of each <svg> element, reading
+// the markup the way the SVG reader does: a tag ends at the first '>', a
+// value is whatever lies between the next pair of the same quotes.
+template <typename F>
+void forEachSVGAttribute(std::string_view svg, F attribute) {
+    for (size_t at = svg.find("<svg"); at != std::string_view::npos; at = svg.find("<svg", at)) {
+        at += 4;
+        size_t close = std::min(svg.find('>', at), svg.size());
+        std::string_view tag = svg.substr(at, close - at);
+        at = close;
+        if (!tag.empty() && !isSpace(tag[0]) && tag[0] != '/')
+            continue;  // another element (<svgfoo>)
+        for (size_t i = 0; i < tag.size();) {
+            while (i < tag.size() && isSpace(tag[i]))
+                ++i;
+            size_t nameStart = i;
+            while (i < tag.size() && !isSpace(tag[i]) && tag[i] != '=')
+                ++i;
+            std::string_view name = tag.substr(nameStart, i - nameStart);
+            while (i < tag.size() && tag[i] != '"' && tag[i] != '\'')
+                ++i;
+            if (i >= tag.size())
+                break;
+            char quote = tag[i++];
+            size_t valueEnd = std::min(tag.find(quote, i), tag.size());
+            attribute(name, tag.substr(i, valueEnd - i));
+            i = valueEnd + 1;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<Size> ImageDecoder::svgDeclaredSize(std::string_view svg) {
+    double width = 0, height = 0;
+    double box[4] = {0, 0, 0, 0};
+    bool trusted = true;
+    forEachSVGAttribute(svg, [&](std::string_view name, std::string_view value) {
+        if (name == "width" || name == "height") {
+            auto length = svgLength(value);
+            trusted = trusted && length;
+            (name == "width" ? width : height) = length.value_or(0);
+        } else if (name == "viewBox") {
+            // Its numbers are taken one by one, as far as they go.
+            for (double& side : box) {
+                while (!value.empty() && (isSpace(value[0]) || value[0] == ',' || value[0] == '%'))
+                    value.remove_prefix(1);
+                if (value.empty())
+                    break;
+                std::string_view rest = value;
+                // Only the view box's width and height must not be negative.
+                bool origin = &side < box + 2;
+                if (origin && !rest.empty() && rest[0] == '-')
+                    rest.remove_prefix(1);
+                auto n = leadingNumber(rest);
+                trusted = trusted && n;
+                side = n.value_or(0);
+                if (rest.size() == value.size())
+                    break;
+                value = rest;
+            }
+        }
+    });
+    if (!trusted)
+        return std::nullopt;
+    return Size{width > 0 ? width : box[2], height > 0 ? height : box[3]};
+}
+
+namespace {
+
+// The pixel box an SVG is rasterised in: the size asked for, or what the
+// drawing declares scaled to the side asked for, made to fit the pixel limit
+// (a drawing asked for at its own size must fit as it is). Both sides are
+// given to the reader, so it can never make a larger surface. Nothing, with
+// the reason, when there is no such box.
+std::optional<std::pair<int, int>> svgRasterBox(std::string_view svg, int pixelWidth,
+                                                int pixelHeight, std::string& problem) {
+    auto declared = ImageDecoder::svgDeclaredSize(svg);
+    if (!declared) {
+        problem = "it declares a negative or endless size";
+        return std::nullopt;
+    }
+    bool ownSize = pixelWidth <= 0 && pixelHeight <= 0;
+    double w = pixelWidth, h = pixelHeight;
+    if (pixelWidth <= 0 || pixelHeight <= 0) {
+        if (!(declared->width > 0 && declared->height > 0)) {
+            problem = "it declares no size of its own";
+            return std::nullopt;
+        }
+        double aspect = declared->width / declared->height;
+        if (pixelWidth > 0)
+            h = std::ceil(w / aspect);
+        else if (pixelHeight > 0)
+            w = std::ceil(h * aspect);
+        else
+            w = std::ceil(declared->width), h = std::ceil(declared->height);
+    }
+    const double limit = double(ImageDecoder::kMaximumPixels);
+    if (w * h > limit && !ownSize) {
+        double k = std::sqrt(limit / (w * h));
+        w = std::floor(w * k), h = std::floor(h * k);
+    }
+    w = std::max(w, 1.0), h = std::max(h, 1.0);
+    if (w * h > limit) {
+        problem =
+            "it would take more than " + std::to_string(ImageDecoder::kMaximumPixels) + " pixels";
+        return std::nullopt;
+    }
+    return std::pair{int(w), int(h)};
+}
+
+SDL_Surface* rasterizeSVG(const std::string& bytes, int pixelWidth, int pixelHeight,
+                          std::string& problem) {
+    auto box = svgRasterBox(bytes, pixelWidth, pixelHeight, problem);
+    if (!box)
+        return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!rw)
+        return nullptr;
+    SDL_Surface* surface = loadSizedSVG(rw, box->first, box->second);
+    SDL_RWclose(rw);
+    return surface;
 }
 
 std::shared_ptr<Bitmap> toBitmap(SDL_Surface* surface) {
@@ -76,12 +251,12 @@ BitmapRef ImageDecoder::decode(const std::string& path, int pixelWidth, int pixe
         return it->second;
 
     SDL_Surface* surface = nullptr;
+    std::string problem;
     if (!path.empty() && !failed_.count(path)) {
         if (svg) {
-            if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
-                surface = loadSizedSVG(rw, pixelWidth, pixelHeight);
-                SDL_RWclose(rw);
-            }
+            std::string bytes;
+            if (readBoundedFile(path, bytes, problem) == FileReadResult::Read)
+                surface = rasterizeSVG(bytes, pixelWidth, pixelHeight, problem);
         } else {
             surface = IMG_Load(path.c_str());
         }
@@ -93,7 +268,7 @@ BitmapRef ImageDecoder::decode(const std::string& path, int pixelWidth, int pixe
     }
     if (!bitmap && failed_.insert(path).second)
         log("The image file " + (path.empty() ? std::string("(no path)") : path) +
-            " cannot be read (" + IMG_GetError() + ")");
+            " cannot be read (" + (problem.empty() ? std::string(IMG_GetError()) : problem) + ")");
     // Failures are cached too, so a missing image costs nothing per frame.
     cache_[key] = bitmap;
     return bitmap;
@@ -103,12 +278,14 @@ BitmapRef ImageDecoder::decodeData(const std::string& bytes, bool svg, int pixel
                                    int pixelHeight) {
     if (bytes.empty())
         return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    if (!rw)
-        return nullptr;
-    SDL_Surface* surface = svg ? loadSizedSVG(rw, std::max(pixelWidth, 0), std::max(pixelHeight, 0))
-                               : IMG_Load_RW(rw, 0);
-    SDL_RWclose(rw);
+    SDL_Surface* surface = nullptr;
+    if (svg) {
+        std::string problem;
+        surface = rasterizeSVG(bytes, pixelWidth, pixelHeight, problem);
+    } else if (SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()))) {
+        surface = IMG_Load_RW(rw, 0);
+        SDL_RWclose(rw);
+    }
     if (!surface)
         return nullptr;
     auto bitmap = toBitmap(surface);
