@@ -20,7 +20,7 @@ EM_JS(char*, browserLanguages, (), {
     var asked = new URLSearchParams(location.search).get('lang');
     if (asked) list.push(asked);
     var own = navigator.languages && navigator.languages.length ? navigator.languages
-                                                                : [navigator.language || ''];
+                                                                : [navigator.language || ""];
     for (var i = 0; i < own.length; ++i) list.push(String(own[i]));
     var text = list.join('\n');
     var size = lengthBytesUTF8(text) + 1;
