@@ -77,6 +77,19 @@ inline void blend(uint8_t* d, const Sample& s) {
     d[3] = toByte(s.a + d[3] * kInv255 * keep);
 }
 
+// blend() of one colour over `count` pixels, with the same arithmetic in
+// loops the compiler turns into vector code.
+void blendRun(uint8_t* d, int count, const Sample& s) {
+    if (s.a <= 0)
+        return;
+    const float keep = 1 - s.a;
+    const float pre[4] = {s.r * s.a, s.g * s.a, s.b * s.a, s.a};
+    for (int i = 0; i < count; ++i, d += 4)
+        for (int c = 0; c < 4; ++c)
+            d[c] = uint8_t(int(
+                std::min(std::max(pre[c] + d[c] * kInv255 * keep, 0.0f), 1.0f) * 255.0f + 0.5f));
+}
+
 // toByte() for finite numbers, its clamp as min and max, which the
 // compiler can turn into vector code.
 inline uint8_t toByteAnyNumber(float v) {
@@ -290,7 +303,9 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
         for (int x = sx0; x < in0; ++x)
             if (inside(x))
                 shade(x);
-        if (flat || texture) {
+        if (flat) {
+            blendRun(row + size_t(in0) * 4, std::max(in1 + 1 - in0, 0), flatColour);
+        } else if (texture) {
             for (int x = in0; x <= in1; ++x)
                 shade(x);
         } else {
