@@ -8,7 +8,9 @@
 # several builds, their runs interleave, so the load of a shared machine
 # falls on each alike; the load average is printed at the start and end.
 # Usage: bench/window_frames.sh [-s SECONDS] BUILD_DIR [BUILD_DIR...];
-# PATHS="cpu" (or "gpu") measures one path only.
+# PATHS="cpu" (or "gpu") measures one path only, SCALES="1" one size, and
+# PROGRAM=bench_confetti_frames the Confetti game at its cap of 500
+# particles with a finger dragging.
 set -euo pipefail
 span=10
 if [ "${1:-}" = -s ]; then span=$2; shift 2; fi
@@ -24,17 +26,18 @@ echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 run() {
   local build=$1 path=$2 scale=$3 log="$data/log"
   rm -rf "$data/app"
-  ZIMBLE_RENDERER=$path "$build/bench/bench_classic_frames" --frame-stats \
+  ZIMBLE_RENDERER=$path "$build/bench/${PROGRAM:-bench_classic_frames}" --frame-stats \
     --data-dir "$data/app" >"$log" 2>&1 &
   local pid=$!
   if [ "$scale" = 2 ]; then
     local w; w=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
     xdotool windowsize "$w" 780 1688
   fi
-  # The level brings its dots in first; the first report after that
-  # starts counting afresh, so the one after it covers only a full level.
+  # The level brings its dots in first (the confetti its particles); the
+  # first report after that starts counting afresh, so the ones after it
+  # cover only a full screen.
   local waited=0
-  until grep -q 'Classic frames:' "$log" || [ $waited -ge 60 ]; do
+  until grep -q ' frames: ' "$log" || [ $waited -ge 60 ]; do
     sleep 1; waited=$((waited + 1))
   done
   local seen; seen=$(grep -c 'Window:' "$log" || true)
@@ -46,7 +49,7 @@ run() {
   grep 'Window:' "$log" | tail -1 | sed "s|^.*Window: |$build $path ${scale}x: |"
 }
 for path in ${PATHS:-cpu gpu}; do
-  for scale in 1 2; do
+  for scale in ${SCALES:-1 2}; do
     for build in "$@"; do
       run "$build" "$path" "$scale"
     done
