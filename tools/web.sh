@@ -4,8 +4,10 @@
 #
 #   index.html, manifest.webmanifest, icon-*.png    the page, installable
 #   zimble.<hash>.js, zimble.<hash>.wasm            the app
-#   resources.<hash>.js, resources.<hash>.data      the packed resources
+#   resources.<hash>.js, resources.<hash>.data      what the first screen needs
+#   later.<hash>.js, later.<hash>.data              spoken numbers and songs, after it
 #   sw.js                                           the service worker (offline)
+#   each text and binary file also as name.br, name.gz (docs/web-server.md)
 #   classic-frames.html, bench/                     the frame-time benchmark
 #
 #   tools/web.sh            then, for example: python3 -m http.server -d build/web/site 8000
@@ -84,9 +86,22 @@ find "$stage" \( -name '*.wav' -o -name '*.mp3' -o -name '*.caf' \) -not -path '
 find "$stage" -path '*/music/*' \( -name '*.wav' -o -name '*.mp3' -o -name '*.caf' \) -print0 |
   xargs -0 -r -P "$jobs" -I{} bash -c 'encode "$1" 0' _ {}
 
-python3 /usr/share/emscripten/tools/file_packager.py "$site/resources.data" \
-  --preload "$stage@/resources" --js-output="$site/resources.js" --no-node 2>&1 >/dev/null |
-  { grep -v 'FORCE_FILESYSTEM' || true; } >&2
+# What the first screen needs comes first (resources.data); the spoken
+# numbers and the songs follow once the app has drawn (later.data), or
+# before it starts where music is on (pre.js). The service worker keeps
+# both.
+later=$out/later
+rm -rf "$later"
+mkdir -p "$later"
+mv "$stage/numbers" "$stage/music" "$later/"
+pack() { # name folder@mount-point...
+  local name=$1
+  shift
+  python3 /usr/share/emscripten/tools/file_packager.py "$site/$name.data" --preload "$@" \
+    --js-output="$site/$name.js" --no-node 2>&1 >/dev/null | { grep -v 'FORCE_FILESYSTEM' || true; } >&2
+}
+pack resources "$stage@/resources"
+pack later "$later/numbers@/resources/numbers" "$later/music@/resources/music"
 
 cp "$out/zimble.js" "$out/zimble.wasm" "$site/"
 cp platform/web/manifest.webmanifest "$site/"
@@ -96,7 +111,7 @@ cp platform/web/manifest.webmanifest "$site/"
 # map it is given (its locateFile).
 files_map=""
 declare -A named
-for file in resources.data resources.js zimble.wasm zimble.js; do
+for file in resources.data resources.js later.data later.js zimble.wasm zimble.js; do
   hash=$(sha256sum "$site/$file" | cut -c1-16)
   named[$file]=${file%.*}.$hash.${file##*.}
   mv "$site/$file" "$site/${named[$file]}"
@@ -124,9 +139,23 @@ rsvg-convert -w 512 -h 512 "$out/icon-maskable.svg" -o "$site/icon-maskable-512.
 # The service worker keeps what the first visit needs; its version is the
 # build's files, so a new build replaces the old cache.
 precache=(index.html manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png
-  apple-touch-icon.png "${named[@]}")
+  apple-touch-icon.png "${named[resources.data]}" "${named[resources.js]}" "${named[zimble.wasm]}"
+  "${named[zimble.js]}")
 version=$(printf '%s\n' "${precache[@]}" | sha256sum | cut -c1-16)
 list=$(printf '"%s", ' "${precache[@]}")
 sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[${list%, }]|" platform/web/sw.js >"$site/sw.js"
+
+# Each file also compressed beside itself (name.br, name.gz), for a server
+# to send as it is asked (docs/web-server.md).
+find "$site" -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.data' \
+  -o -name '*.webmanifest' \) -print0 | xargs -0 -r -P "$jobs" -n 8 gzip -9 -k -n -f
+find "$site" -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.data' \
+  -o -name '*.webmanifest' \) -print0 | xargs -0 -r -P "$jobs" -n 4 node -e '
+const fs = require("fs"), zlib = require("zlib");
+for (const file of process.argv.slice(1)) {
+  const data = fs.readFileSync(file);
+  fs.writeFileSync(file + ".br", zlib.brotliCompressSync(data, { params: {
+    [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length } }));
+}'
 
 log "site in $site ($(du -sh "$site" | cut -f1))"

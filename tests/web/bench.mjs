@@ -17,7 +17,7 @@ const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
 function sizes() {
   // The app's files are named by their content (zimble.<hash>.wasm).
   const files = ['index.html', 'manifest.webmanifest',
-    ...fs.readdirSync(siteDir).filter((name) => /^(zimble|resources)\.[0-9a-f]+\.(js|wasm|data)$/.test(name))];
+    ...fs.readdirSync(siteDir).filter((name) => /^(zimble|resources|later)\.[0-9a-f]+\.(js|wasm|data)$/.test(name))];
   let raw = 0, gzip = 0, brotli = 0;
   console.log('file                    raw       gzip -9   brotli');
   for (const name of files) {

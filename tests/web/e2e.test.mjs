@@ -224,13 +224,35 @@ describe('phone', () => {
     assert.deepEqual(app.problems, []);
   });
 
+  // What the home screen's first frame waited for, as sent (compressed):
+  // the spoken numbers and the songs come after it.
+  test('the first screen comes with at most 1.5 MB', async () => {
+    const { sent, late } = await app.page.evaluate(() => {
+      const [navigation] = performance.getEntriesByType('navigation');
+      const before = performance.getEntriesByType('resource').filter((r) => r.responseEnd <= window.zimbleFirstFrameAt);
+      return {
+        sent: navigation.transferSize + before.reduce((sum, r) => sum + r.transferSize, 0),
+        late: before.filter((r) => /later\./.test(r.name)).map((r) => r.name),
+      };
+    });
+    assert.deepEqual(late, [], 'the numbers and songs are not waited for');
+    assert.ok(sent > 500e3 && sent <= 1.5e6, `${sent} bytes before the first frame`);
+  });
+
   // A site built from a fresh clone makes its media first (tools/web.sh).
   test('the site carries the fonts, effects, spoken numbers and songs', async () => {
-    const missing = await app.page.evaluate(() => [
+    // The numbers and songs land a moment after the first frame.
+    const files = [
       'fonts/Rubik-Regular.ttf', 'fonts/Rubik-Bold.ttf', 'fonts/Poppins-Bold.ttf', 'fonts/Poppins-Medium.ttf',
       'sounds/pop2.caf', 'sounds/swish.wav', 'numbers/1.wav', 'numbers/200.wav', 'music/CityLights.mp3',
-    ].filter((file) => !(FS.analyzePath(`/resources/${file}`).object?.usedBytes > 1000)));
-    assert.deepEqual(missing, []);
+    ];
+    const missing = (names) => names.filter((file) => !(FS.analyzePath(`/resources/${file}`).object?.usedBytes > 1000));
+    let left = files;
+    for (let wait = 0; wait < 150 && left.length > 0; wait++) {
+      if (wait > 0) await app.page.waitForTimeout(100);
+      left = await app.page.evaluate(missing, files);
+    }
+    assert.deepEqual(left, []);
   });
 
   test('a tap on play reaches the picker; Classic pops a dot with a sound', async () => {

@@ -36,12 +36,24 @@ export async function serveSite() {
       response.writeHead(403).end();
       return;
     }
-    fs.readFile(file, (error, data) => {
+    // As docs/web-server.md has a server do it: the compressed copy beside
+    // the file that the browser accepts, and files named by their content
+    // kept for good.
+    const accepts = request.headers['accept-encoding'] || '';
+    const encoding = [['br', '.br'], ['gzip', '.gz']].find(([name, suffix]) =>
+      accepts.includes(name) && fs.existsSync(file + suffix));
+    fs.readFile(encoding ? file + encoding[1] : file, (error, data) => {
       if (error) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+      const headers = {
+        'content-type': types[path.extname(file)] || 'application/octet-stream',
+        vary: 'accept-encoding',
+        'cache-control': /\.[0-9a-f]{16}\.\w+$/.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache',
+      };
+      if (encoding) headers['content-encoding'] = encoding[0];
+      response.writeHead(200, headers);
       response.end(data);
     });
   });
