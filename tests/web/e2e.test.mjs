@@ -88,11 +88,17 @@ function showsText(png, node, scale) {
   return far.length >= 8;
 }
 
-// Every label on screen has a width and shows its text in the screenshot.
+// The window's top screen: the last presented, else the root's.
+async function topScreen(page) {
+  return (await tree(page)).children.at(-1);
+}
+
+// Every label of the top screen has a width and shows its text in the
+// screenshot.
 async function assertTextShows(page, what) {
   const viewport = page.viewportSize();
   const scale = await page.evaluate(() => devicePixelRatio);
-  const labels = labelsShown(await tree(page), viewport);
+  const labels = labelsShown(await topScreen(page), viewport);
   assert.ok(labels.length > 0, `${what}: some text on screen`);
   const png = PNG.read(await page.screenshot());
   const blank = labels.filter((l) => !(l.frame[2] > 0 && l.frame[3] > 0) || !showsText(png, l, scale));
@@ -103,7 +109,7 @@ async function assertTextShows(page, what) {
 
 // Taps the shown label whose text is `text`.
 async function tapText(page, text) {
-  const label = labelsShown(await tree(page), page.viewportSize()).find((l) => l.text === text);
+  const label = labelsShown(await topScreen(page), page.viewportSize()).find((l) => l.text === text);
   assert.ok(label, `"${text}" is on screen`);
   const c = centre(label);
   await page.touchscreen.tap(c.x, c.y);
@@ -173,6 +179,50 @@ describe('a parent on a phone', () => {
     assert.deepEqual(app.problems, []);
   });
 
+  test('the privacy policy opens and shows its text', async () => {
+    const { page } = app;
+    await clearEvents(page);
+    await tapText(page, 'Privacy Policy');
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.length === 2);
+    await page.waitForTimeout(1500);
+    const [view] = findNodes(await topScreen(page), 'WebView');
+    assert.ok(view, 'the page is in a web view');
+    const png = PNG.read(await page.screenshot());
+    assert.ok(showsText(png, view, 3), 'the page shows its text');
+    await clearEvents(page);
+    await page.evaluate(() => history.back());
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.length === 1);
+    await page.waitForTimeout(800);
+  });
+
+  test('settings and the music picker show their text', async () => {
+    const { page } = app;
+    await swipe(page, { x: 195, y: 300 }, { x: 0, y: 600 });
+    await page.waitForTimeout(1500);
+    await clearEvents(page);
+    await tapText(page, 'Zimble Settings');
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.includes('SettingsViewController'));
+    await page.waitForTimeout(1000);
+    await assertTextShows(page, 'settings');
+    // Down the list, clear of the sliders.
+    await swipe(page, { x: 60, y: 820 }, { x: 0, y: -350 });
+    await page.waitForTimeout(1500);
+    await assertTextShows(page, 'the foot of settings');
+    await clearEvents(page);
+    await tapText(page, 'Music');
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.includes('MusicPickerTableViewController'));
+    await page.waitForTimeout(1000);
+    await assertTextShows(page, 'the music picker');
+    for (const left of ['SettingsViewController', 'MenuViewController']) {
+      await clearEvents(page);
+      await page.evaluate(() => history.back());
+      const screen = await waitForEvent(page, (e) => e.type === 'screen');
+      assert.equal(screen.fields.presented.at(-1), left);
+      await page.waitForTimeout(800);
+    }
+    assert.deepEqual(app.problems, []);
+  });
+
   test('the Counting game shows its numbers', async () => {
     const { page } = app;
     await clearEvents(page);
@@ -186,6 +236,31 @@ describe('a parent on a phone', () => {
     await page.waitForTimeout(1500);
     const labels = await assertTextShows(page, 'Counting');
     assert.ok(labels.some((l) => l.text === '1'), 'the first dot is numbered');
+    assert.deepEqual(app.problems, []);
+  });
+
+  test('each of the other games draws', async () => {
+    const { page } = app;
+    for (const [name, controller] of [['Classic', 'ZBGameViewController'], ['Collector', 'GameViewController'],
+      ['Confetti', 'RattleGameViewController']]) {
+      await clearEvents(page);
+      await page.evaluate(() => history.back());
+      await waitForEvent(page, (e) => e.type === 'screen' && e.fields.stack.at(-1) === 'GamePickerViewController');
+      await page.waitForTimeout(800);
+      // The last game is below the phone's screen.
+      if (name === 'Confetti') {
+        await swipe(page, { x: 195, y: 700 }, { x: 0, y: -400 });
+        await page.waitForTimeout(1500);
+      }
+      await clearEvents(page);
+      await tapText(page, name);
+      const screen = await waitForEvent(page, (e) => e.type === 'screen' && e.fields.stack.length === 3);
+      assert.equal(screen.fields.stack.at(-1), controller);
+      await page.waitForTimeout(1500);
+      const png = PNG.read(await page.screenshot());
+      const corner = pixel(png, 5, 1200);
+      assert.ok(corner.r + corner.g + corner.b > 30, `${name} draws its background`);
+    }
     assert.deepEqual(app.problems, []);
   });
 
