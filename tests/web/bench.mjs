@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launchBrowser, openApp, serveSite, siteDir, waitForFirstFrame } from './harness.mjs';
+import { launchBrowser, openApp, serveSite, siteDir, storeSettings, waitForFirstFrame } from './harness.mjs';
 
 const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
 
@@ -85,13 +85,10 @@ async function songStartFrames(browser, site, music, runs = 5) {
     const app = await openApp(browser, site, 'phone-1x');
     const { page } = app;
     try {
-      const stored = await page.evaluate(() => Module.zimbleStored || 0);
-      await page.evaluate((on) => {
-        Module.zimble.set('playMusic', 'bool', on ? 'true' : 'false');
-        Module.zimble.set('savedSongName', 'string', 'CityLights.mp3');
-        Module.zimble.set('ShowNewMusicAlert-v5.0.0', 'bool', 'true');
-      }, music);
-      await page.waitForFunction((n) => (Module.zimbleStored || 0) > n, stored, { timeout: 10000 });
+      await storeSettings(page, {
+        playMusic: ['bool', music], savedSongName: ['string', 'CityLights.mp3'],
+        'ShowNewMusicAlert-v5.0.0': ['bool', true],
+      });
       await page.addInitScript(recordFrameGaps);
       await page.reload({ timeout: 30000 });
       await waitForFirstFrame(page);
