@@ -1,5 +1,6 @@
-// The spoken numbers and the songs (later.js and its data), loaded once;
-// `done` runs when their files are in place or could not be.
+// The spoken numbers and the songs (later.js and its data), loaded once.
+// `done` runs once the script has run (or failed to load): its data is
+// then on its way, and an app not yet started waits for it.
 Module['zimbleLoadLater'] = function (done) {
   var loaded = Module['zimbleLater'];
   if (!loaded) {
