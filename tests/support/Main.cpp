@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "toolkit/foundation/Check.h"
 #include "toolkit/foundation/ResetForTesting.h"
 
 namespace {
@@ -16,6 +17,9 @@ class ResetAroundEachTest : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A misuse of the toolkit stops the test that made it, where the app as
+    // shipped would log it and go on.
+    tk::setChecksAbort(true);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetAroundEachTest);
     return RUN_ALL_TESTS();

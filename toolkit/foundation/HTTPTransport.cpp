@@ -1,5 +1,7 @@
 #include "toolkit/foundation/HTTPTransport.h"
 
+#include "toolkit/foundation/ResetForTesting.h"
+
 // The toolkit's own transport is built where libcurl is.
 #if __has_include(<curl/curl.h>)
 #include "toolkit/foundation/HTTPTransferThread.h"
@@ -12,6 +14,7 @@ namespace {
 
 HTTPTransport::Factory& factory() {
     static HTTPTransport::Factory installed;
+    [[maybe_unused]] static bool resets = addResetForTesting([] { installed = nullptr; });
     return installed;
 }
 

@@ -1,11 +1,14 @@
 #include "toolkit/media/SongDecoder.h"
 
+#include "toolkit/foundation/ResetForTesting.h"
+
 namespace tk::mixer {
 
 namespace {
 
 SongDecoder::Factory& factory() {
     static SongDecoder::Factory installed;
+    [[maybe_unused]] static bool resets = addResetForTesting([] { installed = nullptr; });
     return installed;
 }
 

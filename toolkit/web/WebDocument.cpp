@@ -1,5 +1,7 @@
 #include "toolkit/web/WebDocument.h"
 
+#include "toolkit/foundation/ResetForTesting.h"
+
 // The toolkit's own engine is built where its layout library is.
 #if __has_include(<litehtml/litehtml.h>)
 #include "toolkit/web/LayoutEngineDocument.h"
@@ -12,6 +14,7 @@ namespace {
 
 WebDocument::Engine& engine() {
     static WebDocument::Engine installed;
+    [[maybe_unused]] static bool resets = addResetForTesting([] { installed = nullptr; });
     return installed;
 }
 
