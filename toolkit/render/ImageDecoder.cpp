@@ -58,8 +58,7 @@ bool isSpace(char c) {
 }
 
 // The leading number of `text` (after blanks), moving `text` past it; 0 and
-// `text` untouched when there is none. Nothing when it is negative or not
-// finite.
+// `text` untouched when there is none. Nothing when it is not finite.
 std::optional<double> leadingNumber(std::string_view& text) {
     size_t i = 0;
     while (i < text.size() && isSpace(text[i]))
@@ -70,17 +69,18 @@ std::optional<double> leadingNumber(std::string_view& text) {
     auto [end, ec] = floatFromChars(text.data() + i, text.data() + text.size(), n);
     if (ec == std::errc::invalid_argument)
         return 0.0;
-    if (ec != std::errc() || !std::isfinite(n) || n < 0)
+    if (ec != std::errc() || !std::isfinite(n))
         return std::nullopt;
     text.remove_prefix(size_t(end - text.data()));
     return n;
 }
 
 // A width or height: its number in pixels by its unit; 0 for a length of no
-// size of its own (a percentage, a length relative to the font).
+// size of its own (a percentage, a length relative to the font). Nothing
+// when it is negative or not finite.
 std::optional<double> svgLength(std::string_view text) {
     auto n = leadingNumber(text);
-    if (!n)
+    if (!n || *n < 0)
         return std::nullopt;
     while (!text.empty() && isSpace(text.back()))
         text.remove_suffix(1);
@@ -143,10 +143,6 @@ std::optional<Size> ImageDecoder::svgDeclaredSize(std::string_view svg) {
                 if (value.empty())
                     break;
                 std::string_view rest = value;
-                // Only the view box's width and height must not be negative.
-                bool origin = &side < box + 2;
-                if (origin && !rest.empty() && rest[0] == '-')
-                    rest.remove_prefix(1);
                 auto n = leadingNumber(rest);
                 trusted = trusted && n;
                 side = n.value_or(0);
@@ -156,7 +152,8 @@ std::optional<Size> ImageDecoder::svgDeclaredSize(std::string_view svg) {
             }
         }
     });
-    if (!trusted)
+    // The view box's origin may be anywhere; its width and height are sizes.
+    if (!trusted || box[2] < 0 || box[3] < 0)
         return std::nullopt;
     return Size{width > 0 ? width : box[2], height > 0 ? height : box[3]};
 }
