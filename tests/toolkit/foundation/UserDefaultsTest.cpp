@@ -429,17 +429,23 @@ TEST_F(UserDefaultsTest, FileSurvivesAWriterKilledAtRandomMoments) {
     EXPECT_GE(rounds, 10);
 }
 
-TEST_F(UserDefaultsTest, StandardStoreIsWrittenAtExit) {
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        UserDefaults::setDataDirectory(dir.path());
-        UserDefaults::standard().setInteger(9, "appLaunchCount");
-        // Long before the coalesced write would fall due.
-        std::exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(UserDefaults(dir.path()).integerForKey("appLaunchCount"), 9);
+// In a program of its own, started afresh: a fork of this one would hold
+// the pieces of earlier tests without their threads (the transfer thread),
+// and wait at exit for threads it does not have. The program writes into a
+// folder named after the process that started it.
+TEST(UserDefaultsAtExit, StandardStoreIsWrittenAtExit) {
+    auto folder = [](pid_t parent) {
+        return (fs::temp_directory_path() / ("zimble-at-exit-" + std::to_string(parent))).string();
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            UserDefaults::setDataDirectory(folder(::getppid()));
+            UserDefaults::standard().setInteger(9, "appLaunchCount");
+            // Long before the coalesced write would fall due.
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(UserDefaults(folder(::getpid())).integerForKey("appLaunchCount"), 9);
+    fs::remove_all(folder(::getpid()));
 }
