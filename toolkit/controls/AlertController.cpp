@@ -7,6 +7,7 @@
 #include "toolkit/controls/Label.h"
 #include "toolkit/foundation/Events.h"
 #include "toolkit/ui/Application.h"
+#include "toolkit/ui/AttributedString.h"
 
 namespace tk {
 
@@ -23,6 +24,8 @@ constexpr Color kDestructive{1.0, 0.231, 0.188};
 constexpr double kDimAlpha = 0.2;
 // How far an action title may shrink to fit its button.
 constexpr double kFittingScale = 0.75;
+// The least room a title of a side-by-side pair keeps from its half's edges.
+constexpr double kPairTitleInset = 6;
 
 std::shared_ptr<View> hairline(const Rect& frame) {
     auto line = std::make_shared<View>(frame);
@@ -118,7 +121,19 @@ void AlertController::loadView() {
     auto cancel = std::stable_partition(ordered.begin(), ordered.end(), [](const auto& a) {
         return a->style() != AlertActionStyle::Cancel;
     });
-    const bool sideBySide = ordered.size() == 2;
+    auto fontOf = [](const AlertAction& action) {
+        return action.style() == AlertActionStyle::Cancel ? Font::boldSystemFont(17)
+                                                          : Font::systemFont(17);
+    };
+    // A pair sits side by side only while both titles fit their halves at full
+    // size, as a platform alert's do; a longer title stacks them.
+    auto fitsHalf = [&](const std::shared_ptr<AlertAction>& action) {
+        const double room = width / 2 - 2 * kPairTitleInset;
+        return measureText(AttributedString(action->title(), fontOf(*action), kSystemBlue)).width <=
+               room;
+    };
+    const bool sideBySide =
+        ordered.size() == 2 && std::all_of(ordered.begin(), ordered.end(), fitsHalf);
     if (sideBySide)
         std::rotate(ordered.begin(), cancel, ordered.end());
 
@@ -129,9 +144,7 @@ void AlertController::loadView() {
         button->setTitle(action->title(), kControlStateNormal);
         Color color = action->style() == AlertActionStyle::Destructive ? kDestructive : kSystemBlue;
         button->setTitleColor(color, kControlStateNormal);
-        button->titleLabel()->setFont(action->style() == AlertActionStyle::Cancel
-                                          ? Font::boldSystemFont(17)
-                                          : Font::systemFont(17));
+        button->titleLabel()->setFont(fontOf(*action));
         // A longer word in another language shrinks a little rather than
         // losing its end, as a platform alert's buttons do.
         button->titleLabel()->setAdjustsFontSizeToFitWidth(true);

@@ -143,6 +143,34 @@ TEST_F(Screens, TwoActionsSitSideBySideWithCancelOnTheLeft) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+// A pair whose titles do not fit their halves stacks, so that no title runs
+// to the card's edges (the German notification question).
+TEST_F(Screens, APairWhoseTitlesDoNotFitTheirHalvesStacks) {
+    struct Pair {
+        const char* cancel;
+        const char* other;
+        bool sideBySide;
+    } pairs[] = {{"Don't Allow", "Allow", true},
+                 {"Nie pozwalaj", "Pozwól", true},
+                 {"Nicht erlauben", "Erlauben", false},
+                 {"Cancel", "Open in the App Store", false}};
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.cancel);
+        auto alert = std::make_shared<AlertController>("Zimble", "Notifications");
+        alert->addAction(AlertAction::actionWithTitle(pair.other, AlertActionStyle::Default));
+        alert->addAction(AlertAction::actionWithTitle(pair.cancel, AlertActionStyle::Cancel));
+        root->presentViewController(alert, false);
+        auto buttons = alert->actionButtons();
+        ASSERT_EQ(buttons.size(), 2u);
+        const bool sideBySide = buttons[0]->frame().y() == buttons[1]->frame().y();
+        EXPECT_EQ(sideBySide, pair.sideBySide);
+        // Stacked, cancel goes to the bottom.
+        EXPECT_EQ(buttons[sideBySide ? 0 : 1]->currentTitle(), pair.cancel);
+        root->dismissViewControllerAnimated(false);
+        advance(1);
+    }
+}
+
 TEST_F(Screens, TheShareSheetCopiesAndOpensWhatItIsGiven) {
     const std::string link = "https://apps.example.test/app/id1234";
     auto share = std::make_shared<tk::ActivityViewController>(std::vector<tk::ActivityItem>{
