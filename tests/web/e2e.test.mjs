@@ -459,6 +459,21 @@ test('the installed app is upright, its maskable icon full-bleed', async () => {
     assert.equal(png.data[(png.width * y + x) * 4 + 3], 255, `opaque at its corner (${x}, ${y})`);
 });
 
+test("a German browser's parental gate reads \"Für Eltern\" in its pixels", async () => {
+  const { context, page, problems } = await openApp(browser, site, 'phone', 'seed=7', [], { locale: 'de-DE' });
+  try {
+    const [menu] = findNodes(await tree(page), 'Button');
+    const m = centre(menu);
+    await page.touchscreen.tap(m.x, m.y);
+    await page.waitForTimeout(800);
+    const labels = await assertTextShows(page, 'the German gate');
+    assert.ok(labels.some((l) => l.text === 'Für Eltern'), `the gate's header is German (${labels.map((l) => l.text)})`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a tablet-sized page draws at its own size and pixel ratio', async () => {
   const app = await openApp(browser, site, 'tablet');
   try {

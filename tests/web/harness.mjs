@@ -98,8 +98,9 @@ function recordPage() {
   };
 }
 
-export async function openApp(browser, site, device = 'phone', query = 'seed=7', permissions = []) {
-  const context = await browser.newContext({ ...devices[device], hasTouch: true, isMobile: true, permissions });
+// `options` go to the browser context as they are (a locale, for one).
+export async function openApp(browser, site, device = 'phone', query = 'seed=7', permissions = [], options = {}) {
+  const context = await browser.newContext({ ...devices[device], hasTouch: true, isMobile: true, permissions, ...options });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
