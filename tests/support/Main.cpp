@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     // shipped would log it and go on.
     tk::setChecksAbort(true);
     ::testing::InitGoogleTest(&argc, argv);
+    // A death test runs in the program started afresh, not in a fork: the
+    // process keeps the threads of earlier tests' pieces (the transfer
+    // thread), which a fork would hold without.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetAroundEachTest);
     return RUN_ALL_TESTS();
 }

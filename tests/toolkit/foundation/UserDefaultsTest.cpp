@@ -429,15 +429,13 @@ TEST_F(UserDefaultsTest, FileSurvivesAWriterKilledAtRandomMoments) {
     EXPECT_GE(rounds, 10);
 }
 
-// In a program of its own, started afresh: a fork of this one would hold
-// the pieces of earlier tests without their threads (the transfer thread),
-// and wait at exit for threads it does not have. The program writes into a
-// folder named after the process that started it.
+// In a program of its own, started afresh as every death test is (a fork
+// would wait at exit for the threads of earlier tests it does not have). It
+// writes into a folder named after the process that started it.
 TEST(UserDefaultsAtExit, StandardStoreIsWrittenAtExit) {
     auto folder = [](pid_t parent) {
         return (fs::temp_directory_path() / ("zimble-at-exit-" + std::to_string(parent))).string();
     };
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             UserDefaults::setDataDirectory(folder(::getppid()));
