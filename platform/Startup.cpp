@@ -51,6 +51,7 @@ void installPlatform(const Platform& platform) {
     Accelerometer::shared().setListeningHandler(platform.accelerometerListening);
 
     HTTPTransport::setFactory(platform.httpTransport);
+    SignalClient::setDelivery(platform.signalDelivery);
     WebDocument::setEngine(platform.htmlDocument);
 }
 

@@ -11,6 +11,7 @@
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/SystemServices.h"
 #include "toolkit/media/SongDecoder.h"
+#include "toolkit/services/SignalClient.h"
 #include "toolkit/services/UserNotificationCenter.h"
 #include "toolkit/web/WebDocument.h"
 
@@ -87,6 +88,10 @@ struct Platform {
     // Makes the transport HTTP transfers run on; empty for the toolkit's own
     // (libcurl on a worker thread).
     HTTPTransport::Factory httpTransport;
+    // Where the usage signals are sent from: a worker thread of their own,
+    // or, on a platform without threads whose transport answers
+    // asynchronously (the browser's fetch), the main loop.
+    SignalClient::Delivery signalDelivery = SignalClient::Delivery::WorkerThread;
 
     // --- web pages ---
     // Makes the document a web view shows; empty for the toolkit's own

@@ -439,6 +439,11 @@ void UserDefaults::setWriteObserver(std::function<void()> observer) {
     writeObserver() = std::move(observer);
 }
 
+void UserDefaults::noteFileWritten() {
+    if (writeObserver())
+        writeObserver()();
+}
+
 void UserDefaults::changed() {
     dirty_ = true;
     if (!pendingWrite_.expired())
@@ -493,8 +498,7 @@ bool UserDefaults::write() {
         return false;
     }
     memoryOnly_ = false;
-    if (writeObserver())
-        writeObserver()();
+    noteFileWritten();
     return true;
 }
 

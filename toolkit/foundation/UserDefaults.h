@@ -43,6 +43,9 @@ class UserDefaults {
     // Runs after every write that reached a store's file: a platform whose
     // files are a copy of other storage (the browser's) persists them there.
     static void setWriteObserver(std::function<void()> observer);
+    // Tells the write observer that another file of the data folder was
+    // written. Main thread only.
+    static void noteFileWritten();
 
     // A store of its own on the file "settings.json" in `directory`.
     explicit UserDefaults(const std::string& directory);

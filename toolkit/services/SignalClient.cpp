@@ -43,8 +43,17 @@ std::string isoTime(double wall) {
 }
 
 // The log's sinks live on the main thread.
-void logFromWorker(const std::string& text) {
+void logOnMainThread(const std::string& text) {
     RunLoop::main().post([text] { log(text); });
+}
+
+// Whether the endpoint is an address; when not, nothing can be sent and the
+// batch is dropped.
+bool endpointIsAddress(const std::string& endpoint) {
+    if (URL::make(endpoint))
+        return true;
+    logOnMainThread("Analytics endpoint " + endpoint + " is not an address; signals are dropped");
+    return false;
 }
 
 }  // namespace
@@ -61,6 +70,14 @@ SignalClient& SignalClient::shared() {
         client->observing_ = false;
     });
     return *client;
+}
+
+void SignalClient::setDelivery(Delivery delivery) {
+    shared().delivery_ = delivery;
+}
+
+bool SignalClient::running() const {
+    return worker_.joinable() || pumping_;
 }
 
 void SignalClient::initialize(const SignalClientConfiguration& configuration) {
@@ -81,23 +98,48 @@ void SignalClient::initialize(const SignalClientConfiguration& configuration) {
         NotificationCenter::defaultCenter().addObserver(kApplicationWillTerminateNotification,
                                                         nullptr, [this](auto&) { shutdown(); });
     }
+    bool onMainLoop = delivery_ == Delivery::MainLoop;
     // Without an endpoint nothing is ever sent, so nothing is kept either;
-    // nor without a thread for the worker (the browser build) or a transport.
-    if (!endpoint_.empty() && kThreadsAvailable)
+    // nor without a thread for the worker or a transport.
+    if (!endpoint_.empty() && (kThreadsAvailable || onMainLoop))
         transfers_ = HTTPTransport::make(URLSession::kMaxResponseBytes);
     if (!transfers_) {
         busy_ = false;
         return;
     }
-    worker_ = std::thread([this] { run(); });
+    if (!onMainLoop) {
+        worker_ = std::thread([this] { run(); });
+        return;
+    }
+    pumping_ = true;
+    ++generation_;
+    if (load())
+        save();
+    publish();
+    RunLoop::main().async([this, generation = generation_] {
+        if (generation == generation_)
+            pump();
+    });
 }
 
 void SignalClient::send(const std::string& name, const Parameters& parameters) {
     if (hasEventSinks())
         emitEvent("signal", {{"name", name}, {"params", parameters}});
-    if (!worker_.joinable())
+    if (!running())
         return;
     Signal signal{name, parameters, RunLoop::main().wallTime()};
+    if (pumping_) {
+        queue_.push_back(std::move(signal));
+        if (queue_.size() > kMaxQueuedSignals)
+            queue_.pop_front();
+        save();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            publish();
+        }
+        pump();
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         inbox_.push_back(std::move(signal));
@@ -109,6 +151,22 @@ void SignalClient::send(const std::string& name, const Parameters& parameters) {
 }
 
 void SignalClient::shutdown() {
+    if (pumping_) {
+        // The main loop cannot wait for the service: what is not out stays
+        // in the file for the next start.
+        pumping_ = false;
+        ++generation_;
+        if (retryTimer_)
+            retryTimer_->invalidate();
+        retryTimer_.reset();
+        if (inFlight_) {
+            inFlight_->cancelled = true;
+            transfers_->wake();
+            inFlight_.reset();
+        }
+        transfers_.reset();
+        return;
+    }
     if (!worker_.joinable())
         return;
     {
@@ -220,13 +278,7 @@ void SignalClient::run() {
     }
 }
 
-bool SignalClient::post(size_t count) {
-    auto url = URL::make(endpoint_);
-    if (!url) {
-        logFromWorker("Analytics endpoint " + endpoint_ +
-                      " is not an address; signals are dropped");
-        return true;
-    }
+URLRequest SignalClient::batchRequest(size_t count) const {
     nlohmann::json signals = nlohmann::json::array();
     for (size_t i = 0; i < count; ++i) {
         const Signal& s = queue_[i];
@@ -235,14 +287,36 @@ bool SignalClient::post(size_t count) {
                            {"appVersion", appVersion_},
                            {"time", isoTime(s.time)}});
     }
-    URLRequest request(*url, URLRequestCachePolicy::ReloadIgnoringLocalCacheData, kTransferTimeout);
+    URLRequest request(*URL::make(endpoint_), URLRequestCachePolicy::ReloadIgnoringLocalCacheData,
+                       kTransferTimeout);
     request.httpMethod = "POST";
     request.setValue("application/json", "Content-Type");
     // Only the status says whether the batch was taken.
     request.needsBody = false;
     request.httpBody = nlohmann::json{{"appID", appID_}, {"signals", signals}}.dump(
         -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return request;
+}
 
+bool SignalClient::settled(const URLSessionResult& result, size_t count) const {
+    if (result.error || !result.response)
+        return false;
+    int status = result.response->statusCode;
+    if (status >= 200 && status < 300)
+        return true;
+    // A batch the service refuses for good would block the queue for ever.
+    if (status >= 400 && status < 500 && status != 408 && status != 429) {
+        logOnMainThread("Analytics service refused " + std::to_string(count) + " signals (" +
+                        std::to_string(status) + ")");
+        return true;
+    }
+    return false;
+}
+
+bool SignalClient::post(size_t count) {
+    if (!endpointIsAddress(endpoint_))
+        return true;
+    URLRequest request = batchRequest(count);
     std::mutex m;
     std::condition_variable cv;
     std::optional<URLSessionResult> result;
@@ -270,18 +344,54 @@ bool SignalClient::post(size_t count) {
         std::lock_guard<std::mutex> lock(mutex_);
         inFlight_.reset();
     }
-    if (result->error || !result->response)
-        return false;
-    int status = result->response->statusCode;
-    if (status >= 200 && status < 300)
-        return true;
-    // A batch the service refuses for good would block the queue for ever.
-    if (status >= 400 && status < 500 && status != 408 && status != 429) {
-        logFromWorker("Analytics service refused " + std::to_string(count) + " signals (" +
-                      std::to_string(status) + ")");
-        return true;
+    return settled(*result, count);
+}
+
+void SignalClient::pump() {
+    if (!pumping_ || inFlight_ || queue_.empty() || waitingToRetry_)
+        return;
+    size_t count = std::min(queue_.size(), kMaxBatch);
+    if (!endpointIsAddress(endpoint_)) {
+        finishBatch(count, true);
+        return;
     }
-    return false;
+    auto control = std::make_shared<TransferControl>();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        inFlight_ = control;
+        busy_ = true;
+    }
+    // A transport may answer on a thread of its own: the answer is taken
+    // on the main loop all the same.
+    transfers_->start(batchRequest(count), control,
+                      [this, count, generation = generation_](URLSessionResult result) {
+                          RunLoop::main().post([this, count, generation, result] {
+                              if (generation != generation_)
+                                  return;
+                              inFlight_.reset();
+                              finishBatch(count, settled(result, count));
+                          });
+                      });
+}
+
+void SignalClient::finishBatch(size_t count, bool done) {
+    if (done) {
+        queue_.erase(queue_.begin(), queue_.begin() + long(count));
+        retryDelay_ = kFirstRetryDelay;
+        save();
+    } else {
+        waitingToRetry_ = true;
+        retryTimer_ = RunLoop::main().scheduleTimer(retryDelay_, false, [this](Timer&) {
+            waitingToRetry_ = false;
+            pump();
+        });
+        retryDelay_ = std::min(retryDelay_ * 2, kMaxRetryDelay);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        publish();
+    }
+    pump();
 }
 
 bool SignalClient::readQueue(const std::string& text, std::deque<Signal>& queue, size_t& damaged) {
@@ -323,7 +433,7 @@ bool SignalClient::load() {
         queue_.pop_front();
     if (problem.empty() && damaged == 0)
         return false;
-    reportDamagedFile("Analytics queue", path_, problem, damaged, logFromWorker);
+    reportDamagedFile("Analytics queue", path_, problem, damaged, logOnMainThread);
     return true;
 }
 
@@ -335,7 +445,9 @@ void SignalClient::save() {
     if (!writeFileAtomically(
             path_, json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
             failure))
-        logFromWorker("Analytics queue " + path_ + " cannot be written (" + failure + ")");
+        logOnMainThread("Analytics queue " + path_ + " cannot be written (" + failure + ")");
+    else if (pumping_)
+        UserDefaults::noteFileWritten();
 }
 
 }  // namespace tk

@@ -12,7 +12,10 @@
 namespace tk {
 
 class HTTPTransport;
+class Timer;
 struct TransferControl;
+struct URLRequest;
+struct URLSessionResult;
 
 // What a reporting client is set up with. Made from the app's analytics
 // identifier alone; the endpoint defaults to the build-time configuration's
@@ -29,7 +32,9 @@ struct SignalClientConfiguration {
 // reports a "signal" event). One worker thread keeps the queue in the data
 // folder ("signals.json", at most kMaxQueuedSignals, the oldest dropped
 // first), posts it in JSON batches and, while the service cannot be
-// reached, tries again after a growing pause. A signal carries its name,
+// reached, tries again after a growing pause. Where the platform has no
+// threads (Platform::signalDelivery), the main loop does the same work
+// between frames, on the transport's asynchronous answers. A signal carries its name,
 // its parameters, the app's version and its time: nothing that identifies
 // the person or the device.
 class SignalClient {
@@ -44,7 +49,14 @@ class SignalClient {
     // Real seconds the app's end waits for the queue to go out.
     static constexpr double kShutdownGrace = 2;
 
+    enum class Delivery {
+        WorkerThread,
+        MainLoop,  // for a platform without threads whose transport never blocks
+    };
+
     static SignalClient& shared();
+    // Takes effect at the next initialize().
+    static void setDelivery(Delivery delivery);
 
     // Starts the worker on the current data folder; a second call starts
     // over with the new configuration.
@@ -58,7 +70,8 @@ class SignalClient {
 
     // For tests, each bounded by `seconds` of real time: until the worker
     // has nothing to do now (the queue is out, or it waits to try again),
-    // and until the queue is out.
+    // and until the queue is out. Delivered from the main loop, they only
+    // say whether that is so already: the loop must run for it to change.
     bool waitUntilIdle(double seconds);
     bool waitUntilDelivered(double seconds);
     size_t queuedCount();
@@ -88,6 +101,14 @@ class SignalClient {
     // Posts one batch; true when the service took it (or refused it for
     // good), false to try again later.
     bool post(size_t count);
+    URLRequest batchRequest(size_t count) const;
+    // Whether the service's answer to a batch of `count` settles it.
+    bool settled(const URLSessionResult& result, size_t count) const;
+    // Goes on with the queue from the main loop: starts the next batch
+    // when none is out and no pause runs.
+    void pump();
+    void finishBatch(size_t count, bool done);
+    bool running() const;
 
     std::string appID_;
     std::string endpoint_;
@@ -114,6 +135,13 @@ class SignalClient {
 
     std::thread worker_;
     bool observing_ = false;
+
+    // Delivered from the main loop: all of it on the main thread.
+    Delivery delivery_ = Delivery::WorkerThread;
+    bool pumping_ = false;
+    // Tells a stale answer (of a client started over since) from the current.
+    uint64_t generation_ = 0;
+    std::shared_ptr<Timer> retryTimer_;
 };
 
 }  // namespace tk

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/LocalHTTPServer.h"
@@ -273,6 +276,98 @@ TEST_F(SignalClientTest, ADamagedKeptQueueIsSetAsideAndTheRestSent) {
         EXPECT_EQ(json::parse(data.read("signals.json"), nullptr, false), json::array())
             << odd.name;
     }
+}
+
+// Delivered from the main loop (the browser's way): the same batches, order,
+// back-off and kept queue, all of it happening only as the loop runs.
+class SignalClientOnTheMainLoopTest : public SignalClientTest {
+  protected:
+    void SetUp() override {
+        SignalClientTest::SetUp();
+        tk::SignalClient::setDelivery(tk::SignalClient::Delivery::MainLoop);
+        tk::UserDefaults::setWriteObserver([this] { ++persisted; });
+    }
+    void TearDown() override {
+        client().shutdown();
+        tk::SignalClient::setDelivery(tk::SignalClient::Delivery::WorkerThread);
+        tk::UserDefaults::setWriteObserver(nullptr);
+    }
+    // Runs the main loop until `done`, for at most kWait real seconds.
+    static bool loopUntil(const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            tk::RunLoop::main().runDue();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Lets an answer that should not come have its chance to.
+    static void loopAWhile() {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < end) {
+            tk::RunLoop::main().runDue();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::vector<size_t> batchSizes() const {
+        std::vector<size_t> sizes;
+        for (const auto& r : server.requests())
+            sizes.push_back(json::parse(r.body)["signals"].size());
+        return sizes;
+    }
+    int persisted = 0;
+};
+
+TEST_F(SignalClientOnTheMainLoopTest, SendsInBoundedBatchesInOrderAsTheLoopRuns) {
+    answer(200);
+    start(server.url("/v1/signals"));
+    const size_t count = tk::SignalClient::kMaxBatch + 50;
+    for (size_t i = 0; i < count; ++i)
+        screen(name(i));
+    // The first went out at once; the rest wait for its answer, which only
+    // the loop takes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(server.requests().size(), 1u);
+    ASSERT_TRUE(loopUntil([] { return client().queuedCount() == 0; }));
+    EXPECT_EQ(batchSizes(), (std::vector<size_t>{1, tk::SignalClient::kMaxBatch, count - 101}));
+    auto got = received();
+    ASSERT_EQ(got.size(), count);
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(got[i], "ScreenViewed:" + name(i));
+    EXPECT_EQ(json::parse(dir.read("signals.json")), json::array());
+}
+
+TEST_F(SignalClientOnTheMainLoopTest, BacksOffOnTheLoopsClockAndKeepsTheQueueInStorage) {
+    answer(503);
+    start(server.url("/v1/signals"));
+    screen("Menu Screen");
+    auto requests = [this] { return server.requests().size(); };
+    ASSERT_TRUE(loopUntil([&] { return requests() == 1 && client().waitUntilIdle(0); }));
+    // Each pause twice the last: 1 s, then 2 s.
+    for (double pause : {1.0, 2.0}) {
+        size_t before = requests();
+        tk::RunLoop::main().advance(pause - 0.1);
+        loopAWhile();
+        EXPECT_EQ(requests(), before) << pause;
+        tk::RunLoop::main().advance(0.2);
+        ASSERT_TRUE(loopUntil([&] { return requests() == before + 1; })) << pause;
+        ASSERT_TRUE(loopUntil([] { return client().waitUntilIdle(0); }));
+    }
+    EXPECT_EQ(client().queuedCount(), 1u);
+    EXPECT_GE(persisted, 1);
+    client().shutdown();
+    auto kept = json::parse(dir.read("signals.json"));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["parameters"]["screen"], "Menu Screen");
+
+    // The next start sends it.
+    failures_ = requests();
+    answer(200);
+    start(server.url("/v1/signals"));
+    ASSERT_TRUE(loopUntil([] { return client().queuedCount() == 0; }));
+    EXPECT_EQ(received(), (std::vector<std::string>{"ScreenViewed:Menu Screen"}));
 }
 
 }  // namespace
