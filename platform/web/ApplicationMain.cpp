@@ -31,6 +31,8 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName) {
     pieces.httpTransport = [](size_t maxResponseBytes) {
         return std::make_unique<BrowserTransport>(maxResponseBytes);
     };
+    pieces.signalDelivery = SignalClient::Delivery::MainLoop;
+    BrowserAutomation::applyQueryConfiguration();
     pieces.htmlDocument = [](std::string html, URL base, WebDocument::Callbacks callbacks) {
         return std::make_shared<TextDocument>(std::move(html), std::move(base),
                                               std::move(callbacks));

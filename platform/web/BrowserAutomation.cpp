@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/ui/Application.h"
 
@@ -19,6 +20,30 @@ EM_JS(double, querySeed, (), {
     var digits = seed !== null && seed.length > 0 &&
         seed.split("").every(function(c) { return c >= '0' && c <= '9'; });
     return digits ? Number(seed) : -1;
+});
+
+// The page's own address for ?analyticsEndpoint=PATH, in a string the
+// caller frees; null when there is none. An address on another origin is
+// refused: a link must not send the family's signals elsewhere.
+EM_JS(char*, queryAnalyticsEndpoint, (), {
+    var asked = new URLSearchParams(location.search).get('analyticsEndpoint');
+    if (asked === null)
+        return 0;
+    var url;
+    try {
+        url = new URL(asked, location.href);
+    } catch (error) {
+        return 0;
+    }
+    if (url.origin !== location.origin) {
+        console.warn('zimble: analyticsEndpoint ' + asked + ' is not on this site; ignored');
+        return 0;
+    }
+    var text = url.href;
+    var size = lengthBytesUTF8(text) + 1;
+    var out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
 });
 // clang-format on
 
@@ -59,6 +84,14 @@ std::optional<uint64_t> BrowserAutomation::seedInQuery() {
     if (seed < 0)
         return std::nullopt;
     return uint64_t(seed);
+}
+
+void BrowserAutomation::applyQueryConfiguration() {
+    char* endpoint = queryAnalyticsEndpoint();
+    if (!endpoint)
+        return;
+    Bundle::main().setConfigurationValue("analyticsEndpoint", endpoint);
+    std::free(endpoint);
 }
 
 }  // namespace tk::platform

@@ -264,6 +264,27 @@ describe('a parent on a phone', () => {
     assert.deepEqual(app.problems, []);
   });
 
+  test('the screens walked reach the signal service as JSON batches', async () => {
+    const screensSent = () => site.batches.flatMap(({ body }) =>
+      JSON.parse(body).signals.filter((s) => s.name === 'ScreenViewed').map((s) => s.parameters.screen));
+    const walked = ['Menu Screen', 'Settings Screen', 'Classic Game Screen'];
+    const deadline = Date.now() + 10000;
+    while (!walked.every((screen) => screensSent().includes(screen)) && Date.now() < deadline)
+      await app.page.waitForTimeout(100);
+    const sent = screensSent();
+    assert.deepEqual(walked.filter((screen) => !sent.includes(screen)), [], `every screen walked is sent (${sent})`);
+    assert.ok(sent.indexOf('Menu Screen') < sent.indexOf('Settings Screen'), 'in the order they were seen');
+    for (const { contentType, body } of site.batches) {
+      assert.equal(contentType, 'application/json');
+      const batch = JSON.parse(body);
+      assert.equal(batch.appID, '7C3E9A41-2B6D-4F80-9E15-A4D2C8B06F37');
+      assert.ok(batch.signals.length >= 1 && batch.signals.length <= 100, 'a batch of at most 100');
+    }
+    // What went out is no longer kept in the browser's storage.
+    await app.page.waitForFunction(() => FS.readFile('/data/signals.json', { encoding: 'utf8' }).trim() === '[]',
+      null, { timeout: 10000, polling: 100 });
+  });
+
   test('the back gesture goes back a screen at a time and never leaves from a game', async () => {
     const { page } = app;
     const url = page.url();

@@ -26,11 +26,26 @@ const types = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// A static server of the site folder, as any web server would serve it.
+// Where the pages opened here send their usage signals: the site's own
+// server, so a test reaches no other.
+export const signalsPath = '/signals';
+
+// A static server of the site folder, as any web server would serve it,
+// that also takes usage-signal batches (POST signalsPath) into `batches`.
 export async function serveSite() {
   const root = path.resolve(siteDir);
+  const batches = [];
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (name === signalsPath && request.method === 'POST') {
+      const parts = [];
+      request.on('data', (part) => parts.push(part));
+      request.on('end', () => {
+        batches.push({ contentType: request.headers['content-type'], body: Buffer.concat(parts).toString() });
+        response.writeHead(204).end();
+      });
+      return;
+    }
     const file = path.join(root, name === '/' ? 'index.html' : name);
     if (!file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
@@ -60,7 +75,7 @@ export async function serveSite() {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   // Closed, it drops the connections the browser keeps open too.
   const close = () => { server.close(); server.closeAllConnections(); };
-  return { url: `http://127.0.0.1:${server.address().port}/`, close };
+  return { url: `http://127.0.0.1:${server.address().port}/`, close, batches };
 }
 
 // Headless Chromium that keeps audio locked until a gesture, as phones do.
@@ -110,7 +125,8 @@ export async function openApp(browser, site, device = 'phone', query = 'seed=7',
   });
   await page.addInitScript(recordPage);
   // Full screen would resize the headless page under the test.
-  await page.goto(`${site.url}index.html?fullscreen=no&${query}`, { timeout: 30000 });
+  const signals = encodeURIComponent(signalsPath);
+  await page.goto(`${site.url}index.html?fullscreen=no&analyticsEndpoint=${signals}&${query}`, { timeout: 30000 });
   await waitForFirstFrame(page);
   return { context, page, problems };
 }
