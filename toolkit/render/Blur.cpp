@@ -22,24 +22,22 @@ void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
     std::vector<float> alpha(size_t(w) * h);
     for (size_t i = 0; i < alpha.size(); ++i)
         alpha[i] = bitmap.rgba[i * 4 + 3];
-    // One pass along rows, then one along columns, of `filter(line, out)`;
-    // what falls off the ends of a line is lost.
+    // `filter(line, out)` along every row, or down every column; what falls
+    // off the ends of a line is lost.
     std::vector<float> line, out;
-    auto separable = [&](auto filter) {
-        auto pass = [&](int count, int length, size_t stride, size_t step) {
-            line.resize(size_t(length)), out.resize(size_t(length));
-            for (int l = 0; l < count; ++l) {
-                float* p = alpha.data() + size_t(l) * step;
-                for (int i = 0; i < length; ++i)
-                    line[size_t(i)] = p[size_t(i) * stride];
-                filter(line, out);
-                for (int i = 0; i < length; ++i)
-                    p[size_t(i) * stride] = out[size_t(i)];
-            }
-        };
-        pass(h, w, 1, size_t(w));
-        pass(w, h, size_t(w), 1);
+    auto pass = [&](auto filter, int count, int length, size_t stride, size_t step) {
+        line.resize(size_t(length)), out.resize(size_t(length));
+        for (int l = 0; l < count; ++l) {
+            float* p = alpha.data() + size_t(l) * step;
+            for (int i = 0; i < length; ++i)
+                line[size_t(i)] = p[size_t(i) * stride];
+            filter(line, out);
+            for (int i = 0; i < length; ++i)
+                p[size_t(i) * stride] = out[size_t(i)];
+        }
     };
+    auto alongRows = [&](auto filter) { pass(filter, h, w, 1, size_t(w)); };
+    auto downColumns = [&](auto filter) { pass(filter, w, h, size_t(w), 1); };
     if (!(std::isfinite(sigma) && sigma > 0)) {
     } else if (sigma < kBoxesFrom) {
         // A narrow kernel, exactly: no dearer than the boxes.
@@ -50,7 +48,7 @@ void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
             sum += kernel[size_t(i + reach)] = float(std::exp(-0.5 * i * i / (sigma * sigma)));
         for (float& k : kernel)
             k /= sum;
-        separable([&](const std::vector<float>& in, std::vector<float>& result) {
+        auto gaussian = [&](const std::vector<float>& in, std::vector<float>& result) {
             const int length = int(in.size());
             for (int i = 0; i < length; ++i) {
                 int lo = std::max(-reach, -i), hi = std::min(reach, length - 1 - i);
@@ -59,7 +57,9 @@ void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
                     v += in[size_t(i + k)] * kernel[size_t(k + reach)];
                 result[size_t(i)] = v;
             }
-        });
+        };
+        alongRows(gaussian);
+        downColumns(gaussian);
     } else {
         // Three box blurs in a row come within a few levels of a Gaussian,
         // at a cost per pixel that does not grow with sigma: each box is a
@@ -77,7 +77,7 @@ void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
         int radii[kBoxes];
         for (int b = 0; b < kBoxes; ++b)
             radii[b] = ((b < wider ? lower : lower + 2) - 1) / 2;
-        separable([&](std::vector<float>& in, std::vector<float>& result) {
+        alongRows([&](std::vector<float>& in, std::vector<float>& result) {
             const int length = int(in.size());
             for (int b = 0; b < kBoxes; ++b) {
                 const int r = radii[b];
@@ -96,6 +96,33 @@ void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
                     in.swap(result);
             }
         });
+        // Down the columns the same running sums, one row of them at a time:
+        // each column's sum takes the same steps as it would alone, but the
+        // row moves together, in vector code and through memory in order.
+        std::vector<double> sums(static_cast<size_t>(w));
+        std::vector<float> next(alpha.size());
+        auto add = [&](int row, double sign) {
+            const float* in = alpha.data() + size_t(row) * size_t(w);
+            for (int x = 0; x < w; ++x)
+                sums[size_t(x)] += sign * double(in[x]);
+        };
+        for (int b = 0; b < kBoxes; ++b) {
+            const int r = radii[b];
+            const float scale = 1.0f / float(2 * r + 1);
+            std::fill(sums.begin(), sums.end(), 0.0);
+            for (int y = 0; y < std::min(r, h); ++y)
+                add(y, 1);
+            for (int y = 0; y < h; ++y) {
+                if (y + r < h)
+                    add(y + r, 1);
+                if (y - r - 1 >= 0)
+                    add(y - r - 1, -1);
+                float* row = next.data() + size_t(y) * size_t(w);
+                for (int x = 0; x < w; ++x)
+                    row[x] = float(sums[size_t(x)]) * scale;
+            }
+            alpha.swap(next);
+        }
     }
     for (size_t i = 0; i < alpha.size(); ++i) {
         uint8_t* p = &bitmap.rgba[i * 4];
