@@ -6,8 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { PNG } from './png.mjs';
 import {
-  centre, clearEvents, findNodes, launchBrowser, openApp, serveSite, siteDir, storeSettings, swipe, tree, twoFingerSwipe,
-  waitForEvent, waitForFirstFrame,
+  centre, clearEvents, findNodes, launchBrowser, openApp, pageAddress, serveSite, signalsDownPath, siteDir, storeSettings,
+  swipe, tree, twoFingerSwipe, waitForEvent, waitForFirstFrame,
 } from './harness.mjs';
 
 let site;
@@ -91,6 +91,12 @@ function showsText(png, node, scale) {
 // The window's top screen: the last presented, else the root's.
 async function topScreen(page) {
   return (await tree(page)).children.at(-1);
+}
+
+// The screens' names the usage-signal batches carry.
+function screensIn(batches) {
+  return batches.flatMap(({ body }) =>
+    JSON.parse(body).signals.filter((s) => s.name === 'ScreenViewed').map((s) => s.parameters.screen));
 }
 
 // Every label of the top screen has a width and shows its text in the
@@ -265,8 +271,7 @@ describe('a parent on a phone', () => {
   });
 
   test('the screens walked reach the signal service as JSON batches', async () => {
-    const screensSent = () => site.batches.flatMap(({ body }) =>
-      JSON.parse(body).signals.filter((s) => s.name === 'ScreenViewed').map((s) => s.parameters.screen));
+    const screensSent = () => screensIn(site.batches);
     const walked = ['Menu Screen', 'Settings Screen', 'Classic Game Screen'];
     const deadline = Date.now() + 10000;
     while (!walked.every((screen) => screensSent().includes(screen)) && Date.now() < deadline)
@@ -489,6 +494,33 @@ test("a German browser's parental gate reads \"Für Eltern\" in its pixels", asy
     await page.waitForTimeout(800);
     const labels = await assertTextShows(page, 'the German gate');
     assert.ok(labels.some((l) => l.text === 'Für Eltern'), `the gate's header is German (${labels.map((l) => l.text)})`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('signals the service cannot take are kept in the browser and sent on the next visit', async () => {
+  const down = `seed=7&analyticsEndpoint=${encodeURIComponent(signalsDownPath)}`;
+  const { context, page, problems } = await openApp(browser, site, 'phone', down);
+  try {
+    const [menu] = findNodes(await tree(page), 'Button');
+    const m = centre(menu);
+    await page.touchscreen.tap(m.x, m.y);
+    await page.waitForTimeout(800);
+    const gate = labelsShown(await topScreen(page), page.viewportSize());
+    await twoFingerSwipe(page, gate.map((l) => l.text.match(/^Swipe (\w+)/)).find(Boolean)[1]);
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.includes('MenuViewController'));
+    // Refused, kept in the data folder, and that copied to IndexedDB.
+    await page.waitForFunction(() => !Module.zimbleSyncing &&
+      FS.readFile('/data/signals.json', { encoding: 'utf8' }).includes('Menu Screen'), null, { timeout: 10000, polling: 50 });
+    assert.ok(site.refused >= 1, 'the service was asked');
+    const before = site.batches.length;
+    await page.goto(pageAddress(site, 'seed=7'), { timeout: 30000 });
+    await waitForFirstFrame(page);
+    await page.waitForFunction(() => FS.readFile('/data/signals.json', { encoding: 'utf8' }).trim() === '[]',
+      null, { timeout: 10000, polling: 100 });
+    assert.ok(screensIn(site.batches.slice(before)).includes('Menu Screen'), 'the kept signal arrives');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

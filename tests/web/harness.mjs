@@ -27,16 +27,25 @@ const types = {
 };
 
 // Where the pages opened here send their usage signals: the site's own
-// server, so a test reaches no other.
+// server, so a test reaches no other. The second address stands for a
+// service that is down.
 export const signalsPath = '/signals';
+export const signalsDownPath = '/signals-down';
 
 // A static server of the site folder, as any web server would serve it,
-// that also takes usage-signal batches (POST signalsPath) into `batches`.
+// that also takes usage-signal batches (POST signalsPath) into `batches`
+// and counts those it refuses (POST signalsDownPath) in `refused`.
 export async function serveSite() {
   const root = path.resolve(siteDir);
   const batches = [];
+  const site = { batches, refused: 0 };
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (name === signalsDownPath && request.method === 'POST') {
+      site.refused++;
+      response.writeHead(503).end();
+      return;
+    }
     if (name === signalsPath && request.method === 'POST') {
       const parts = [];
       request.on('data', (part) => parts.push(part));
@@ -75,7 +84,7 @@ export async function serveSite() {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   // Closed, it drops the connections the browser keeps open too.
   const close = () => { server.close(); server.closeAllConnections(); };
-  return { url: `http://127.0.0.1:${server.address().port}/`, close, batches };
+  return Object.assign(site, { url: `http://127.0.0.1:${server.address().port}/`, close });
 }
 
 // Headless Chromium that keeps audio locked until a gesture, as phones do.
@@ -125,10 +134,16 @@ export async function openApp(browser, site, device = 'phone', query = 'seed=7',
   });
   await page.addInitScript(recordPage);
   // Full screen would resize the headless page under the test.
-  const signals = encodeURIComponent(signalsPath);
-  await page.goto(`${site.url}index.html?fullscreen=no&analyticsEndpoint=${signals}&${query}`, { timeout: 30000 });
+  await page.goto(pageAddress(site, query), { timeout: 30000 });
   await waitForFirstFrame(page);
   return { context, page, problems };
+}
+
+// The page with the query; its signals go to signalsPath unless the query
+// names an endpoint.
+export function pageAddress(site, query) {
+  const endpoint = /analyticsEndpoint=/.test(query) ? '' : `analyticsEndpoint=${encodeURIComponent(signalsPath)}&`;
+  return `${site.url}index.html?fullscreen=no&${endpoint}${query}`;
 }
 
 export async function waitForFirstFrame(page) {
