@@ -34,9 +34,9 @@ struct SignalClientConfiguration {
 // first), posts it in JSON batches and, while the service cannot be
 // reached, tries again after a growing pause. Where the platform has no
 // threads (Platform::signalDelivery), the main loop does the same work
-// between frames, on the transport's asynchronous answers. A signal carries its name,
-// its parameters, the app's version and its time: nothing that identifies
-// the person or the device.
+// between frames, on the transport's asynchronous answers. A signal
+// carries its name, its parameters, the app's version and its time:
+// nothing that identifies the person or the device.
 class SignalClient {
   public:
     using Parameters = std::map<std::string, std::string>;
@@ -65,7 +65,7 @@ class SignalClient {
     void send(const std::string& name, const Parameters& parameters = {});
     // Sends what is queued (for a bounded real time when the service is
     // up), keeps the rest in the file and stops the worker. Runs when the
-    // app ends.
+    // app ends. From the main loop it cannot wait: all stays in the file.
     void shutdown();
 
     // For tests, each bounded by `seconds` of real time: until the worker
