@@ -96,8 +96,14 @@ TextLayoutOptions Label::layoutOptions(double width) const {
 double Label::currentFontScale() const {
     if (!adjustsFontSize_ || minimumScaleFactor_ <= 0 || minimumScaleFactor_ >= 1)
         return 1;
-    return fittingFontScale(resolvedText(), layoutOptions(bounds().width()), bounds().width(),
-                            minimumScaleFactor_);
+    AttributedText text = resolvedText();
+    TextLayoutOptions options = layoutOptions(bounds().width());
+    if (!fitted_ || fitted_->text != text || fitted_->options != options ||
+        fitted_->minimumScaleFactor != minimumScaleFactor_) {
+        const double scale = fittingFontScale(text, options, bounds().width(), minimumScaleFactor_);
+        fitted_ = FittedScale{std::move(text), options, minimumScaleFactor_, scale};
+    }
+    return fitted_->scale;
 }
 
 TextLayout Label::currentLayout() const {

@@ -85,6 +85,15 @@ class Label : public View, public IntrinsicContentSizing {
     double minimumScaleFactor_ = 0;
     bool enabled_ = true;
     Size drawnSize_{-1, -1};
+    // The last fitting scale and what it was found for: finding it lays the
+    // text out a dozen times, and drawing asks for it more than once.
+    struct FittedScale {
+        AttributedText text;
+        TextLayoutOptions options;
+        double minimumScaleFactor;
+        double scale;
+    };
+    mutable std::optional<FittedScale> fitted_;
 };
 
 }  // namespace tk

@@ -26,6 +26,8 @@ struct TextLayoutOptions {
     double width = 0;
     // Every font's size is multiplied by this (shrinking to fit).
     double fontScale = 1;
+
+    friend bool operator==(const TextLayoutOptions&, const TextLayoutOptions&) = default;
 };
 
 // Text broken into lines and measured, ready to draw. Rendered line pieces

@@ -138,6 +138,25 @@ TEST_F(ControlsTest, ShrinkingToFitFindsTheLargestScaleThatFits) {
     EXPECT_DOUBLE_EQ(tk::fittingFontScale(text, options(0, 1), natural + 1, 0.5), 1);
 }
 
+// A shrinking label keeps the scale it found, but finds it again when its
+// text, font or width changes.
+TEST_F(ControlsTest, AShrinkingLabelFollowsItsTextFontAndWidth) {
+    auto label = place(std::make_shared<Label>(Rect(0, 0, 100, 40)));
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.2);
+    label->setText("Other Quibbo's Games");
+    const double narrow = label->currentFontScale();
+    EXPECT_LT(narrow, 1);
+    label->setText("Go");
+    EXPECT_EQ(label->currentFontScale(), 1);
+    label->setText("Other Quibbo's Games");
+    EXPECT_EQ(label->currentFontScale(), narrow);
+    label->setFont(label->font().withSize(label->font().pointSize() * 2));
+    EXPECT_LT(label->currentFontScale(), narrow);
+    label->setFrame(Rect(0, 0, 1000, 40));
+    EXPECT_EQ(label->currentFontScale(), 1);
+}
+
 // The parental gate's instruction: black text with the direction word and
 // the "2" in the header's colour, two lines spaced and centred.
 TEST_F(ControlsTest, ColourRangesAndParagraphStyleReachTheDrawnPieces) {
