@@ -11,8 +11,12 @@ namespace tk::platform {
 namespace {
 
 // Copying over a slice's samples costs about a millisecond per second of
-// audio; a frame copies slices until this much of it is spent.
-constexpr double kBudgetMs = 2;
+// audio. A frame copies slices for a share of the time since the one
+// before, and for no less than 2 ms: a fixed time a frame would take a
+// number of frames, and a loaded machine drawing ten frames a second kept
+// a song from the speakers for ten seconds and more.
+constexpr double kBudgetShare = 0.25;
+constexpr double kLeastBudgetMs = 2;
 constexpr int kSliceFrames = 16384;
 
 // clang-format off
@@ -78,7 +82,7 @@ std::unique_ptr<BrowserSongDecoder> BrowserSongDecoder::start(
 }
 
 BrowserSongDecoder::BrowserSongDecoder(int job, std::function<void(Mix_Chunk*)> done)
-    : job_(job), done_(std::move(done)) {
+    : job_(job), done_(std::move(done)), lastStep_(emscripten_get_now()) {
     timer_ =
         RunLoop::main().scheduleTimer(RunLoop::kFrameInterval, true, [this](Timer&) { step(); });
 }
@@ -91,6 +95,9 @@ BrowserSongDecoder::~BrowserSongDecoder() {
 }
 
 void BrowserSongDecoder::step() {
+    double start = emscripten_get_now();
+    double budget = std::max(kLeastBudgetMs, kBudgetShare * (start - lastStep_));
+    lastStep_ = start;
     if (!samples_) {
         int frames = browserDecodeFrames(job_);
         if (frames < 0)
@@ -102,12 +109,11 @@ void BrowserSongDecoder::step() {
             return;
         }
     }
-    double start = emscripten_get_now();
     do {
         int count = std::min(kSliceFrames, frames_ - copied_);
         browserDecodeCopy(job_, samples_ + size_t(copied_) * 2, copied_, count);
         copied_ += count;
-    } while (copied_ < frames_ && emscripten_get_now() - start < kBudgetMs);
+    } while (copied_ < frames_ && emscripten_get_now() - start < budget);
     if (copied_ < frames_)
         return;
     Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(samples_), Uint32(frames_) * 4);

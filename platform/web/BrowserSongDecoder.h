@@ -17,8 +17,8 @@ namespace tk::platform {
 
 // A song decoded by the browser, whose decoder runs away from the page's
 // one thread, for an output of `rate` Hz stereo. Its samples then come over
-// into a chunk a slice at a time, a few milliseconds of each frame, so no
-// frame of the page is held for the whole song.
+// into a chunk a slice at a time, a share of each frame, so no frame of
+// the page is held for the whole song.
 class BrowserSongDecoder : public mixer::SongDecoder {
   public:
     // `done` gets the chunk on a later pass of the main run loop, or null
@@ -42,6 +42,7 @@ class BrowserSongDecoder : public mixer::SongDecoder {
     int16_t* samples_ = nullptr;
     int frames_ = 0;
     int copied_ = 0;
+    double lastStep_;  // when the last frame's step ran (ms)
 };
 
 }  // namespace tk::platform
