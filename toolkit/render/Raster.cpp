@@ -341,6 +341,10 @@ inline __m128i over2(__m128i s, __m128i d, __m128i o) {
     __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
     return _mm_add_epi16(s, div255x8(_mm_mullo_epi16(d, keep)));
 }
+
+inline bool isClear(__m128i pixels) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(pixels, _mm_setzero_si128())) == 0xffff;
+}
 #endif
 
 // `n` premultiplied pixels faded by `o` (of 255) over `d`.
@@ -348,8 +352,19 @@ void over(uint8_t* d, const uint8_t* s, size_t n, unsigned o) {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), fade = _mm_set1_epi16(short(o));
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
     for (; i + 4 <= n; i += 4, s += 16, d += 16) {
         __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        // Clear pixels leave the target as it is and opaque ones unfaded
+        // replace it (the blend's rounding gives back exactly these), so a
+        // picture's empty corners and solid middle cost no arithmetic.
+        if (isClear(sv))
+            continue;
+        if (o == 255 &&
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(sv, opaque), opaque)) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), sv);
+            continue;
+        }
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
         __m128i lo = over2(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), fade);
         __m128i hi = over2(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), fade);
@@ -385,6 +400,8 @@ void movedOver(uint8_t* d, const uint8_t* row, const uint8_t* above, size_t n, c
     };
     for (; i + 4 <= n; i += 4, row += 16, above += 16, d += 16) {
         const __m128i p = load(row), l = load(row - 4), u = load(above), ul = load(above - 4);
+        if (isClear(_mm_or_si128(_mm_or_si128(p, l), _mm_or_si128(u, ul))))
+            continue;
         const __m128i dv = load(d);
         __m128i lo = mix(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(l, zero),
                          _mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(ul, zero));
