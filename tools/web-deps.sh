@@ -2,8 +2,9 @@
 # Builds the libraries the browser build links, for WebAssembly, from
 # Debian's source packages: SDL2, FreeType, HarfBuzz, SDL2_ttf, SDL2_image
 # (PNG and JPEG through its built-in decoder, SVG built in), SDL2_mixer
-# (WAV, Ogg Vorbis and MP3 through its built-in decoders), nlohmann-json, and
-# litehtml with gumbo when the archive serves their sources.
+# (WAV, Ogg Vorbis and MP3 through its built-in decoders) and nlohmann-json.
+# Pages are laid out by the browser's own platform piece, so no HTML engine
+# is built here.
 #
 #   tools/web-deps.sh            prints the install prefix on its last line
 #
@@ -131,11 +132,6 @@ nlohmann_json() {
   cmake_lib nlohmann_json nlohmann-json3 -DJSON_BuildTests=OFF -DJSON_Install=ON
 }
 
-litehtml() {
-  cmake_lib gumbo gumbo-parser && cmake_lib litehtml litehtml -DLITEHTML_UTF8=ON \
-    -DBUILD_TESTING=OFF
-}
-
 ensure_deb_src
 
 # SDL2's configure is the long pole (a few minutes of compiler checks), so
@@ -154,8 +150,5 @@ sdl2_image & pids+=($!)
 sdl2_mixer & pids+=($!)
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 [ "$failed" = 0 ] || { log "failed"; exit 1; }
-
-# The browser build has a page view of its own, so litehtml is optional.
-litehtml || log "litehtml not built; the browser build shows pages as text"
 
 echo "$prefix"
