@@ -1,5 +1,8 @@
 #include "Shared/QGParentGate.h"
 
+#include <optional>
+#include <utility>
+
 #include "app/Constants.h"
 #include "audio/QGSoundEngine.h"
 #include "toolkit/controls/AttributedText.h"
