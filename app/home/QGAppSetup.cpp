@@ -1,6 +1,7 @@
 #include "app/home/QGAppSetup.h"
 
 #include "app/DotSetting.h"
+#include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/UserDefaults.h"
 
 namespace {
@@ -11,11 +12,7 @@ constexpr const char* kProductName = "Zimble";
 }  // namespace
 
 std::string QGAppSetup::firstRunMarkerKey() {
-    std::string key = kMarkerFormat;
-    auto at = key.find("%@");
-    if (at != std::string::npos)
-        key.replace(at, 2, kProductName);
-    return key;
+    return tk::withObject(kMarkerFormat, kProductName);
 }
 
 void QGAppSetup::setupApp() {
