@@ -173,18 +173,10 @@ std::vector<std::string> Options::preferredLanguages() const {
 }
 
 bool Options::checkLanguage(std::string& error) const {
-    if (language.empty())
-        return true;
-    const std::string wanted = language.substr(0, language.find_first_of("_-."));
-    const auto available = Bundle::main().availableLanguages();
-    for (const auto& code : available) {
-        if (code.substr(0, code.find('_')) == wanted)
-            return true;
-    }
-    if (wanted == "en" || wanted == "C")
+    if (language.empty() || Bundle::main().languageFor({language}))
         return true;
     error = "no translations for " + language + " (there are: en";
-    for (const auto& code : available)
+    for (const auto& code : Bundle::main().availableLanguages())
         error += " " + code;
     error += ")";
     return false;

@@ -315,7 +315,7 @@ std::vector<std::string> Bundle::availableLanguages() const {
     return languages;
 }
 
-const std::string& Bundle::setPreferredLanguages(const std::vector<std::string>& languages) {
+std::optional<std::string> Bundle::languageFor(const std::vector<std::string>& languages) const {
     const auto available = availableLanguages();
     auto have = [&](const std::string& code) {
         return std::binary_search(available.begin(), available.end(), code);
@@ -334,17 +334,17 @@ const std::string& Bundle::setPreferredLanguages(const std::vector<std::string>&
                            [](unsigned char c) { return std::toupper(c); });
         std::string base = code.substr(0, underscore);
         if (base == "en")
-            break;
-        if (have(code)) {
-            setLanguage(code);
-            return language_;
-        }
-        if (have(base)) {
-            setLanguage(base);
-            return language_;
-        }
+            return base;
+        if (have(code))
+            return code;
+        if (have(base))
+            return base;
     }
-    setLanguage("en");
+    return std::nullopt;
+}
+
+const std::string& Bundle::setPreferredLanguages(const std::vector<std::string>& languages) {
+    setLanguage(languageFor(languages).value_or("en"));
     return language_;
 }
 

@@ -68,6 +68,9 @@ class Bundle {
     // trying a regional code's language after it (pt_BR, then pt); English
     // when none is there. Returns the chosen code.
     const std::string& setPreferredLanguages(const std::vector<std::string>& languages);
+    // The language that choice would make, without making it; none when no
+    // language of the list is English or one the resources have.
+    std::optional<std::string> languageFor(const std::vector<std::string>& languages) const;
     // The languages the resources translate to, sorted; English not among them.
     std::vector<std::string> availableLanguages() const;
 
