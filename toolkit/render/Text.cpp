@@ -98,6 +98,8 @@ struct TextRasterizer::Impl {
     using FaceKey = std::tuple<std::string, int, bool, int>;
     std::map<FaceKey, TTF_Font*> faces;
     std::set<std::string> reported;
+    // Fonts already said to lack a letter; each is said once.
+    std::set<std::string> lackingLetters;
 
     using LineKey = std::tuple<std::string, int, bool, int, std::string>;
     std::list<std::pair<LineKey, BitmapRef>> lines;  // most recent first
@@ -228,9 +230,9 @@ Size TextRasterizer::measure(const FontFace& font, const std::string& utf8) {
     auto* f = im.face(face->file(), pixelSize(face->pointSize() * kMetricsScale),
                       face->synthesizeBold(), 0);
     // Once a font: a text in a language it lacks letters for shows gaps.
-    if (f && !im.reported.count("letters:" + face->file())) {
+    if (f && !im.lackingLetters.count(face->file())) {
         if (auto missing = firstMissingLetter(f, utf8)) {
-            im.reported.insert("letters:" + face->file());
+            im.lackingLetters.insert(face->file());
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", unsigned(*missing));
             log("The font " + face->file() + " has no letter " + code + " (in \"" + utf8 +
