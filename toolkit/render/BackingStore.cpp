@@ -16,6 +16,16 @@ constexpr size_t kFewestTriangles = 16;
 
 }  // namespace
 
+size_t BackingStores::alikeEnd(std::span<const RetainedRun> runs, size_t first) {
+    const RetainedRun& run = runs[first];
+    size_t end = first + 1;
+    while (end < runs.size() && runs[end].fade == run.fade && run.motion.moveOnly &&
+           runs[end].motion.moveOnly && runs[end].motion.tx == run.motion.tx &&
+           runs[end].motion.ty == run.motion.ty)
+        ++end;
+    return end;
+}
+
 BackingStores::Placed BackingStores::storeFor(std::span<const RetainedRun> runs) {
     if (runs.empty())
         return {};
@@ -74,6 +84,7 @@ BackingStores::Placed BackingStores::storeFor(std::span<const RetainedRun> runs)
     const double fx = std::floor(tx), fy = std::floor(ty);
     Placed placed{&store.picture, int(fx), int(fy), int(std::lround((tx - fx) * 256)),
                   int(std::lround((ty - fy) * 256))};
+    placed.uploaded = &store.uploaded;
     if (placed.fx == 256)
         placed.fx = 0, ++placed.dx;
     if (placed.fy == 256)

@@ -12,7 +12,7 @@
 
 namespace tk::render {
 
-// Pictures of kept triangles for drawing on the CPU, as a compositor keeps
+// Pictures of kept triangles, as a compositor keeps
 // a backing store per layer: runs of kept triangles that are only moved,
 // together (a drifting dot, its shadow and ring, a label), are rasterised
 // once, over transparency, into one picture, and each frame that picture
@@ -22,7 +22,8 @@ namespace tk::render {
 // (by up to a quarter of full coverage, on edge pixels only). Faded runs
 // are drawn as triangles: each of their triangles fades on its own, so
 // overlapping ones show through each other, which a faded picture would
-// not.
+// not. The CPU composites the pictures itself; a GPU back end uploads each
+// once into a texture kept with it and draws that.
 //
 // A store lives while its triangles do (they are made anew when the
 // layer's content, size or scale step changes, and freed with the layer)
@@ -33,6 +34,10 @@ class BackingStores {
     static constexpr size_t kDefaultBudget = 128u << 20;
     explicit BackingStores(size_t budgetBytes = kDefaultBudget) : budget_(budgetBytes) {}
 
+    // Where the runs from `first` on that share one picture end: those
+    // moving alike and faded alike (a layer's shadow, fill and ring).
+    static size_t alikeEnd(std::span<const RetainedRun> runs, size_t first);
+
     // The picture of `runs`, which move alike, and where to composite it;
     // null when they are turned, scaled or faded, or their picture is not
     // worth keeping.
@@ -40,6 +45,9 @@ class BackingStores {
         const Raster* picture = nullptr;
         int dx = 0, dy = 0;  // whole pixels
         int fx = 0, fy = 0;  // and 256ths
+        // What a GPU back end made of the picture (its texture), kept and
+        // freed with it.
+        std::shared_ptr<void>* uploaded = nullptr;
     };
     Placed storeFor(std::span<const RetainedRun> runs);
     // Drops the stores whose triangles are gone, then the least recently
@@ -57,6 +65,7 @@ class BackingStores {
     struct Store {
         std::vector<std::weak_ptr<const KeptTriangles>> triangles;
         Raster picture;
+        std::shared_ptr<void> uploaded;
         uint64_t lastUsed = 0;
         bool gone() const;
     };

@@ -17,10 +17,6 @@ namespace tk::render {
 
 namespace {
 
-bool sameMotion(const RetainedMotion& a, const RetainedMotion& b) {
-    return a.moveOnly && b.moveOnly && a.tx == b.tx && a.ty == b.ty;
-}
-
 Uint8 channel(float v) {
     return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
@@ -240,11 +236,7 @@ void Renderer::drawOnCPU(const DrawList& list) {
         if (batch.kind == BatchKind::Retained) {
             const auto& runs = batch.runs;
             for (size_t r = 0; r < runs.size();) {
-                // Runs moving alike (a layer's shadow, fill and ring) share a picture.
-                size_t end = r + 1;
-                while (end < runs.size() && runs[end].fade == runs[r].fade &&
-                       sameMotion(runs[end].motion, runs[r].motion))
-                    ++end;
+                const size_t end = BackingStores::alikeEnd(runs, r);
                 const std::span<const RetainedRun> alike(runs.data() + r, end - r);
                 r = end;
                 // Runs wholly outside the part drawn are not written out.
