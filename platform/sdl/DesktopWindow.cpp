@@ -260,6 +260,14 @@ void DesktopWindow::handle(const SDL_Event& e) {
             else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
                 Application::shared().willEnterForeground();
             break;
+        case SDL_RENDER_DEVICE_RESET:
+            // The GPU's textures are lost: made again as they are drawn.
+            if (sdlRenderer_)
+                renderer_->rendererReset();
+            [[fallthrough]];
+        case SDL_RENDER_TARGETS_RESET:
+            Layer::noteChange();
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             key(e.key);

@@ -21,6 +21,27 @@ Uint8 channel(float v) {
     return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
+// Groups and layer pictures hold premultiplied colour.
+SDL_BlendMode premultipliedBlend() {
+    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                      SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                                      SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+}
+
+// A layer picture's texture, destroyed with the picture.
+struct PictureTexture {
+    SDL_Texture* texture = nullptr;  // null when it could not be made
+    uint64_t generation = 0;
+    PictureTexture(SDL_Texture* texture, uint64_t generation)
+        : texture(texture), generation(generation) {}
+    ~PictureTexture() {
+        if (texture)
+            SDL_DestroyTexture(texture);
+    }
+    PictureTexture(const PictureTexture&) = delete;
+    PictureTexture& operator=(const PictureTexture&) = delete;
+};
+
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {
@@ -296,17 +317,56 @@ SDL_Texture* Renderer::groupTarget(size_t depth, int width, int height) {
         h};
     if (!target.texture)
         return nullptr;
-    // The group holds premultiplied colour: composite it as such.
-    SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-    if (SDL_SetTextureBlendMode(target.texture, premultiplied) != 0) {
+    if (SDL_SetTextureBlendMode(target.texture, premultipliedBlend()) != 0) {
         SDL_DestroyTexture(target.texture);
         target = {};
         return nullptr;
     }
     SDL_SetTextureScaleMode(target.texture, SDL_ScaleModeNearest);
     return target.texture;
+}
+
+SDL_Texture* Renderer::pictureTexture(const BackingStores::Placed& placed) {
+    auto* made = static_cast<PictureTexture*>(placed.uploaded->get());
+    if (made && made->generation == textureGeneration_)
+        return made->texture;
+    const Raster& picture = *placed.picture;
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                          picture.width(), picture.height());
+    if (texture && SDL_SetTextureBlendMode(texture, premultipliedBlend()) != 0) {
+        // A renderer without custom blending (SDL's own on the CPU) draws
+        // the triangles, as it did before pictures.
+        log("Renderer: no premultiplied blending; layers are drawn as triangles");
+        pictureTexturesUnsupported_ = true;
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    if (texture) {
+        SDL_UpdateTexture(texture, nullptr, picture.rgba().data(), picture.width() * 4);
+        // A move by a fraction of a pixel samples between pixels, as the
+        // CPU's composite does.
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        ++picturesUploaded_;
+    } else {
+        log(std::string("Renderer: cannot make a layer's texture: ") + SDL_GetError());
+    }
+    // A failed one is remembered too, so it is not retried every frame.
+    *placed.uploaded = std::make_shared<PictureTexture>(texture, textureGeneration_);
+    return texture;
+}
+
+void Renderer::rendererReset() {
+    for (auto& [id, cached] : textures_)
+        if (cached.texture)
+            SDL_DestroyTexture(cached.texture);
+    textures_.clear();
+    for (auto& target : groupTargets_)
+        if (target.texture)
+            SDL_DestroyTexture(target.texture);
+    groupTargets_.clear();
+    // Pictures' textures go when next drawn, or with their pictures.
+    ++textureGeneration_;
 }
 
 void Renderer::drawOnSDL(const DrawList& list) {
@@ -391,27 +451,48 @@ void Renderer::drawOnSDL(const DrawList& list) {
                 SDL_FPoint{p.u, p.v}};
         };
         if (batch.kind == BatchKind::Retained) {
-            // Written out run by run, each while it is in the cache.
-            size_t vertexCount = 0, indexCount = 0;
-            for (const RetainedRun& run : batch.runs) {
-                vertexCount += run.triangles->vertices.size();
-                indexCount += run.triangles->indices.size();
+            // Runs without a picture are written out run by run, each while
+            // it is in the cache, and drawn together up to the next picture.
+            vertices.clear();
+            indices.clear();
+            auto drawTriangles = [&] {
+                if (!indices.empty())
+                    SDL_RenderGeometry(renderer_, nullptr, vertices.data(), int(vertices.size()),
+                                       indices.data(), int(indices.size()));
+                vertices.clear();
+                indices.clear();
+            };
+            const auto& runs = batch.runs;
+            for (size_t r = 0; r < runs.size();) {
+                const size_t end = BackingStores::alikeEnd(runs, r);
+                const std::span<const RetainedRun> alike(runs.data() + r, end - r);
+                r = end;
+                const auto placed =
+                    pictureTexturesUnsupported_ ? BackingStores::Placed{} : stores_.storeFor(alike);
+                if (SDL_Texture* texture = placed.picture ? pictureTexture(placed) : nullptr) {
+                    drawTriangles();
+                    const Raster& picture = *placed.picture;
+                    const SDL_FRect to{float(picture.x() + placed.dx) + float(placed.fx) / 256 - ox,
+                                       float(picture.y() + placed.dy) + float(placed.fy) / 256 - oy,
+                                       float(picture.width()), float(picture.height())};
+                    const Uint8 mod = channel(level.fade);
+                    SDL_SetTextureColorMod(texture, mod, mod, mod);
+                    SDL_SetTextureAlphaMod(texture, mod);
+                    SDL_RenderCopyF(renderer_, texture, nullptr, &to);
+                    continue;
+                }
+                for (const RetainedRun& run : alike) {
+                    const size_t first = vertices.size(), firstIndex = indices.size();
+                    run.emit(staged_);
+                    vertices.resize(first + staged_.size());
+                    std::transform(staged_.begin(), staged_.end(), vertices.begin() + first, toSDL);
+                    const auto& kept = run.triangles->indices;
+                    indices.resize(firstIndex + kept.size());
+                    for (size_t k = 0; k < kept.size(); ++k)
+                        indices[firstIndex + k] = kept[k] + int(first);
+                }
             }
-            vertices.resize(vertexCount);
-            indices.resize(indexCount);
-            SDL_Vertex* vertex = vertices.data();
-            int* index = indices.data();
-            for (const RetainedRun& run : batch.runs) {
-                const int first = int(vertex - vertices.data());
-                run.emit(staged_);
-                for (const Vertex& p : staged_)
-                    *vertex++ = toSDL(p);
-                for (int kept : run.triangles->indices)
-                    *index++ = kept + first;
-            }
-            if (!indices.empty())
-                SDL_RenderGeometry(renderer_, nullptr, vertices.data(), int(vertices.size()),
-                                   indices.data(), int(indices.size()));
+            drawTriangles();
             continue;
         }
         if (batch.indices.empty())
@@ -432,6 +513,7 @@ void Renderer::drawOnSDL(const DrawList& list) {
     }
     while (stack.size() > 1)
         finish();
+    stores_.endFrame();
 }
 
 void Renderer::present() {

@@ -53,10 +53,18 @@ class Renderer {
     // Writes the current output as a PNG file; false (and logged) on failure.
     bool writePNG(const std::string& path) const;
 
+    // After the SDL renderer has lost its textures (its device was reset):
+    // each is made again, when next drawn, from what it was made of.
+    void rendererReset();
+
     size_t cachedTextureCount() const { return textures_.size(); }
-    // On the CPU, kept triangles that are only moved are drawn from
-    // pictures of their own: these.
+    // Kept triangles that are only moved are drawn from pictures of their
+    // own: these. Through SDL each is uploaded once into a texture kept
+    // with it.
     const BackingStores& layerPictures() const { return stores_; }
+    // Layer pictures put into textures since the start, for benchmarks and
+    // tests.
+    uint64_t picturesUploaded() const { return picturesUploaded_; }
 
   private:
     struct CachedTexture {
@@ -72,15 +80,22 @@ class Renderer {
     void drawOnCPU(const DrawList& list);
     void drawOnSDL(const DrawList& list);
     SDL_Texture* groupTarget(size_t depth, int width, int height);
+    // The texture of a layer picture; null where there can be none (it is
+    // then drawn as triangles).
+    SDL_Texture* pictureTexture(const BackingStores::Placed& placed);
 
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Raster> raster_;   // the CPU target, when there is no SDL renderer
     std::deque<Raster> groupRasters_;  // one per depth; growing keeps them in place
     std::vector<GroupTarget> groupTargets_;
     bool groupsUnsupported_ = false;
+    bool pictureTexturesUnsupported_ = false;
+    // Counts renderer resets: a picture's texture from before one is stale.
+    uint64_t textureGeneration_ = 0;
+    uint64_t picturesUploaded_ = 0;
     std::vector<Vertex> staged_;  // one run of kept triangles as drawn
     std::map<uint64_t, CachedTexture> textures_;
-    BackingStores stores_;  // used on the CPU
+    BackingStores stores_;
 };
 
 }  // namespace tk::render

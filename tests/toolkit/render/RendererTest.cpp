@@ -154,6 +154,84 @@ TEST(Renderer, GroupsFadeAsOneOnTheCpuAndTheGpu) {
     check(*pixels);
 }
 
+// Through GL, a layer drawn again where it only moved is a textured quad of
+// its picture, made once: it shows what its triangles showed, within a
+// rounding at whole pixels; a fraction of a pixel samples the picture
+// linearly, softening edge pixels only, as the CPU's composite does. Its
+// texture goes with the layer's triangles and is made again after the
+// renderer's textures were lost.
+TEST(Renderer, MovedLayersDrawThroughGLAsTexturesOfTheirPictures) {
+    GpuTarget gpu(120, 120);
+    if (!gpu.renderer)
+        GTEST_SKIP() << "no GL renderer here";
+    auto kept = std::make_unique<RetainedGeometry>();
+    const RetainedGeometry::Key key{1};
+    // A shadowed dot with a ring, inside a faded group or not, over grey.
+    auto frame = [&](RetainedGeometry& geometry, double x, double y, bool grouped) {
+        DrawList list;
+        list.fillRect({0, 0, 120, 120}, Color{0.35, 0.47, 0.59});
+        if (grouped)
+            list.beginGroup(0.6);
+        list.pushTransform(AffineTransform::makeTranslation(x, y));
+        list.drawRetained(geometry, key, [&] {
+            const Rect r(0, 0, 40, 40);
+            list.drawShadow(r, 20, kAllCorners, true, {0, 0, 0, 0.4}, {0, 3}, 8);
+            list.fillEllipse(r, Color{0.9, 0.2, 0.3});
+            list.strokeEllipse(r.insetBy(2, 2), 3, Color{1, 1, 1});
+        });
+        list.popTransform();
+        if (grouped)
+            list.endGroup();
+        gpu.renderer->clear(Color::black());
+        gpu.renderer->draw(list);
+        return gpu.renderer->readPixels();
+    };
+    frame(*kept, 0, 0, false);  // makes the triangles
+    struct Case {
+        double x, y;
+        bool grouped;
+        int worst;    // levels of 255
+        double mean;  // over every channel
+    } cases[] = {
+        {30, 40, false, 2, 0.05}, {-3, 70, false, 2, 0.05},  // partly off the output
+        {50, 20, true, 2, 0.05},  {30.5, 40.25, false, 64, 1.5}, {12.37, 50.81, true, 64, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << (c.grouped ? " grouped" : ""));
+        RetainedGeometry fresh;
+        auto triangles = frame(fresh, c.x, c.y, c.grouped);
+        auto textured = frame(*kept, c.x, c.y, c.grouped);
+        int worst = 0;
+        double mean = 0;
+        for (size_t i = 0; i < triangles->rgba.size(); ++i) {
+            const int d = std::abs(triangles->rgba[i] - textured->rgba[i]);
+            worst = std::max(worst, d);
+            mean += double(d) / double(triangles->rgba.size());
+        }
+        EXPECT_LE(worst, c.worst);
+        EXPECT_LT(mean, c.mean);
+    }
+    // The fresh geometries of the cases had pictures too, gone with them.
+    EXPECT_EQ(gpu.renderer->layerPictures().count(), 1u);
+    const uint64_t uploaded = gpu.renderer->picturesUploaded();
+    EXPECT_EQ(uploaded, 1u) << "uploaded again though unchanged";
+
+    gpu.renderer->rendererReset();
+    RetainedGeometry fresh;
+    auto before = frame(fresh, 30, 40, false);
+    auto after = frame(*kept, 30, 40, false);
+    EXPECT_EQ(gpu.renderer->picturesUploaded(), uploaded + 1);
+    int worst = 0;
+    for (size_t i = 0; i < before->rgba.size(); ++i)
+        worst = std::max(worst, std::abs(before->rgba[i] - after->rgba[i]));
+    EXPECT_LE(worst, 2);
+
+    kept.reset();
+    RetainedGeometry other;
+    frame(other, 30, 40, false);
+    EXPECT_EQ(gpu.renderer->layerPictures().count(), 0u);
+}
+
 // The screenshot encoder keeps every pixel, alpha included, through a
 // standard decoder, and gives the same bytes for the same pixels.
 TEST(Renderer, PNGBytesDecodeToTheSamePixels) {
