@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # Whole frames in a real window: a Classic level of 100 drifting dots with
 # 30 pops kept running (bench_classic_frames), on the CPU and through GL,
-# at 1x (390 x 844) and 2x (780 x 1688, the window made twice as large).
+# at 1x (390 x 844) and 2x (780 x 1688, the window made twice as large;
+# 3x, 1170 x 2532, a phone's own density, is there to be asked for).
 # For each run the window's own --frame-stats give each drawn frame's work
 # (composing, rasterising, presenting) as p50 / p95 / worst and the
 # process's CPU share, taken over the seconds after every dot is in. Given
 # several builds, their runs interleave, so the load of a shared machine
 # falls on each alike; the load average is printed at the start and end.
 # Usage: bench/window_frames.sh [-s SECONDS] BUILD_DIR [BUILD_DIR...];
-# PATHS="cpu" (or "gpu") measures one path only, SCALES="1" one size, and
-# PROGRAM=bench_confetti_frames the Confetti game at its cap of 500
-# particles with a finger dragging.
+# PATHS="cpu" (or "gpu") measures one path only, SCALES="1" one size (or
+# "3" the 3x one), PROGRAM=bench_confetti_frames the Confetti game at its
+# cap of 500 particles with a finger dragging, and
+# PROGRAM=bench_counting_frames a Counting level of 30 dots filling in.
 set -euo pipefail
 span=10
 if [ "${1:-}" = -s ]; then span=$2; shift 2; fi
 [ $# -gt 0 ] || set -- build/release
 if [ -z "${DISPLAY:-}" ]; then
-  XVFB_SCREEN=1920x1800x24 exec "$(dirname "$0")/../tools/with-xvfb.sh" bash "$0" -s "$span" "$@"
+  XVFB_SCREEN=1920x2600x24 exec "$(dirname "$0")/../tools/with-xvfb.sh" bash "$0" -s "$span" "$@"
 fi
 export SDL_AUDIODRIVER=dummy
 data=$(mktemp -d)
@@ -29,13 +31,13 @@ run() {
   ZIMBLE_RENDERER=$path "$build/bench/${PROGRAM:-bench_classic_frames}" --frame-stats \
     --data-dir "$data/app" >"$log" 2>&1 &
   local pid=$!
-  if [ "$scale" = 2 ]; then
+  if [ "$scale" != 1 ]; then
     local w; w=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
-    xdotool windowsize "$w" 780 1688
+    xdotool windowsize "$w" $((390 * scale)) $((844 * scale))
   fi
-  # The level brings its dots in first (the confetti its particles); the
-  # first report after that starts counting afresh, so the ones after it
-  # cover only a full screen.
+  # The level brings its dots in first (the confetti its particles, the
+  # Counting game its first round); the first report after that starts
+  # counting afresh, so the ones after it cover only a full screen.
   local waited=0
   until grep -q ' frames: ' "$log" || [ $waited -ge 60 ]; do
     sleep 1; waited=$((waited + 1))
