@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace tk::render {
@@ -13,6 +14,8 @@ constexpr size_t kLargestShare = 8;
 // Fewer triangles than this (a rectangle, however large) rasterise about as
 // fast as their picture composites.
 constexpr size_t kFewestTriangles = 16;
+// A bitmap's picture not drawn for this many frames goes.
+constexpr uint64_t kBitmapIdleFrames = 120;
 
 }  // namespace
 
@@ -92,6 +95,38 @@ BackingStores::Placed BackingStores::storeFor(std::span<const RetainedRun> runs)
     return placed;
 }
 
+const Raster* BackingStores::bitmapPicture(const BitmapRef& bitmap, const Vertex& tint,
+                                           bool mixed) {
+    auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    const uint32_t colour = byte(tint.r) << 16 | byte(tint.g) << 8 | byte(tint.b);
+    const std::pair<uint64_t, uint32_t> key{bitmap->id, colour};
+    auto it = bitmaps_.find(key);
+    if (it == bitmaps_.end()) {
+        const size_t size = size_t(bitmap->width + 2) * size_t(bitmap->height + 2) * 4;
+        if (size > budget_ / kLargestShare || bitmap->width <= 0 || bitmap->height <= 0 ||
+            bitmap->rgba.size() < size_t(bitmap->width) * size_t(bitmap->height) * 4)
+            return nullptr;
+        bool white = true;
+        for (size_t i = 0; i + 3 < bitmap->rgba.size() && white; i += 4)
+            white = (bitmap->rgba[i] & bitmap->rgba[i + 1] & bitmap->rgba[i + 2]) == 255;
+        if (mixed && !white)
+            return nullptr;
+        it = bitmaps_.try_emplace(key).first;
+        BitmapStore& store = it->second;
+        store.bitmap = bitmap;
+        store.white = white;
+        store.picture.setTintedBitmap(*bitmap, float(colour >> 16) / 255,
+                                      float(colour >> 8 & 255) / 255, float(colour & 255) / 255);
+        bytes_ += store.picture.rgba().size();
+        ++rasterised_;
+    }
+    BitmapStore& store = it->second;
+    if (mixed && !store.white)
+        return nullptr;
+    store.lastUsed = frame_;
+    return &store.picture;
+}
+
 bool BackingStores::Store::gone() const {
     for (const auto& each : triangles)
         if (each.expired())
@@ -107,19 +142,38 @@ void BackingStores::endFrame() {
         bytes_ -= entry.second.picture.rgba().size();
         return true;
     });
+    // A bitmap can outlive its drawing by far (the text rasteriser keeps
+    // lines for the next label of the same), and its picture is quickly
+    // made again.
+    std::erase_if(bitmaps_, [this](const auto& entry) {
+        if (!entry.second.bitmap.expired() && entry.second.lastUsed + kBitmapIdleFrames >= frame_)
+            return false;
+        bytes_ -= entry.second.picture.rgba().size();
+        return true;
+    });
     if (bytes_ <= budget_)
         return;
-    std::vector<std::pair<uint64_t, Key>> byAge;
-    byAge.reserve(stores_.size());
+    // Oldest first; a store of triangles before a bitmap's of the same age.
+    std::vector<std::tuple<uint64_t, const Key*, const std::pair<uint64_t, uint32_t>*>> byAge;
+    byAge.reserve(stores_.size() + bitmaps_.size());
     for (const auto& [key, store] : stores_)
-        byAge.emplace_back(store.lastUsed, key);
-    std::sort(byAge.begin(), byAge.end());
-    for (const auto& [used, key] : byAge) {
+        byAge.emplace_back(store.lastUsed, &key, nullptr);
+    for (const auto& [key, store] : bitmaps_)
+        byAge.emplace_back(store.lastUsed, nullptr, &key);
+    std::sort(byAge.begin(), byAge.end(),
+              [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    for (const auto& [used, key, bitmapKey] : byAge) {
         if (bytes_ <= budget_)
             break;
-        auto it = stores_.find(key);
-        bytes_ -= it->second.picture.rgba().size();
-        stores_.erase(it);
+        if (key) {
+            auto it = stores_.find(*key);
+            bytes_ -= it->second.picture.rgba().size();
+            stores_.erase(it);
+        } else {
+            auto it = bitmaps_.find(*bitmapKey);
+            bytes_ -= it->second.picture.rgba().size();
+            bitmaps_.erase(it);
+        }
     }
 }
 

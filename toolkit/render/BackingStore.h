@@ -50,12 +50,20 @@ class BackingStores {
         std::shared_ptr<void>* uploaded = nullptr;
     };
     Placed storeFor(std::span<const RetainedRun> runs);
+    // `bitmap` tinted by the colour of `tint` (its alpha left to the
+    // compositing), premultiplied, edges repeated (Raster::setTintedBitmap),
+    // for quads that draw it a texel a pixel; kept while the bitmap lives
+    // and is drawn. Null for a picture not worth keeping, and for one to be
+    // moved by a fraction of a pixel (`mixed`) unless every pixel of the
+    // bitmap is white: only then does mixing neighbours premultiplied give
+    // what mixing them straight and tinting the mix does.
+    const Raster* bitmapPicture(const BitmapRef& bitmap, const Vertex& tint, bool mixed);
     // Drops the stores whose triangles are gone, then the least recently
     // used beyond the budget. Called once a frame.
     void endFrame();
 
     size_t bytes() const { return bytes_; }
-    size_t count() const { return stores_.size(); }
+    size_t count() const { return stores_.size() + bitmaps_.size(); }
     // Pictures rasterised since the start, for benchmarks and tests.
     uint64_t rasterised() const { return rasterised_; }
 
@@ -74,6 +82,14 @@ class BackingStores {
     uint64_t frame_ = 0;
     uint64_t rasterised_ = 0;
     std::map<Key, Store> stores_;
+    struct BitmapStore {
+        std::weak_ptr<const Bitmap> bitmap;
+        Raster picture;
+        bool white = false;
+        uint64_t lastUsed = 0;
+    };
+    // By the bitmap's id and the tint's colour bytes.
+    std::map<std::pair<uint64_t, uint32_t>, BitmapStore> bitmaps_;
     std::vector<Vertex> staged_;
     Key key_;  // the one looked up, kept to keep its storage
 };

@@ -425,14 +425,19 @@ void movedOver(uint8_t* d, const uint8_t* row, const uint8_t* above, size_t n, c
 }  // namespace
 
 void Raster::composite(const Raster& group, float opacity, int dx, int dy, int fx, int fy) {
+    compositeWithin(x_, y_, x_ + width_, y_ + height_, group, opacity, dx, dy, fx, fy);
+}
+
+void Raster::compositeWithin(int x0, int y0, int x1, int y1, const Raster& group, float opacity,
+                             int dx, int dy, int fx, int fy) {
     opacity = std::clamp(opacity, 0.0f, 1.0f);
     const unsigned o = unsigned(std::lround(opacity * 255));
     fx = std::clamp(fx, 0, 255), fy = std::clamp(fy, 0, 255);
     if (o == 0 || group.width_ <= 0 || group.height_ <= 0)
         return;
     const int sx = group.x_ + dx, sy = group.y_ + dy;
-    const int gx0 = std::max(sx, x_), gx1 = std::min(sx + group.width_, x_ + width_);
-    const int gy0 = std::max(sy, y_), gy1 = std::min(sy + group.height_, y_ + height_);
+    const int gx0 = std::max({sx, x_, x0}), gx1 = std::min({sx + group.width_, x_ + width_, x1});
+    const int gy0 = std::max({sy, y_, y0}), gy1 = std::min({sy + group.height_, y_ + height_, y1});
     if (gx0 >= gx1 || gy0 >= gy1)
         return;
     if (!fx && !fy) {
@@ -459,6 +464,25 @@ void Raster::composite(const Raster& group, float opacity, int dx, int dy, int f
         const uint8_t* row = group.rgba_.data() + size_t(y - sy) * stride + size_t(c0 - sx) * 4;
         movedOver(rgba_.data() + (size_t(y - y_) * width_ + (c0 - x_)) * 4, row, row - stride, n, w,
                   o);
+    }
+}
+
+void Raster::setTintedBitmap(const Bitmap& bitmap, float r, float g, float b) {
+    const int w = bitmap.width, h = bitmap.height;
+    resize(-1, -1, w + 2, h + 2);
+    if (w <= 0 || h <= 0)
+        return;
+    const float tint[3] = {r, g, b};
+    for (int y = -1; y <= h; ++y) {
+        const uint8_t* in = &bitmap.rgba[size_t(std::clamp(y, 0, h - 1)) * size_t(w) * 4];
+        uint8_t* out = &rgba_[size_t(y + 1) * size_t(width_) * 4];
+        for (int x = -1; x <= w; ++x, out += 4) {
+            const uint8_t* p = in + size_t(std::clamp(x, 0, w - 1)) * 4;
+            const float a = p[3] * kInv255;
+            for (int c = 0; c < 3; ++c)
+                out[c] = toByte(tint[c] * p[c] * kInv255 * a);
+            out[3] = p[3];
+        }
     }
 }
 

@@ -46,6 +46,14 @@ class Raster {
     // whose outermost pixels are clear (a backing store's are).
     void composite(const Raster& group, float opacity, int dx = 0, int dy = 0, int fx = 0,
                    int fy = 0);
+    // The same, writing only the target pixels [x0, x1) × [y0, y1).
+    void compositeWithin(int x0, int y0, int x1, int y1, const Raster& group, float opacity, int dx,
+                         int dy, int fx, int fy);
+    // Becomes `bitmap` tinted by (r, g, b), premultiplied, with its edge
+    // pixels repeated once all round: its pixel (0, 0) is the bitmap's
+    // first, so composited within the pixels a quad of the bitmap covers
+    // it samples as the quad's triangles do, edges clamped.
+    void setTintedBitmap(const Bitmap& bitmap, float r, float g, float b);
 
   private:
     void triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Bitmap* texture);

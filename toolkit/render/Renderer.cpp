@@ -288,8 +288,10 @@ void Renderer::drawOnCPU(const DrawList& list) {
             if (batch.texture->width <= 0 || batch.texture->height <= 0)
                 continue;
             textureFor(batch.texture);
+            drawBitmapQuads(batch, *stack.back().target);
+            continue;
         }
-        stack.back().target->drawTriangles(batch.vertices, batch.indices, batch.texture.get());
+        stack.back().target->drawTriangles(batch.vertices, batch.indices, nullptr);
     }
     // Groups left open still show.
     while (stack.size() > 1) {
@@ -298,6 +300,61 @@ void Renderer::drawOnCPU(const DrawList& list) {
         stack.back().target->composite(*done.target, done.opacity);
     }
     stores_.endFrame();
+}
+
+// A label's lines and their shadows are bitmaps drawn a texel a pixel, in
+// quads that only move: each such quad composites the bitmap's picture,
+// tinted once, in place of sampling it pixel by pixel every frame. The
+// pixels are those the quad's triangles cover, sampled at the same places
+// (within a rounding: the picture is premultiplied in bytes and a move by a
+// fraction of a pixel in 256ths).
+void Renderer::drawBitmapQuads(const Batch& batch, Raster& target) {
+    const auto& vs = batch.vertices;
+    const auto& ix = batch.indices;
+    const Bitmap& bitmap = *batch.texture;
+    auto drawn = [&](size_t i) {
+        // The two triangles of a quad as the tessellator makes them: a b d, a d e.
+        if (ix[i] != ix[i + 3] || ix[i + 2] != ix[i + 4])
+            return false;
+        for (size_t k = i; k < i + 6; ++k)
+            if (ix[k] < 0 || size_t(ix[k]) >= vs.size())
+                return false;
+        const Vertex &a = vs[size_t(ix[i])], &b = vs[size_t(ix[i + 1])];
+        const Vertex &d = vs[size_t(ix[i + 2])], &e = vs[size_t(ix[i + 5])];
+        const float w = b.x - a.x, h = e.y - a.y;
+        if (a.y != b.y || d.y != e.y || a.x != e.x || b.x != d.x || !std::isfinite(w) ||
+            !std::isfinite(h) || std::abs(w - float(bitmap.width)) > 1e-3f ||
+            std::abs(h - float(bitmap.height)) > 1e-3f || std::abs(a.x) > 1e6f ||
+            std::abs(a.y) > 1e6f)
+            return false;
+        if (a.u != 0 || e.u != 0 || b.u != 1 || d.u != 1 || a.v != 0 || b.v != 0 || d.v != 1 ||
+            e.v != 1)
+            return false;
+        for (const Vertex* p : {&b, &d, &e})
+            if (p->r != a.r || p->g != a.g || p->b != a.b || p->a != a.a)
+                return false;
+        const double x0 = std::floor(a.x), y0 = std::floor(a.y);
+        int fx = int(std::lround((a.x - x0) * 256)), fy = int(std::lround((a.y - y0) * 256));
+        int dx = int(x0), dy = int(y0);
+        if (fx == 256)
+            fx = 0, ++dx;
+        if (fy == 256)
+            fy = 0, ++dy;
+        const Raster* picture = stores_.bitmapPicture(batch.texture, a, fx || fy);
+        if (!picture)
+            return false;
+        // The pixels whose centres the quad covers.
+        const int cx0 = int(std::ceil(a.x - 0.5)), cx1 = int(std::ceil(b.x - 0.5));
+        const int cy0 = int(std::ceil(a.y - 0.5)), cy1 = int(std::ceil(e.y - 0.5));
+        target.compositeWithin(cx0, cy0, cx1, cy1, *picture, a.a, dx, dy, fx, fy);
+        return true;
+    };
+    size_t i = 0;
+    for (; i + 6 <= ix.size(); i += 6)
+        if (!drawn(i))
+            target.drawTriangles(vs, std::span(ix).subspan(i, 6), &bitmap);
+    if (i < ix.size())
+        target.drawTriangles(vs, std::span(ix).subspan(i), &bitmap);
 }
 
 SDL_Texture* Renderer::groupTarget(size_t depth, int width, int height) {

@@ -78,6 +78,7 @@ class Renderer {
     SDL_Texture* textureFor(const BitmapRef& bitmap);
     void dropReleasedTextures();
     void drawOnCPU(const DrawList& list);
+    void drawBitmapQuads(const Batch& batch, Raster& target);
     void drawOnSDL(const DrawList& list);
     SDL_Texture* groupTarget(size_t depth, int width, int height);
     // The texture of a layer picture; null where there can be none (it is

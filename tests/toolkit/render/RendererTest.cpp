@@ -250,3 +250,76 @@ TEST(Renderer, PNGBytesDecodeToTheSamePixels) {
     EXPECT_EQ(decoded->rgba, bitmap->rgba);
     EXPECT_TRUE(encodePNG(*Bitmap::make(0, 0)).empty());
 }
+
+// A bitmap drawn a texel a pixel (a label's line, its shadow) is composited
+// from a tinted picture of it on the CPU: the same pixels as its triangles
+// sampled one by one, within a rounding, wherever it lands; what the
+// picture cannot stand for falls back to the triangles.
+TEST(Renderer, BitmapsDrawnATexelAPixelLookAsTheirTrianglesWould) {
+    // White with a soft blob of coverage, as text and shadows are; and one
+    // of colours, as an image is.
+    auto blob = Bitmap::make(24, 16);
+    auto colours = Bitmap::make(24, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            uint8_t* w = &blob->rgba[size_t(y * 24 + x) * 4];
+            w[0] = w[1] = w[2] = 255;
+            w[3] = uint8_t(std::max(0, 255 - 20 * (std::abs(x - 12) + std::abs(y - 8))));
+            uint8_t* c = &colours->rgba[size_t(y * 24 + x) * 4];
+            c[0] = uint8_t(x * 10), c[1] = uint8_t(y * 15), c[2] = 90, c[3] = uint8_t(x * 10);
+        }
+    struct Case {
+        const char* what;
+        BitmapRef bitmap;
+        Rect rect;
+        Color tint;
+        int worst;        // levels of 255 from its triangles
+        bool composited;  // from a picture
+    } cases[] = {
+        {"whole pixels", blob, {5, 7, 24, 16}, Color::white(), 1, true},
+        {"fractions, tinted and faded", blob, {5.3, 7.8, 24, 16}, Color(0, 0, 0, 0.3), 2, true},
+        {"half off the edge", blob, {-12.6, 40.2, 24, 16}, Color(0.2, 0.9, 0.4), 2, true},
+        {"colours on whole pixels", colours, {10, 10, 24, 16}, Color::white(), 1, true},
+        {"colours at a fraction", colours, {10.5, 10, 24, 16}, Color::white(), 0, false},
+        {"scaled", blob, {5, 7, 30, 20}, Color::white(), 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawList list;
+        list.drawBitmap(c.bitmap, c.rect, c.tint);
+        auto renderer = Renderer::makeSoftware(48, 64);
+        Raster direct;
+        direct.reset(0, 0, 48, 64);
+        renderer->clear(Color(0.4, 0.5, 0.6));
+        direct.clear(102, 128, 153, 255);
+        renderer->draw(list);
+        const Batch& batch = list.batches().front();
+        direct.drawTriangles(batch.vertices, batch.indices, batch.texture.get());
+        const auto& got = renderer->cpuOutput()->rgba();
+        int worst = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            worst = std::max(worst, std::abs(got[i] - direct.rgba()[i]));
+        EXPECT_LE(worst, c.worst);
+        EXPECT_EQ(renderer->layerPictures().count(), c.composited ? 1u : 0u);
+    }
+}
+
+TEST(Renderer, ABitmapsPictureGoesWithItOrWhenNotDrawnForAWhile) {
+    auto renderer = Renderer::makeSoftware(48, 48);
+    auto bitmap = Bitmap::make(8, 8);
+    std::fill(bitmap->rgba.begin(), bitmap->rgba.end(), uint8_t(255));
+    DrawList list, nothing;
+    list.drawBitmap(bitmap, {4, 4, 8, 8});
+    renderer->draw(list);
+    EXPECT_EQ(renderer->layerPictures().count(), 1u);
+    for (int frame = 0; frame < 200; ++frame)
+        renderer->draw(nothing);
+    EXPECT_EQ(renderer->layerPictures().count(), 0u);
+    renderer->draw(list);
+    EXPECT_EQ(renderer->layerPictures().count(), 1u);
+    list.clear();
+    bitmap.reset();
+    renderer->draw(list);
+    EXPECT_EQ(renderer->layerPictures().count(), 0u);
+    EXPECT_EQ(renderer->layerPictures().bytes(), 0u);
+}
