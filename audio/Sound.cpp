@@ -6,6 +6,7 @@
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/foundation/OnDemandResources.h"
 #include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/AudioPlayer.h"
@@ -15,19 +16,30 @@ namespace {
 constexpr double kFadeTickInterval = 1.0 / 60.0;
 }
 
+namespace {
+// The resource's name with its extension ("caf" where it has none).
+std::string fullName(const std::string& name) {
+    return std::filesystem::path(name).extension().empty() ? name + ".caf" : name;
+}
+}  // namespace
+
 std::shared_ptr<Sound> Sound::soundNamed(const std::string& name) {
     std::string path;
     if (!name.empty() && name.front() == '/') {
         path = name;
     } else {
-        std::string full = name;
-        if (std::filesystem::path(name).extension().empty())
-            full += ".caf";
+        std::string full = fullName(name);
         path = tk::Bundle::main().pathForResource(full, "");
         if (path.empty())
             tk::logOnce("sound:" + full, "The sound " + full + " is missing");
     }
     return soundWithContentsOfFile(path);
+}
+
+void Sound::fetchAhead(const std::string& name) {
+    std::string path = tk::Bundle::main().pathForResource(fullName(name), "");
+    if (tk::OnDemandResources::isAwaited(path))
+        tk::OnDemandResources::request(path);
 }
 
 std::shared_ptr<Sound> Sound::soundWithContentsOfFile(const std::string& path) {

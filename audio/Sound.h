@@ -22,6 +22,10 @@ class Sound : public std::enable_shared_from_this<Sound> {
     static std::shared_ptr<Sound> soundNamed(const std::string& name);
     static std::shared_ptr<Sound> soundWithContentsOfFile(const std::string& path);
     static std::shared_ptr<Sound> soundWithContentsOfURL(const std::string& url);
+    // Brings in a resource the platform fetches only when first needed
+    // (OnDemandResources), ahead of its first play, so that play is heard
+    // at once. Nothing for a sound that is here.
+    static void fetchAhead(const std::string& name);
 
     // Prefer the factories: a sound that is not shared cannot hold itself
     // while it plays. An empty or unreadable path gives a silent sound.

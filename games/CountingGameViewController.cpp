@@ -8,6 +8,7 @@
 #include "app/Constants.h"
 #include "app/QGHomeButton.h"
 #include "audio/QGSoundEngine.h"
+#include "audio/Sound.h"
 #include "games/CountingDot.h"
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
@@ -64,6 +65,9 @@ void CountingGameViewController::viewWillAppear(bool animated) {
     for (int32_t* v : {&countingFrom_, &countBy_, &countTo_})
         if (*v == 0 || *v == 1)
             *v = 1;
+    // The spoken numbers come onto the device with the first one, which
+    // is then there for the first right tap.
+    Sound::fetchAhead(std::to_string(countingFrom_) + ".wav");
     level_ = 0;
     nextLevel();
     QuibboGamesGameViewController::viewWillAppear(animated);

@@ -1,6 +1,7 @@
 #include "platform/Startup.h"
 
 #include "toolkit/foundation/Bundle.h"
+#include "toolkit/foundation/OnDemandResources.h"
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -31,6 +32,7 @@ void installPlatform(const Platform& platform) {
         UserDefaults::setWriteObserver(platform.persist);
     if (!platform.resourcePath.empty())
         Bundle::main().setResourcePath(platform.resourcePath);
+    OnDemandResources::install(platform.onDemandFiles, platform.fetchOnDemand);
     Bundle::main().setPreferredLanguages(platform.preferredLanguages);
     if (platform.seed)
         setRandomSource(makeSeededRandom(*platform.seed));

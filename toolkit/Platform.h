@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "toolkit/foundation/HTTPTransport.h"
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/OnDemandResources.h"
 #include "toolkit/foundation/SystemServices.h"
 #include "toolkit/media/SongDecoder.h"
 #include "toolkit/services/SignalClient.h"
@@ -54,6 +56,11 @@ struct Platform {
     // The user's languages, most wanted first ("de_DE.UTF-8", "pt-BR"); the
     // texts show in the first the resources translate to, else in English.
     std::vector<std::string> preferredLanguages;
+    // Resources brought onto the device only when first needed
+    // (OnDemandResources): each such file's full path and the pack it comes
+    // in, and how a pack is fetched; empty when every resource is here.
+    std::map<std::string, std::string> onDemandFiles;
+    OnDemandResources::Fetch fetchOnDemand;
     // Seeds the random source; none leaves it unseeded.
     std::optional<uint64_t> seed;
 

@@ -7,6 +7,7 @@
 #include "toolkit/foundation/Events.h"
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/foundation/OnDemandResources.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/AudioFixtures.h"
 #include "toolkit/media/AudioPlayer.h"
@@ -501,3 +502,117 @@ TEST_F(AudioTest, TheEnginePlaysEffectsOnTheSharedMixerAndMusicOnItself) {
 }
 
 }  // namespace
+
+// --- sounds the platform fetches when first needed ---
+
+// Songs and numbers that come onto the device only when first asked for:
+// the fetch is answered by the test, after writing the file when it
+// succeeds.
+class OnDemandAudioTest : public AudioTest {
+  protected:
+    void SetUp() override {
+        AudioTest::SetUp();
+        std::filesystem::create_directories(dir_ / "later");
+        tk::OnDemandResources::install(
+            {{late("song.mp3"), "song"}, {late("1.wav"), "numbers"}, {late("2.wav"), "numbers"}},
+            [this](const std::string& pack, tk::OnDemandResources::Done done) {
+                requests_.push_back(pack);
+                answers_.push_back(std::move(done));
+            });
+        tk::setLogToStandardError(false);
+        tk::setLogSink([this](const std::string& l) { lines_.push_back(l); });
+    }
+    void TearDown() override {
+        tk::setLogSink(nullptr);
+        tk::setLogToStandardError(true);
+        tk::OnDemandResources::install({}, nullptr);
+        AudioTest::TearDown();
+    }
+    std::string late(const std::string& name) const { return (dir_ / "later" / name).string(); }
+    // Answers the oldest fetch, writing its files first when it succeeds.
+    void answer(bool here, std::vector<std::pair<std::string, fixtures::Bytes>> files = {}) {
+        ASSERT_FALSE(answers_.empty());
+        for (const auto& [name, bytes] : files)
+            fixtures::write(late(name), bytes);
+        auto done = std::move(answers_.front());
+        answers_.erase(answers_.begin());
+        done(here);
+        loop().advance(kTick);
+    }
+    std::vector<std::string> actions(const std::string& file) const {
+        std::vector<std::string> found;
+        for (const auto& e : events_)
+            if (e["file"] == file)
+                found.push_back(e["action"].get<std::string>());
+        return found;
+    }
+
+    std::vector<std::string> requests_;
+    std::vector<tk::OnDemandResources::Done> answers_;
+    std::vector<std::string> lines_;
+};
+
+TEST_F(OnDemandAudioTest, ASongIsFetchedAtItsFirstPlayAndStartsWhenItArrives) {
+    EXPECT_EQ(tk::Bundle::main().pathForResource("song.mp3", ""), late("song.mp3"))
+        << "found by its bare name before it is here";
+    EXPECT_TRUE(requests_.empty()) << "nothing fetched before it is needed";
+    SoundManager mixer("music");
+    mixer.playMusic("song.mp3");
+    auto track = mixer.currentMusic();
+    mixer.playMusic("song.mp3");
+    EXPECT_EQ(requests_, std::vector<std::string>{"song"}) << "asked for once";
+    EXPECT_TRUE(track->isPlaying()) << "the play is under way while the file comes";
+    loop().advance(2);
+    answer(true, {{"song.mp3", fixtures::mp3(20)}});
+    EXPECT_TRUE(track->isPlaying());
+    EXPECT_NEAR(track->currentTime(), 0, 2 * kTick) << "heard from its start";
+    EXPECT_NEAR(track->duration(), 20, 0.1);
+    EXPECT_FLOAT_EQ(track->volume(), 0.2f);
+    EXPECT_EQ(actions("song.mp3"), (std::vector<std::string>{"play", "fade"})) << "reported once";
+
+    // Kept: a later play opens the file that is here, with no fetch.
+    mixer.stopMusic(false);
+    mixer.playMusic("song.mp3");
+    EXPECT_EQ(requests_.size(), 1u);
+    mixer.stopMusic(false);
+    EXPECT_TRUE(lines_.empty()) << lines_.front();
+}
+
+TEST_F(OnDemandAudioTest, ANumberFetchedAheadIsThereAtItsFirstPlayAndEndsAfterItsLength) {
+    Sound::fetchAhead("1.wav");
+    EXPECT_EQ(requests_, std::vector<std::string>{"numbers"});
+    SoundManager mixer;
+    mixer.playSound("2.wav");  // before the numbers are here: it waits for them
+    EXPECT_EQ(requests_.size(), 1u) << "one fetch brings the whole pack";
+    loop().advance(1);
+    answer(true, {{"1.wav", fixtures::wav(0.3)}, {"2.wav", fixtures::wav(0.3)}});
+    loop().advance(0.2);
+    EXPECT_EQ(actions("2.wav"), std::vector<std::string>{"play"}) << "plays its whole length";
+    loop().advance(0.2);
+    EXPECT_EQ(actions("2.wav"), (std::vector<std::string>{"play", "end"}));
+    mixer.playSound("1.wav");
+    loop().advance(0.31);
+    EXPECT_EQ(actions("1.wav"), (std::vector<std::string>{"play", "end"}));
+    EXPECT_EQ(requests_.size(), 1u);
+}
+
+TEST_F(OnDemandAudioTest, AFailedFetchIsOneLineAndSilenceAndIsTriedAgainAtTheNextNeed) {
+    SoundManager mixer("music");
+    mixer.playMusic("song.mp3");
+    auto track = mixer.currentMusic();
+    answer(false);
+    EXPECT_FALSE(track->isPlaying());
+    EXPECT_FALSE(mixer.isPlayingMusic()) << "the same song may be chosen again";
+    EXPECT_EQ(finishCount(track), 1);
+    EXPECT_EQ(
+        lines_,
+        std::vector<std::string>{
+            "The resource pack song could not be fetched; it is tried again when next needed"});
+
+    mixer.playMusic("song.mp3");
+    EXPECT_EQ(requests_, (std::vector<std::string>{"song", "song"}));
+    answer(true, {{"song.mp3", fixtures::mp3(20)}});
+    EXPECT_TRUE(mixer.currentMusic()->isPlaying());
+    EXPECT_EQ(lines_.size(), 1u);
+    mixer.stopMusic(false);
+}

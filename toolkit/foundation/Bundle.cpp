@@ -7,6 +7,7 @@
 
 #include "toolkit/foundation/BoundedFile.h"
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/OnDemandResources.h"
 #include "toolkit/foundation/ResetForTesting.h"
 
 namespace fs = std::filesystem;
@@ -125,8 +126,13 @@ std::string Bundle::pathForResource(const std::string& name, const std::string& 
     if (!type.empty())
         file += "." + type;
     std::error_code ec;
+    // A file the platform brings in when first needed is found before it
+    // is here: its reader asks for it (OnDemandResources).
+    auto found = [&ec](const fs::path& path) {
+        return fs::is_regular_file(path, ec) || OnDemandResources::isOnDemand(path.string());
+    };
     fs::path path = fs::path(root_) / file;
-    if (fs::is_regular_file(path, ec))
+    if (found(path))
         return path.string();
     if (relative.has_parent_path())
         return {};
@@ -141,7 +147,7 @@ std::string Bundle::pathForResource(const std::string& name, const std::string& 
     }
     std::sort(folders.begin(), folders.end());
     for (const auto& folder : folders) {
-        if (fs::is_regular_file(folder / file, ec))
+        if (found(folder / file))
             return (folder / file).string();
     }
     return {};

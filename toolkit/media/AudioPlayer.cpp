@@ -114,7 +114,7 @@ void AudioPlayer::reportFade(float targetVolume) {
 
 void AudioPlayer::emitSoundEvent(const char* action, float volume) const {
     // Nobody listens on a device: a song change need not build the fields.
-    if (!hasEventSinks())
+    if (!reportsEvents_ || !hasEventSinks())
         return;
     // Four decimals keep 0.2f from printing as 0.20000000298.
     double rounded = std::round(double(volume) * 10000.0) / 10000.0;

@@ -32,6 +32,8 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
     // "effects" or "music": the mixer named in the events.
     void setMixerName(std::string name) { mixerName_ = std::move(name); }
     const std::string& mixerName() const { return mixerName_; }
+    // Off for a player that plays inside another, which reports for it.
+    void setReportsEvents(bool reports) { reportsEvents_ = reports; }
 
     // Decodes ahead of the first play. False when the audio cannot be had.
     bool prepareToPlay();
@@ -82,6 +84,8 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
     void outputLost();
     // For the back end: the output really began at `fromSeconds` just now.
     void restartClock(double fromSeconds);
+    // For a back end that learns the length only once its file is read.
+    void setDuration(double seconds) { duration_ = seconds; }
 
   private:
     void emitSoundEvent(const char* action, float volume) const;
@@ -93,6 +97,7 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
     float pan_ = 0;
     int loops_ = 0;
     bool playing_ = false;
+    bool reportsEvents_ = true;
     double startOffset_ = 0;
     double startedAt_ = 0;
     std::function<void(bool)> finishHandler_;

@@ -1,7 +1,10 @@
 #include "toolkit/media/AudioSystem.h"
 
+#include <utility>
+
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/foundation/OnDemandResources.h"
 #include "toolkit/foundation/ResetForTesting.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/AudioFile.h"
@@ -54,6 +57,95 @@ class RecordingAudioPlayer final : public AudioPlayer {
     std::shared_ptr<Timer> end_;
 };
 
+// A player of a file the platform has yet to bring in (OnDemandResources).
+// It asks for the file at once; once the file is here it opens the real
+// player and hands it what was asked meanwhile (volume, pan, loops, and a
+// play under way, which then starts from the beginning). A file that cannot
+// be had leaves it silent and ends a play under way unsuccessfully; the
+// next player of that file asks for it again.
+class AwaitedAudioPlayer final : public AudioPlayer {
+  public:
+    explicit AwaitedAudioPlayer(std::string path) : AudioPlayer(std::move(path), 0) {}
+
+    void request() {
+        std::weak_ptr<AudioPlayer> weak = weak_from_this();
+        OnDemandResources::request(path(), [weak](bool here) {
+            if (auto self = weak.lock())
+                static_cast<AwaitedAudioPlayer&>(*self).arrived(here);
+        });
+    }
+
+  protected:
+    bool prepareOutput() override { return !failed_ && (!inner_ || inner_->prepareToPlay()); }
+
+    bool startOutput(double fromSeconds) override {
+        if (failed_)
+            return false;
+        if (!inner_) {
+            waitingToPlay_ = true;
+            return true;
+        }
+        return startInner(fromSeconds);
+    }
+
+    void stopOutput() override {
+        waitingToPlay_ = false;
+        if (inner_)
+            inner_->stop();
+    }
+
+    void applyVolume() override {
+        if (inner_)
+            inner_->setVolume(volume());
+    }
+
+    void applyPan() override {
+        if (inner_)
+            inner_->setPan(pan());
+    }
+
+  private:
+    bool startInner(double fromSeconds) {
+        inner_->setNumberOfLoops(numberOfLoops());
+        inner_->setCurrentTime(fromSeconds);
+        return inner_->play();
+    }
+
+    void arrived(bool here) {
+        if (here)
+            inner_ = AudioSystem::openPlayer(path());
+        failed_ = !inner_;
+        if (inner_) {
+            setDuration(inner_->duration());
+            inner_->setMixerName(mixerName());
+            inner_->setReportsEvents(false);
+            inner_->setVolume(volume());
+            inner_->setPan(pan());
+            std::weak_ptr<AudioPlayer> weak = weak_from_this();
+            inner_->setFinishHandler([weak](bool successfully) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                auto& player = static_cast<AwaitedAudioPlayer&>(*self);
+                if (successfully)
+                    player.finishedNaturally(true);
+                else
+                    player.outputLost();
+            });
+        }
+        if (!std::exchange(waitingToPlay_, false))
+            return;
+        if (inner_ && startInner(0))
+            restartClock(0);
+        else
+            outputLost();
+    }
+
+    std::shared_ptr<AudioPlayer> inner_;
+    bool waitingToPlay_ = false;
+    bool failed_ = false;
+};
+
 }  // namespace
 
 void AudioSystem::useRecordingBackend() {
@@ -102,6 +194,11 @@ int AudioSystem::outputSampleRate() {
 std::shared_ptr<AudioPlayer> AudioSystem::openPlayer(const std::string& path) {
     if (path.empty())
         return nullptr;
+    if (OnDemandResources::isAwaited(path)) {
+        auto player = std::make_shared<AwaitedAudioPlayer>(path);
+        player->request();
+        return player;
+    }
     // The mixer checks a song's frames when it decodes it, away from the
     // main thread, so opening one reads its header only.
     bool mixer = currentBackend() == Backend::Mixer;
