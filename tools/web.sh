@@ -5,7 +5,9 @@
 #   index.html, manifest.webmanifest, icon-*.png    the page, installable
 #   zimble.<hash>.js, zimble.<hash>.wasm            the app
 #   resources.<hash>.js, resources.<hash>.data      what the first screen needs
-#   later.<hash>.js, later.<hash>.data              spoken numbers and songs, after it
+#   media/numbers.<hash>.data, media/<song>.<hash>.ogg
+#                                                   spoken numbers and songs, each
+#                                                   fetched when first needed
 #   sw.js                                           the service worker (offline)
 #   each text and binary file also as name.br, name.gz (docs/web-server.md)
 #   classic-frames.html, bench/                     the frame-time benchmark
@@ -86,22 +88,43 @@ find "$stage" \( -name '*.wav' -o -name '*.mp3' -o -name '*.caf' \) -not -path '
 find "$stage" -path '*/music/*' \( -name '*.wav' -o -name '*.mp3' -o -name '*.caf' \) -print0 |
   xargs -0 -r -P "$jobs" -I{} bash -c 'encode "$1" 0' _ {}
 
-# What the first screen needs comes first (resources.data); the spoken
-# numbers and the songs follow once the app has drawn (later.data), or
-# before it starts where music is on (pre.js). The service worker keeps
-# both.
-later=$out/later
-rm -rf "$later"
-mkdir -p "$later"
-mv "$stage/numbers" "$stage/music" "$later/"
-pack() { # name folder@mount-point...
-  local name=$1
-  shift
-  python3 /usr/share/emscripten/tools/file_packager.py "$site/$name.data" --preload "$@" \
-    --js-output="$site/$name.js" --no-node 2>&1 >/dev/null | { grep -v 'FORCE_FILESYSTEM' || true; } >&2
-}
-pack resources "$stage@/resources"
-pack later "$later/numbers@/resources/numbers" "$later/music@/resources/music"
+# What the first screen needs comes first (resources.data). The spoken
+# numbers (one pack) and each song (a file of its own) stay out of it: the
+# app fetches each when first needed and keeps it in the browser's cache
+# (platform/web/BrowserMedia.cpp). They are named by their content, as the
+# app's files are, and media.json (given to the page) says which file of
+# the resources lies where in them.
+media=$out/media
+rm -rf "$media"
+mkdir -p "$media" "$site/media"
+mv "$stage/numbers" "$stage/music" "$media/"
+python3 /usr/share/emscripten/tools/file_packager.py "$site/resources.data" --preload "$stage@/resources" \
+  --js-output="$site/resources.js" --no-node 2>&1 >/dev/null | { grep -v 'FORCE_FILESYSTEM' || true; } >&2
+python3 - "$media" "$site" >"$out/media.json" <<'PY'
+import hashlib, json, os, sys
+source, site = sys.argv[1:]
+packs, files = {}, {}
+def add(pack, names, extension):
+    data, at = b"", 0
+    for name in names:
+        with open(os.path.join(source, name), "rb") as f:
+            part = f.read()
+        files[name] = [pack, at, len(part)]
+        data += part
+        at += len(part)
+    digest = hashlib.sha256(data).hexdigest()[:16]
+    file = f"media/{pack}.{digest}.{extension}"
+    with open(os.path.join(site, file), "wb") as f:
+        f.write(data)
+    packs[pack] = {"file": file, "size": len(data), "sha256": digest}
+numbers = sorted(os.listdir(os.path.join(source, "numbers")))
+add("numbers", [f"numbers/{n}" for n in numbers], "data")
+for song in sorted(os.listdir(os.path.join(source, "music"))):
+    with open(os.path.join(source, "music", song), "rb") as f:
+        vorbis = f.read(4) == b"OggS"
+    add(os.path.splitext(song)[0], [f"music/{song}"], "ogg" if vorbis else song.rsplit(".", 1)[-1])
+json.dump({"packs": packs, "files": files}, sys.stdout, separators=(",", ":"), sort_keys=True)
+PY
 
 cp "$out/zimble.js" "$out/zimble.wasm" "$site/"
 cp platform/web/manifest.webmanifest "$site/"
@@ -111,7 +134,7 @@ cp platform/web/manifest.webmanifest "$site/"
 # map it is given (its locateFile).
 files_map=""
 declare -A named
-for file in resources.data resources.js later.data later.js zimble.wasm zimble.js; do
+for file in resources.data resources.js zimble.wasm zimble.js; do
   hash=$(sha256sum "$site/$file" | cut -c1-16)
   named[$file]=${file%.*}.$hash.${file##*.}
   mv "$site/$file" "$site/${named[$file]}"
@@ -119,7 +142,9 @@ for file in resources.data resources.js later.data later.js zimble.wasm zimble.j
 done
 page() { # the app's script
   sed -e "s|src=\"resources.js\"|src=\"${named[resources.js]}\"|" -e "s|src=\"zimble.js\"|src=\"$1\"|" \
-    -e "s|var zimbleFiles = {};|var zimbleFiles = {$files_map};|" platform/web/index.html
+    -e "s|var zimbleFiles = {};|var zimbleFiles = {$files_map};|" platform/web/index.html |
+    python3 -c 'import sys; media = open(sys.argv[1]).read()
+sys.stdout.write(sys.stdin.read().replace("var zimbleMedia = {};", "var zimbleMedia = " + media + ";"))' "$out/media.json"
 }
 page "${named[zimble.js]}" >"$site/index.html"
 # The frame-time benchmark's page (tools/web-bench.sh), on the same resources.
@@ -137,20 +162,24 @@ sed -e 's| rx="[0-9.]*"||' -e 's|^\(  <circle.*\)$|  <g transform="translate(3 3
 rsvg-convert -w 512 -h 512 "$out/icon-maskable.svg" -o "$site/icon-maskable-512.png"
 
 # The service worker keeps what the first visit needs; its version is the
-# build's files, so a new build replaces the old cache.
+# build's files, so a new build replaces the old cache. It also lets go of
+# fetched songs and numbers that this build no longer has.
 precache=(index.html manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png
   apple-touch-icon.png "${named[resources.data]}" "${named[resources.js]}" "${named[zimble.wasm]}"
   "${named[zimble.js]}")
 version=$(printf '%s\n' "${precache[@]}" | sha256sum | cut -c1-16)
 list=$(printf '"%s", ' "${precache[@]}")
-sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[${list%, }]|" platform/web/sw.js >"$site/sw.js"
+media_list=$(cd "$site" && printf '"%s", ' media/*)
+sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[${list%, }]|" -e "s|@MEDIA@|[${media_list%, }]|" \
+  platform/web/sw.js >"$site/sw.js"
 
 # Each file also compressed beside itself (name.br, name.gz), for a server
 # to send as it is asked (docs/web-server.md).
-find "$site" -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.data' \
-  -o -name '*.webmanifest' \) -print0 | xargs -0 -r -P "$jobs" -n 8 gzip -9 -k -n -f
-find "$site" -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.data' \
-  -o -name '*.webmanifest' \) -print0 | xargs -0 -r -P "$jobs" -n 4 node -e '
+# Vorbis is compressed already, yet the songs lose a further 7 %.
+compressed=(\( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.data' -o -name '*.ogg'
+  -o -name '*.webmanifest' \))
+find "$site" -type f "${compressed[@]}" -print0 | xargs -0 -r -P "$jobs" -n 8 gzip -9 -k -n -f
+find "$site" -type f "${compressed[@]}" -print0 | xargs -0 -r -P "$jobs" -n 4 node -e '
 const fs = require("fs"), zlib = require("zlib");
 for (const file of process.argv.slice(1)) {
   const data = fs.readFileSync(file);

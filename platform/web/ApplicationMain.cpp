@@ -1,4 +1,5 @@
 #include "platform/web/BrowserAutomation.h"
+#include "platform/web/BrowserMedia.h"
 #include "platform/web/BrowserNotifications.h"
 #include "platform/web/BrowserPlatform.h"
 #include "platform/web/BrowserServices.h"
@@ -18,8 +19,14 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName) {
     Platform pieces;
     pieces.dataDirectory = BrowserStorage::kDataDirectory;
     pieces.persist = BrowserStorage::persist;
-    // The packed resources (resources.data) are mounted here.
+    // The packed resources (resources.data) are mounted here; the songs and
+    // spoken numbers join them when first needed.
     pieces.resourcePath = "/resources";
+    pieces.onDemandFiles = BrowserMedia::files(pieces.resourcePath);
+    pieces.fetchOnDemand = [root = pieces.resourcePath](const std::string& pack,
+                                                        OnDemandResources::Done done) {
+        BrowserMedia::fetch(root, pack, std::move(done));
+    };
     pieces.preferredLanguages = BrowserServices::preferredLanguages();
     pieces.seed = BrowserAutomation::seedInQuery();
     pieces.systemServices = std::make_shared<BrowserServices>();

@@ -5,23 +5,35 @@
 const VERSION = '@VERSION@';
 const FILES = @FILES@;
 const CACHE = `zimble-${VERSION}`;
+// The songs and spoken numbers this build has. The page fetches each when
+// first needed and keeps it in a cache of its own (platform/web/
+// BrowserMedia.cpp), which outlives a build: a file a new build still has
+// is the same file, named by its content, and is not fetched again.
+const MEDIA = @MEDIA@;
+const MEDIA_CACHE = 'zimble-media';
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
+  const media = new Set(MEDIA.map((file) => new URL(file, self.registration.scope).href));
+  const pruneMedia = caches.open(MEDIA_CACHE).then((cache) => cache.keys().then((requests) =>
+    Promise.all(requests.filter((r) => !media.has(r.url)).map((r) => cache.delete(r)))));
   event.waitUntil(caches.keys()
-    .then((names) => Promise.all(names.filter((n) => n.startsWith('zimble-') && n !== CACHE).map((n) => caches.delete(n))))
+    .then((names) => Promise.all(names.filter((n) => n.startsWith('zimble-') && n !== CACHE && n !== MEDIA_CACHE)
+      .map((n) => caches.delete(n))))
+    .then(() => pruneMedia)
     .then(() => self.clients.claim()));
 });
 
 // The page itself from the network while there is one (a new build shows
-// at once), else from the cache; every other file from the cache first,
-// and what is fetched later (songs, spoken numbers) kept there.
+// at once), else from the cache; every other file but the songs and
+// numbers (which the page keeps itself) from the cache first.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  if (MEDIA.some((file) => request.url === new URL(file, self.registration.scope).href)) return;
   if (request.mode === 'navigate') {
     event.respondWith(fetch(request)
       .then((response) => {

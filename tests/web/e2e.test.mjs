@@ -6,8 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { PNG } from './png.mjs';
 import {
-  centre, clearEvents, findNodes, launchBrowser, openApp, pageAddress, serveSite, signalsDownPath, siteDir, storeSettings,
-  swipe, tree, twoFingerSwipe, waitForEvent, waitForFirstFrame,
+  centre, clearEvents, findNodes, launchBrowser, mediaRequested, openApp, pageAddress, serveSite, signalsDownPath, siteDir,
+  storeSettings, swipe, tree, twoFingerSwipe, waitForEvent, waitForFirstFrame, waitForSoundHeard,
 } from './harness.mjs';
 
 let site;
@@ -219,6 +219,19 @@ describe('a parent on a phone', () => {
     await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.includes('MusicPickerTableViewController'));
     await page.waitForTimeout(1000);
     await assertTextShows(page, 'the music picker');
+
+    // No song nor number is fetched before it is needed; a song chosen is
+    // fetched then, and heard once it has come.
+    assert.deepEqual(await mediaRequested(page), [], 'nothing of the media at load');
+    await clearEvents(page);
+    await tapText(page, 'City Lights');
+    await waitForEvent(page, (e) => e.type === 'sound' && e.fields.mixer === 'music' && e.fields.file === 'CityLights.mp3');
+    await page.waitForFunction(() => FS.analyzePath('/resources/music/CityLights.mp3').exists, null, { timeout: 10000 });
+    assert.deepEqual((await mediaRequested(page)).map((name) => name.split('.')[0]), ['CityLights']);
+    await page.waitForTimeout(1200);  // the row's click has ended, the song faded in
+    await waitForSoundHeard(page);
+    await tapText(page, 'No Music');
+    await page.waitForTimeout(1200);
     for (const left of ['SettingsViewController', 'MenuViewController']) {
       await clearEvents(page);
       await page.evaluate(() => history.back());
@@ -237,11 +250,21 @@ describe('a parent on a phone', () => {
     const [play] = findNodes(await tree(page), 'QGPlayButton');
     await page.touchscreen.tap(centre(play).x, centre(play).y);
     await page.waitForTimeout(900);
+    const numbers = async () => (await mediaRequested(page)).filter((name) => name.startsWith('numbers.'));
+    assert.deepEqual(await numbers(), [], 'the spoken numbers wait for Counting');
     await tapText(page, 'Counting');
     await waitForEvent(page, (e) => e.type === 'screen' && e.fields.stack.at(-1) === 'CountingGameViewController');
+    assert.equal((await numbers()).length, 1, 'fetched as Counting opens');
     await page.waitForTimeout(1500);
     const labels = await assertTextShows(page, 'Counting');
-    assert.ok(labels.some((l) => l.text === '1'), 'the first dot is numbered');
+    const one = labels.find((l) => l.text === '1');
+    assert.ok(one, 'the first dot is numbered');
+    // The first right tap is heard.
+    await clearEvents(page);
+    await page.touchscreen.tap(centre(one).x, centre(one).y);
+    const spoken = await waitForEvent(page, (e) => e.type === 'sound' && e.fields.action === 'play');
+    assert.equal(spoken.fields.file, '1.wav');
+    await waitForSoundHeard(page);
     assert.deepEqual(app.problems, []);
   });
 
@@ -333,27 +356,30 @@ describe('phone', () => {
       const before = performance.getEntriesByType('resource').filter((r) => r.responseEnd <= window.zimbleFirstFrameAt);
       return {
         sent: navigation.transferSize + before.reduce((sum, r) => sum + r.transferSize, 0),
-        late: before.filter((r) => /later\./.test(r.name)).map((r) => r.name),
+        late: before.filter((r) => /\/media\//.test(r.name)).map((r) => r.name),
       };
     });
     assert.deepEqual(late, [], 'the numbers and songs are not waited for');
     assert.ok(sent > 500e3 && sent <= 1.5e6, `${sent} bytes before the first frame`);
   });
 
-  // A site built from a fresh clone makes its media first (tools/web.sh).
+  // A site built from a fresh clone makes its media first (tools/web.sh):
+  // the fonts and effects come with the first screen, the spoken numbers
+  // and the songs are files of the site, whole as the page lists them.
   test('the site carries the fonts, effects, spoken numbers and songs', async () => {
-    // The numbers and songs land a moment after the first frame.
-    const files = [
-      'fonts/Rubik-Regular.ttf', 'fonts/Rubik-Bold.ttf', 'fonts/Poppins-Bold.ttf', 'fonts/Poppins-Medium.ttf',
-      'sounds/pop2.caf', 'sounds/swish.wav', 'numbers/1.wav', 'numbers/200.wav', 'music/CityLights.mp3',
-    ];
-    const missing = (names) => names.filter((file) => !(FS.analyzePath(`/resources/${file}`).object?.usedBytes > 1000));
-    let left = files;
-    for (let wait = 0; wait < 150 && left.length > 0; wait++) {
-      if (wait > 0) await app.page.waitForTimeout(100);
-      left = await app.page.evaluate(missing, files);
-    }
-    assert.deepEqual(left, []);
+    const files = ['fonts/Rubik-Regular.ttf', 'fonts/Rubik-Bold.ttf', 'fonts/Poppins-Bold.ttf', 'fonts/Poppins-Medium.ttf',
+      'sounds/pop2.caf', 'sounds/swish.wav'];
+    const missing = await app.page.evaluate((names) =>
+      names.filter((file) => !(FS.analyzePath(`/resources/${file}`).object?.usedBytes > 1000)), files);
+    assert.deepEqual(missing, []);
+    const media = await app.page.evaluate(async () => {
+      const packs = await Promise.all(Object.values(zimbleMedia.packs).map(async (pack) =>
+        (await (await fetch(pack.file)).arrayBuffer()).byteLength === pack.size ? [] : [pack.file]));
+      return { files: Object.keys(zimbleMedia.files), wrong: packs.flat() };
+    });
+    for (const file of ['numbers/1.wav', 'numbers/200.wav', 'music/CityLights.mp3', 'music/two-wooden-buttons.mp3'])
+      assert.ok(media.files.includes(file), `${file} is listed`);
+    assert.deepEqual(media.wrong, [], 'each pack is served whole');
   });
 
   test('a tap on play reaches the picker; Classic pops a dot with a sound', async () => {
@@ -447,9 +473,9 @@ test('a turned phone shows the whole upright app, letterboxed, and it answers to
   }
 });
 
-// The service worker keeps the site: a second visit opens with the
-// server gone.
-test('a second visit opens the app with no network', async () => {
+// The service worker keeps the site, and the page the songs it played: a
+// second visit opens with the server gone and plays the song again.
+test('a second visit opens the app with no network and plays the song the first played', async () => {
   const own = await serveSite();
   const app = await openApp(browser, own, 'phone');
   try {
@@ -457,22 +483,55 @@ test('a second visit opens the app with no network', async () => {
     await page.evaluate(() => navigator.serviceWorker.ready);
     const cached = await page.evaluate(async () => {
       const keys = await caches.keys();
-      const cache = await caches.open(keys.find((k) => k.startsWith('zimble-')));
+      const cache = await caches.open(keys.find((k) => k.startsWith('zimble-') && k !== 'zimble-media'));
       return (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1));
     });
     for (const pattern of [/^index\.html$/, /^zimble\.[0-9a-f]{16}\.js$/, /^zimble\.[0-9a-f]{16}\.wasm$/,
       /^resources\.[0-9a-f]{16}\.data$/])
       assert.ok(cached.some((name) => pattern.test(name)), `${pattern} is kept (${cached})`);
+
+    await storeSettings(page, {
+      playMusic: ['bool', true], savedSongName: ['string', 'CityLights.mp3'], 'ShowNewMusicAlert-v5.0.0': ['bool', true],
+    });
+    await page.reload({ timeout: 30000 });
+    await waitForFirstFrame(page);
+    await page.waitForFunction(async () => (await (await caches.open('zimble-media')).keys())
+      .some((r) => /\/media\/CityLights\.[0-9a-f]{16}\.ogg$/.test(r.url)), null, { timeout: 10000, polling: 100 });
+
     own.close();
     await context.setOffline(true);
     await page.reload({ timeout: 30000 });
     await waitForFirstFrame(page);
     const [play] = findNodes(await tree(page), 'QGPlayButton');
     assert.ok(play, 'the home screen, from the cache');
+    await page.touchscreen.tap(195, 120);  // lets the audio start
+    await waitForSoundHeard(page);
     assert.deepEqual(app.problems, []);
   } finally {
     await app.context.close();
     own.close();
+  }
+});
+
+// A song that cannot be fetched (the network gone before it ever came) is
+// silence and one line, and the app goes on.
+test('a song whose fetch fails leaves the app running and logs one line', async () => {
+  const app = await openApp(browser, site, 'phone');
+  try {
+    const { page, context } = app;
+    await context.route(/\/media\/.*\.ogg$/, (route) => route.abort());
+    await storeSettings(page, {
+      playMusic: ['bool', true], savedSongName: ['string', 'TheCalling.mp3'], 'ShowNewMusicAlert-v5.0.0': ['bool', true],
+    });
+    await page.reload({ timeout: 30000 });
+    await waitForFirstFrame(page);
+    for (let wait = 0; wait < 100 && app.problems.length === 0; wait++) await page.waitForTimeout(100);
+    const [play] = findNodes(await tree(page), 'QGPlayButton');
+    await page.touchscreen.tap(centre(play).x, centre(play).y);
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.stack.includes('GamePickerViewController'));
+    assert.deepEqual(app.problems, ['The resource pack TheCalling could not be fetched; it is tried again when next needed']);
+  } finally {
+    await app.context.close();
   }
 });
 

@@ -22,7 +22,7 @@ export const devices = {
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png',
+  '.data': 'application/octet-stream', '.png': 'image/png', '.ogg': 'audio/ogg',
   '.webmanifest': 'application/manifest+json',
 };
 
@@ -130,7 +130,7 @@ export async function openApp(browser, site, device = 'phone', query = 'seed=7',
   page.on('pageerror', (e) => problems.push(e.message));
   // The app's own warnings that something the user should see is missing.
   page.on('console', (m) => {
-    if (/cannot be opened|will not show|is missing/.test(m.text())) problems.push(m.text());
+    if (/cannot be opened|will not show|is missing|could not be fetched/.test(m.text())) problems.push(m.text());
   });
   await page.addInitScript(recordPage);
   // Full screen would resize the headless page under the test.
@@ -178,6 +178,19 @@ export async function waitForEvent(page, test, timeout = 10000) {
     { timeout, polling: 50 },
   );
   return handle.jsonValue();
+}
+
+// The site's songs and spoken numbers the page has asked for so far.
+export async function mediaRequested(page) {
+  return page.evaluate(() => performance.getEntriesByType('resource').map((r) => new URL(r.name).pathname)
+    .filter((name) => name.startsWith('/media/')).map((name) => name.slice('/media/'.length)));
+}
+
+// Waits (bounded) until the audio output carries a sample above `level`,
+// counted from now.
+export async function waitForSoundHeard(page, level = 0.02, timeout = 10000) {
+  await page.evaluate(() => { window.zimbleAudioPeak = 0; });
+  await page.waitForFunction((l) => window.zimbleAudioPeak > l, level, { timeout, polling: 20 });
 }
 
 export async function clearEvents(page) {
