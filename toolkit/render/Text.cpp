@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
@@ -29,6 +31,7 @@ constexpr size_t kCachedLines = 512;
 // Lines are kept by count and by size: a few lines of huge glyphs must not hold
 // hundreds of megabytes.
 constexpr size_t kCachedBytes = 64 << 20;
+constexpr size_t kMeasuredTexts = 4096;
 
 const char* const kSystemRegular[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -101,11 +104,35 @@ struct TextRasterizer::Impl {
     // Fonts already said to lack a letter; each is said once.
     std::set<std::string> lackingLetters;
 
+    // Where each named font was found ("" for nowhere), and the default
+    // faces: fonts are measured many times a frame while a label finds the
+    // size that fits, and looking on disk each time cost more than measuring.
+    std::map<std::string, std::string> resolved;
+    std::optional<std::string> defaults[2];
+    // Widths in pixels measured, by face and text; the oldest half goes
+    // when it is full.
+    using WidthKey = std::tuple<std::string, int, bool, std::string>;
+    std::map<WidthKey, std::pair<int, uint64_t>> widths;
+    uint64_t widthClock = 0;
+
     using LineKey = std::tuple<std::string, int, bool, int, std::string>;
     std::list<std::pair<LineKey, BitmapRef>> lines;  // most recent first
     std::map<LineKey, decltype(lines)::iterator> lineIndex;
     size_t lineBytes = 0;
     bool ready = false;
+
+    const std::string& resolvedPath(const std::string& path) {
+        auto it = resolved.find(path);
+        if (it == resolved.end())
+            it = resolved.emplace(path, resolveFontPath(path)).first;
+        return it->second;
+    }
+    const std::string& defaultPath(bool bold) {
+        auto& known = defaults[bold ? 1 : 0];
+        if (!known)
+            known = defaultFontPath(bold);
+        return *known;
+    }
 
     Impl() {
         if (TTF_WasInit() || TTF_Init() == 0)
@@ -196,7 +223,7 @@ std::shared_ptr<FontFace> TextRasterizer::font(const std::string& path, double p
     // A named font that is missing or cannot be opened (a damaged file)
     // falls back to the default font, so text still shows; said once a file.
     if (!path.empty()) {
-        file = resolveFontPath(path);
+        file = im.resolvedPath(path);
         synthesize = bold;
         if (file.empty()) {
             if (im.reported.insert(path).second)
@@ -209,7 +236,7 @@ std::shared_ptr<FontFace> TextRasterizer::font(const std::string& path, double p
         }
     }
     if (file.empty()) {
-        file = defaultFontPath(bold);
+        file = im.defaultPath(bold);
         synthesize = false;
         metrics = im.face(file, pixels, false, 0);
         if (!metrics && im.ready && im.reported.insert(file).second)
@@ -239,9 +266,28 @@ Size TextRasterizer::measure(const FontFace& font, const std::string& utf8) {
                 "\"); such letters will not show");
         }
     }
-    int w = 0, h = 0;
-    if (f && TTF_SizeUTF8(f, utf8.c_str(), &w, &h) == 0)
-        size.width = w / double(kMetricsScale);
+    if (!f)
+        return size;
+    Impl::WidthKey key{face->file(), pixelSize(face->pointSize() * kMetricsScale),
+                       face->synthesizeBold(), utf8};
+    auto known = im.widths.find(key);
+    if (known == im.widths.end()) {
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(f, utf8.c_str(), &w, &h) != 0)
+            w = 0;
+        if (im.widths.size() >= kMeasuredTexts) {
+            std::vector<uint64_t> ages;
+            ages.reserve(im.widths.size());
+            for (const auto& [k, entry] : im.widths)
+                ages.push_back(entry.second);
+            std::nth_element(ages.begin(), ages.begin() + ages.size() / 2, ages.end());
+            const uint64_t middle = ages[ages.size() / 2];
+            std::erase_if(im.widths, [middle](const auto& e) { return e.second.second < middle; });
+        }
+        known = im.widths.emplace(std::move(key), std::pair<int, uint64_t>{w, 0}).first;
+    }
+    known->second.second = ++im.widthClock;
+    size.width = known->second.first / double(kMetricsScale);
     return size;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "toolkit/foundation/Log.h"
 #include "toolkit/render/ImageDecoder.h"
@@ -81,6 +82,21 @@ TEST(Text, BoldFaceIsWiderThanRegular) {
     auto& text = TextRasterizer::shared();
     EXPECT_GT(text.measure(*text.font("", 30, true), "Wide words").width,
               text.measure(*text.font("", 30, false), "Wide words").width);
+}
+
+// Widths are kept by face and text: another size, face or text is measured
+// afresh, and widths kept past many other texts still come out the same.
+TEST(Text, KeptWidthsAreThoseOfTheirOwnFaceSizeAndText) {
+    auto& text = TextRasterizer::shared();
+    auto regular = text.font("Rubik-Regular", 30), bold = text.font("Rubik-Regular", 30, true);
+    auto larger = text.font("Rubik-Regular", 31);
+    const double first = text.measure(*regular, "42").width;
+    EXPECT_GT(text.measure(*bold, "42").width, first);
+    EXPECT_GT(text.measure(*larger, "42").width, first);
+    EXPECT_GT(text.measure(*regular, "420").width, first);
+    for (int i = 0; i < 10000; ++i)
+        text.measure(*regular, std::to_string(i) + "x");
+    EXPECT_EQ(text.measure(*regular, "42").width, first);
 }
 
 TEST(ImageDecoder, DecodesPNGAtItsSizeAndSVGAtTheSizeAsked) {
