@@ -143,13 +143,20 @@ void BM_CountingCompose(benchmark::State& state) {
 }
 
 // The first compose of a new Counting screen of N dots: every label drawn
-// and its shadow made.
+// and its shadow made. The screens are alike, so what the text rasteriser
+// and the shadows keep from the last one serves the next; with
+// range(1) = 1 each screen has new sizes, as a new level has, and only
+// the numbers' fonts are known.
 void BM_CountingFirstCompose(benchmark::State& state) {
     int n = static_cast<int>(state.range(0));
+    const bool newSizes = state.range(1) != 0;
+    uint64_t seed = 100;
     tk::render::DrawList list;
     for (auto _ : state) {
         state.PauseTiming();
         auto window = freshWindow();
+        if (newSizes)
+            tk::setRandomSource(tk::makeSeededRandom(++seed));
         auto screen = countingScreen(*window, n);
         list.clear();
         list.setScale(3);
@@ -301,7 +308,11 @@ BENCHMARK(BM_CountingCompose)
     ->Arg(120)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
-BENCHMARK(BM_CountingFirstCompose)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountingFirstCompose)
+    ->Args({30, 0})
+    ->Args({30, 1})
+    ->ArgNames({"dots", "newSizes"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfettiCompose)
     ->Arg(125)
     ->Arg(250)
