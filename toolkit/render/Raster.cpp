@@ -96,6 +96,19 @@ inline uint8_t toByteAnyNumber(float v) {
     return uint8_t(int(std::min(std::max(v, 0.0f), 1.0f) * 255.0f + 0.5f));
 }
 
+// `count` pixels of one colour from `d`: the first, then doubling copies,
+// which run far faster than a pixel at a time over a screen-wide background.
+void fillRow(uint8_t* d, const uint8_t colour[4], int count) {
+    if (count <= 0)
+        return;
+    std::memcpy(d, colour, 4);
+    for (size_t done = 4, n = size_t(count) * 4; done < n;) {
+        size_t chunk = std::min(done, n - done);
+        std::memcpy(d + done, d, chunk);
+        done += chunk;
+    }
+}
+
 // Pixels a row of shadeRun handles at once: its colours stay on the stack.
 constexpr int kRun = 64;
 
@@ -154,14 +167,8 @@ void Raster::resize(int x, int y, int width, int height) {
 void Raster::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     if (rgba_.empty())
         return;
-    // One pixel, then doubling copies: memcpy runs far faster than a loop
-    // of single bytes over megabytes.
-    rgba_[0] = r, rgba_[1] = g, rgba_[2] = b, rgba_[3] = a;
-    for (size_t done = 4, n = rgba_.size(); done < n;) {
-        size_t chunk = std::min(done, n - done);
-        std::memcpy(rgba_.data() + done, rgba_.data(), chunk);
-        done += chunk;
-    }
+    const uint8_t colour[4] = {r, g, b, a};
+    fillRow(rgba_.data(), colour, int(rgba_.size() / 4));
 }
 
 void Raster::drawTriangles(std::span<const Vertex> vertices, std::span<const int> indices,
@@ -271,8 +278,7 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
             for (int x = sx0; x < in0; ++x)
                 if (inside(x))
                     std::memcpy(row + size_t(x) * 4, solid, 4);
-            for (int x = in0; x <= in1; ++x)
-                std::memcpy(row + size_t(x) * 4, solid, 4);
+            fillRow(row + size_t(in0) * 4, solid, in1 + 1 - in0);
             for (int x = std::max(in1 + 1, in0); x <= sx1; ++x)
                 if (inside(x))
                     std::memcpy(row + size_t(x) * 4, solid, 4);
@@ -472,15 +478,14 @@ void Raster::setTintedBitmap(const Bitmap& bitmap, float r, float g, float b) {
     resize(-1, -1, w + 2, h + 2);
     if (w <= 0 || h <= 0)
         return;
-    const float tint[3] = {r, g, b};
+    const unsigned tint[3] = {toByte(r), toByte(g), toByte(b)};
     for (int y = -1; y <= h; ++y) {
         const uint8_t* in = &bitmap.rgba[size_t(std::clamp(y, 0, h - 1)) * size_t(w) * 4];
         uint8_t* out = &rgba_[size_t(y + 1) * size_t(width_) * 4];
         for (int x = -1; x <= w; ++x, out += 4) {
             const uint8_t* p = in + size_t(std::clamp(x, 0, w - 1)) * 4;
-            const float a = p[3] * kInv255;
             for (int c = 0; c < 3; ++c)
-                out[c] = toByte(tint[c] * p[c] * kInv255 * a);
+                out[c] = uint8_t(div255(div255(tint[c] * p[c]) * p[3]));
             out[3] = p[3];
         }
     }
