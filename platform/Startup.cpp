@@ -55,6 +55,7 @@ void installPlatform(const Platform& platform) {
     HTTPTransport::setFactory(platform.httpTransport);
     SignalClient::setDelivery(platform.signalDelivery);
     WebDocument::setEngine(platform.htmlDocument);
+    NativePageHost::setFactory(platform.nativePageHost);
 }
 
 bool launchApp(const std::string& delegateClassName, std::ostream& err) {

@@ -13,8 +13,8 @@ namespace tk::platform {
 // Installs the platform's pieces in the toolkit, in this order: the clock,
 // storage, resources and language, the random seed, the audio back end and
 // song decoder, the system services, local notifications (which then load
-// their state), the accelerometer source, the HTTP transport, the web page engine,
-// the log. Before launch, on the main thread.
+// their state), the accelerometer source, the HTTP transport, the web page
+// engine and page host, the log. Before launch, on the main thread.
 void installPlatform(const Platform& platform);
 // Launches the app by its delegate's class; false, with a message on `err`,
 // when no class has the name.

@@ -15,6 +15,7 @@
 #include "toolkit/media/SongDecoder.h"
 #include "toolkit/services/SignalClient.h"
 #include "toolkit/services/UserNotificationCenter.h"
+#include "toolkit/web/NativePageHost.h"
 #include "toolkit/web/WebDocument.h"
 
 namespace tk {
@@ -104,6 +105,10 @@ struct Platform {
     // Makes the document a web view shows; empty for the toolkit's own
     // layout engine.
     WebDocument::Engine htmlDocument;
+    // Shows pages in the platform's own HTML engine, over the app's drawing
+    // (the browser's frames); when given, web views use it rather than a
+    // document.
+    NativePageHost::Factory nativePageHost;
 
     // --- the log ---
     // Takes each line; empty for none. Lines may come from any thread.

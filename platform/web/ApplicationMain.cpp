@@ -1,12 +1,12 @@
 #include "platform/web/BrowserAutomation.h"
 #include "platform/web/BrowserMedia.h"
 #include "platform/web/BrowserNotifications.h"
+#include "platform/web/BrowserPageHost.h"
 #include "platform/web/BrowserPlatform.h"
 #include "platform/web/BrowserServices.h"
 #include "platform/web/BrowserSongDecoder.h"
 #include "platform/web/BrowserStorage.h"
 #include "platform/web/BrowserTransport.h"
-#include "platform/web/TextDocument.h"
 #include "toolkit/Platform.h"
 #include "toolkit/ui/Application.h"
 
@@ -40,9 +40,9 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName) {
     };
     pieces.signalDelivery = SignalClient::Delivery::MainLoop;
     BrowserAutomation::applyQueryConfiguration();
-    pieces.htmlDocument = [](std::string html, URL base, WebDocument::Callbacks callbacks) {
-        return std::make_shared<TextDocument>(std::move(html), std::move(base),
-                                              std::move(callbacks));
+    // Pages in the browser's own engine, over the canvas.
+    pieces.nativePageHost = [](NativePageHost::Events events) {
+        return std::make_unique<BrowserPageHost>(std::move(events));
     };
     BrowserServices::forwardEvents();
     static BrowserPlatform browser(delegateClassName ? delegateClassName : "");

@@ -36,9 +36,9 @@ endforeach()
 set(ZIMBLE_OTHER_PLATFORMS platform/sdl platform/headless platform/phone platform/ApplicationMain.cpp)
 # The toolkit's pieces built on what the browser build lacks: libcurl's
 # transport (the browser platform gives its fetch instead, BrowserTransport),
-# the layout engine's document and its HTML limits (the platform gives its
-# text pages, TextDocument) and SharedLibrary, which opens the desktop's
-# libraries.
+# the layout engine's document and its HTML limits (pages are shown in the
+# browser's own engine instead, BrowserPageHost) and SharedLibrary, which
+# opens the desktop's libraries.
 set(ZIMBLE_PLATFORM_EXCLUDE toolkit/foundation/HTTPTransferThread.cpp
   toolkit/web/LayoutEngineDocument.cpp toolkit/web/HTMLLimits.cpp
   toolkit/foundation/SharedLibrary.cpp)

@@ -31,4 +31,149 @@ mergeInto(LibraryManager.library, {
     }
     return status;
   },
+
+  // The web views' pages (BrowserPageHost): one sandboxed <iframe> each,
+  // over the canvas, by number.
+  $zimblePages__deps: ['$stringToNewUTF8'],
+  $zimblePages: {
+    frames: {},
+    // Runs inside each page (as the source of a function): a tap on a link
+    // goes to the app instead of navigating, a link to a place on the page
+    // scrolls there, any other tap is handed back as a point of the page.
+    script: function (parentOrigin) {
+      function post(message) { parent.postMessage(message, parentOrigin); }
+      addEventListener('click', function (event) {
+        var link = event.target && event.target.closest ? event.target.closest('a[href], area[href]') : null;
+        if (!link) {
+          post({ zimble: 'tap', x: event.clientX, y: event.clientY });
+          return;
+        }
+        event.preventDefault();
+        var written = link.getAttribute('href');
+        if (written.charAt(0) === '#') {
+          var name = decodeURIComponent(written.slice(1));
+          var place = document.getElementById(name) || document.getElementsByName(name)[0];
+          if (place) place.scrollIntoView();
+          return;
+        }
+        try {
+          post({ zimble: 'link', href: new URL(written, document.baseURI).href });
+        } catch (error) {
+          // Not an address: nothing to follow.
+        }
+      }, true);
+    },
+    escape: function (text) {
+      return text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    },
+    // Only a message from one of our frames' own window is read, and only
+    // in the two shapes our script sends; the page's own scripts can send
+    // the same, so what they say is no more than a tap would be.
+    listen: function () {
+      window.addEventListener('message', function (event) {
+        var data = event.data;
+        if (!event.source || !data || typeof data !== 'object') return;
+        for (var id in zimblePages.frames) {
+          var page = zimblePages.frames[id];
+          if (page.frame.contentWindow !== event.source) continue;
+          if (data.zimble === 'link' && typeof data.href === 'string' && data.href.length <= 8192) {
+            var text = stringToNewUTF8(data.href);
+            Module['_zimblePageLink'](Number(id), text);
+            _free(text);
+          } else if (data.zimble === 'tap' && isFinite(data.x) && isFinite(data.y) && page.cssPerPoint > 0) {
+            Module['_zimblePageTapped'](Number(id), data.x / page.cssPerPoint, data.y / page.cssPerPoint);
+          }
+          return;
+        }
+      });
+      zimblePages.listen = function () {};
+    },
+  },
+
+  zimblePageCreate__deps: ['$zimblePages'],
+  zimblePageCreate: function (id) {
+    zimblePages.listen();
+    var frame = document.createElement('iframe');
+    // Scripts, and nothing else: no origin, no top navigation, no popups,
+    // no forms, no downloads.
+    frame.setAttribute('sandbox', 'allow-scripts');
+    frame.setAttribute('referrerpolicy', 'no-referrer');
+    frame.setAttribute('title', 'Page');
+    frame.style.cssText = 'position:fixed;left:0;top:0;width:0;height:0;border:0;margin:0;padding:0;' +
+      'visibility:hidden;background:transparent;z-index:1;touch-action:auto';
+    var page = { frame: frame, loading: false, shown: false, emptying: false, cssPerPoint: 0 };
+    frame.addEventListener('load', function () {
+      if (page.loading) {
+        page.loading = false;
+        page.shown = true;
+        Module['_zimblePageLoaded'](id);
+      } else if (page.emptying) {
+        page.emptying = false;
+      } else if (page.shown) {
+        // The page navigated itself (a script, a refresh): what it went to
+        // is not ours to show, and our script is not in it.
+        console.log('zimble: a page that navigated by itself was emptied');
+        page.emptying = true;
+        frame.srcdoc = '<!doctype html><title></title>';
+      }
+    });
+    zimblePages.frames[id] = page;
+    document.body.appendChild(frame);
+  },
+
+  zimblePageLoad__deps: ['$zimblePages'],
+  zimblePageLoad: function (id, html, base, scrolls) {
+    var page = zimblePages.frames[id];
+    if (!page) return;
+    var origin = location.origin === 'null' ? '*' : location.origin;
+    var head = '<base href="' + zimblePages.escape(UTF8ToString(base)) + '">' +
+      '<script>(' + zimblePages.script.toString() + ')(' + JSON.stringify(origin) + ');</scr' + 'ipt>' +
+      (scrolls ? '' : '<style>html, body { overflow: hidden; }</style>');
+    var text = UTF8ToString(html);
+    // After the doctype, which must come first for the page to be read in
+    // standards mode.
+    var doctype = /^\s*<!doctype[^>]*>/i.exec(text);
+    var at = doctype ? doctype[0].length : 0;
+    page.loading = true;
+    page.emptying = false;
+    page.frame.srcdoc = text.slice(0, at) + head + text.slice(at);
+  },
+
+  // values: the screen's width in points, the frame, the clip (x, y, w, h),
+  // the corner radius, then `holes` rectangles under the app's views, all
+  // in window points.
+  zimblePagePlace__deps: ['$zimblePages'],
+  zimblePagePlace: function (id, values, holes) {
+    var page = zimblePages.frames[id];
+    if (!page) return;
+    var v = function (i) { return HEAPF64[(values >> 3) + i]; };
+    var canvas = Module['canvas'].getBoundingClientRect();
+    var k = canvas.width / v(0);
+    page.cssPerPoint = k;
+    var x = v(1), y = v(2), w = v(3), h = v(4), style = page.frame.style;
+    style.left = canvas.left + x * k + 'px';
+    style.top = canvas.top + y * k + 'px';
+    style.width = w * k + 'px';
+    style.height = h * k + 'px';
+    style.borderRadius = v(9) * k + 'px';
+    var shows = v(7) > 0 && v(8) > 0;
+    style.visibility = shows ? 'visible' : 'hidden';
+    // The part shown, less the holes, in the frame's own CSS pixels.
+    var rect = function (i) {
+      var rx = (v(i) - x) * k, ry = (v(i + 1) - y) * k, rw = v(i + 2) * k, rh = v(i + 3) * k;
+      return 'M' + rx + ' ' + ry + 'h' + rw + 'v' + rh + 'h' + -rw + 'z';
+    };
+    var whole = v(5) === x && v(6) === y && v(7) === w && v(8) === h;
+    var path = whole && holes === 0 ? '' : rect(5);
+    for (var i = 0; i < holes; ++i) path += rect(10 + 4 * i);
+    style.clipPath = shows && path ? 'path(evenodd, "' + path + '")' : 'none';
+  },
+
+  zimblePageRemove__deps: ['$zimblePages'],
+  zimblePageRemove: function (id) {
+    var page = zimblePages.frames[id];
+    if (!page) return;
+    page.frame.remove();
+    delete zimblePages.frames[id];
+  },
 });

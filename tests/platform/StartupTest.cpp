@@ -46,6 +46,10 @@ TEST(Startup, EachPieceOfThePlatformReachesItsSeam) {
         calls.push_back("page engine");
         return std::shared_ptr<WebDocument>();
     };
+    pieces.nativePageHost = [&](NativePageHost::Events) {
+        calls.push_back("page host");
+        return std::unique_ptr<NativePageHost>();
+    };
     pieces.accelerometerListening = [&](bool on) {
         calls.push_back(on ? "sensor on" : "sensor off");
     };
@@ -60,11 +64,13 @@ TEST(Startup, EachPieceOfThePlatformReachesItsSeam) {
     mixer::SongDecoder::start("song.mp3", 44100, nullptr);
     HTTPTransport::make(1024);
     WebDocument::make("<p>page</p>", *URL::make("http://127.0.0.1/"), {});
+    NativePageHost::make({});
     Accelerometer::shared().startUpdates(0.1, [](double, double, double) {});
     Accelerometer::shared().stopUpdates();
     log("a line");
-    EXPECT_EQ(calls, (std::vector<std::string>{"song decoder", "transport", "page engine",
-                                               "sensor on", "sensor off", "log: a line"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"song decoder", "transport", "page engine", "page host",
+                                        "sensor on", "sensor off", "log: a line"}));
 
     Platform none;
     none.clock = Platform::Clock::Virtual;
@@ -72,5 +78,6 @@ TEST(Startup, EachPieceOfThePlatformReachesItsSeam) {
     EXPECT_FALSE(mixer::SongDecoder::isInstalled());
     EXPECT_NE(WebDocument::make("<p>page</p>", *URL::make("http://127.0.0.1/"), {}), nullptr);
     EXPECT_NE(HTTPTransport::make(1024), nullptr);
-    EXPECT_EQ(calls.size(), 6u);
+    EXPECT_EQ(NativePageHost::make({}), nullptr);
+    EXPECT_EQ(calls.size(), 7u);
 }

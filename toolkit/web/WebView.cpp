@@ -1,9 +1,13 @@
 #include "toolkit/web/WebView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/lists/ScrollView.h"
+#include "toolkit/ui/Application.h"
+#include "toolkit/ui/Layer.h"
+#include "toolkit/ui/Window.h"
 #include "toolkit/web/HTMLLimits.h"
 #include "toolkit/web/WebContentView.h"
 #include "toolkit/web/WebDocument.h"
@@ -28,6 +32,82 @@ class PageScrollView : public ScrollView {
     std::weak_ptr<WebContentView> content_;
 };
 
+// A finger of its own for the taps a hosted page hands back, clear of the
+// platforms' ids (which count up from 1).
+constexpr int kPageTapFinger = -1;
+
+bool coversWhole(const Rect& cover, const Rect& r) {
+    return cover.minX() <= r.minX() && cover.minY() <= r.minY() && cover.maxX() >= r.maxX() &&
+           cover.maxY() >= r.maxY();
+}
+
+// Whether a view puts anything on the screen of its own (not only its
+// subviews): what it draws over a hosted page hides that part of the page.
+bool drawsItself(const View& view) {
+    const Layer& layer = view.layer();
+    const LayerValues& p = layer.presentation();
+    auto shows = [](const Color& c) { return c.alpha() > 0; };
+    if (shows(p.backgroundColor) || (p.borderWidth > 0 && shows(p.borderColor)) ||
+        (p.shadowOpacity > 0 && shows(p.shadowColor)) || layer.contents() || view.displayedText() ||
+        view.displayedImageName())
+        return true;
+    if (layer.kind() == Layer::Kind::Gradient)
+        return !static_cast<const GradientLayer&>(layer).colors().empty();
+    if (layer.kind() == Layer::Kind::Shape) {
+        const auto& shape = static_cast<const ShapeLayer&>(layer);
+        return !shape.path().isEmpty() &&
+               (shows(shape.fillColor()) || (shape.lineWidth() > 0 && shows(shape.strokeColor())));
+    }
+    return false;
+}
+
+// Where a page hosted for `page` shows now, from the window's presentation
+// tree: the page's box and clip, and the views drawn after it (above it)
+// that overlap it. `own` (the page's scroll view) is the page's own drawing.
+class PlacementWalk {
+  public:
+    PlacementWalk(const View& page, const View& own) : page_(page), own_(own) {}
+
+    NativePageHost::Placement run(const View& window) {
+        visit(window, AffineTransform{}, window.layer().presentation().bounds, 1);
+        if (!found_ || std::any_of(placement_.covered.begin(), placement_.covered.end(),
+                                   [&](const Rect& c) { return coversWhole(c, placement_.clip); }))
+            placement_.clip = Rect(), placement_.covered.clear();
+        return placement_;
+    }
+
+  private:
+    void visit(const View& view, const AffineTransform& toWindow, Rect clip, double opacity) {
+        const Layer& layer = view.layer();
+        const LayerValues& p = layer.presentation();
+        opacity *= p.opacity;
+        if (layer.isHidden() || opacity <= 0.001)
+            return;
+        Rect box = toWindow.apply(p.bounds);
+        if (&view == &page_) {
+            found_ = true;
+            placement_.frame = box;
+            placement_.clip = box.intersection(clip);
+            placement_.cornerRadius = p.cornerRadius * std::sqrt(std::abs(toWindow.determinant()));
+        } else if (found_ && drawsItself(view)) {
+            Rect covered = box.intersection(clip).intersection(placement_.clip);
+            if (!covered.isEmpty())
+                placement_.covered.push_back(covered);
+        }
+        if (layer.masksToBounds())
+            clip = clip.intersection(box);
+        for (const auto& sub : view.subviews())
+            if (sub.get() != &own_)
+                visit(*sub, sub->layer().presentationTransformToSuperlayer().concat(toWindow), clip,
+                      opacity);
+    }
+
+    const View& page_;
+    const View& own_;
+    bool found_ = false;
+    NativePageHost::Placement placement_;
+};
+
 }  // namespace
 
 WebView::WebView() : WebView(Rect()) {}
@@ -43,6 +123,8 @@ WebView::WebView(const Rect& frame) : View(frame) {
 WebView::~WebView() {
     if (task_)
         task_->cancel();
+    if (placementObserver_)
+        RunLoop::main().removeFrameObserver(placementObserver_);
 }
 
 void WebView::load(const URLRequest& request) {
@@ -160,6 +242,26 @@ void WebView::didReceive(const URLRequest& request, const URLSessionResult& resu
 
 void WebView::showDocument(const std::string& html, const URL& base) {
     std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
+    if (!nativePage_) {
+        NativePageHost::Events events;
+        events.finished = [weak] {
+            if (auto self = weak.lock())
+                self->finishIfComplete();
+        };
+        events.linkActivated = [weak](const std::string& href) {
+            if (auto self = weak.lock())
+                self->linkActivated(href);
+        };
+        events.tapped = [weak](Point at) {
+            if (auto self = weak.lock())
+                self->nativePageTapped(at);
+        };
+        nativePage_ = NativePageHost::make(std::move(events));
+    }
+    if (nativePage_) {
+        showNativePage(html, base);
+        return;
+    }
     WebDocument::Callbacks callbacks;
     callbacks.changed = [weak] {
         if (auto self = weak.lock())
@@ -181,6 +283,42 @@ void WebView::showDocument(const std::string& html, const URL& base) {
     finishIfComplete();
 }
 
+void WebView::showNativePage(const std::string& html, const URL& base) {
+    nativePage_->load(html, base, scrollView_->isScrollEnabled());
+    finishPending_ = true;
+    if (!placementObserver_) {
+        std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
+        // After layout, so the page is where this frame draws the view.
+        placementObserver_ =
+            RunLoop::main().addFrameObserver(RunLoop::kLayoutPhase + 50, [weak](double, double) {
+                if (auto self = weak.lock())
+                    self->placeNativePage();
+            });
+    }
+    placeNativePage();
+}
+
+void WebView::placeNativePage() {
+    NativePageHost::Placement placement;
+    if (Window* window = this->window())
+        placement = PlacementWalk(*this, *scrollView_).run(*window);
+    if (placement == placed_)
+        return;
+    placed_ = placement;
+    nativePage_->place(placement);
+}
+
+void WebView::nativePageTapped(Point inPage) {
+    // Only where the page shows: a page cannot tap what lies over it.
+    Point at{placed_.frame.x() + inPage.x, placed_.frame.y() + inPage.y};
+    if (!placed_.clip.contains(at) || std::any_of(placed_.covered.begin(), placed_.covered.end(),
+                                                  [&](const Rect& c) { return c.contains(at); }))
+        return;
+    auto& app = Application::shared();
+    app.handleTouches({{kPageTapFinger, TouchInput::Phase::Began, at}});
+    app.handleTouches({{kPageTapFinger, TouchInput::Phase::Ended, at}});
+}
+
 void WebView::documentChanged() {
     // Arrivals within one frame share one layout; the last is laid out at once.
     if (document_ && !document_->isComplete()) {
@@ -193,7 +331,7 @@ void WebView::documentChanged() {
 }
 
 void WebView::finishIfComplete() {
-    if (!finishPending_ || !document_ || !document_->isComplete())
+    if (!finishPending_ || (!nativePage_ && (!document_ || !document_->isComplete())))
         return;
     finishPending_ = false;
     loading_ = false;
@@ -202,9 +340,9 @@ void WebView::finishIfComplete() {
 }
 
 void WebView::linkActivated(const std::string& href) {
-    if (!document_)
+    if (!document_ && !(nativePage_ && url_))
         return;
-    auto target = URL::resolve(document_->baseURL(), href);
+    auto target = URL::resolve(document_ ? document_->baseURL() : *url_, href);
     if (!target)
         return;
     URLRequest request(*target, URLRequestCachePolicy::UseProtocolCachePolicy,

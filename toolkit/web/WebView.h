@@ -6,6 +6,7 @@
 
 #include "toolkit/foundation/URLSession.h"
 #include "toolkit/ui/View.h"
+#include "toolkit/web/NativePageHost.h"
 #include "toolkit/web/WebNavigationDelegate.h"
 
 namespace tk {
@@ -19,6 +20,11 @@ class WebDocument;
 // (which does not scroll when the page's root says overflow: hidden). There is no
 // script engine. A tap on a link asks the navigation delegate, as a LinkActivated
 // navigation, before anything is fetched. Loads stop when the view goes.
+//
+// On a platform that hosts pages itself (NativePageHost) the page is shown by the
+// platform's engine instead, over the app's drawing: placed each frame where this
+// view shows (moved, scrolled and clipped with it, hidden under what the app draws
+// over it, gone with it); fetching and navigation decisions stay here.
 class WebView : public View {
   public:
     WebView();
@@ -63,11 +69,18 @@ class WebView : public View {
     // True when the target is a place on the page shown (scrolled to, if found).
     bool scrollToFragment(const URL& target);
     void relayout();
+    void showNativePage(const std::string& html, const URL& base);
+    // Puts the platform's page where this view shows now.
+    void placeNativePage();
+    void nativePageTapped(Point inPage);
 
     std::weak_ptr<WebViewNavigationDelegate> navigationDelegate_;
     std::shared_ptr<ScrollView> scrollView_;
     std::shared_ptr<WebContentView> contentView_;
     std::shared_ptr<WebDocument> document_;
+    std::unique_ptr<NativePageHost> nativePage_;
+    NativePageHost::Placement placed_;
+    int placementObserver_ = 0;
     std::shared_ptr<URLSessionDataTask> task_;
     std::optional<URL> url_;
     std::optional<URLRequest> lastRequest_;

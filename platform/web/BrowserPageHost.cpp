@@ -1,0 +1,91 @@
+#include "platform/web/BrowserPageHost.h"
+
+#include <emscripten.h>
+
+#include <map>
+#include <vector>
+
+#include "toolkit/foundation/RunLoop.h"
+#include "toolkit/ui/Application.h"
+
+// library.js
+extern "C" {
+void zimblePageCreate(int id);
+void zimblePageLoad(int id, const char* html, const char* base, bool scrolls);
+void zimblePagePlace(int id, const double* values, int holes);
+void zimblePageRemove(int id);
+}
+
+namespace tk::platform {
+
+namespace {
+
+std::map<int, BrowserPageHost*>& hosts() {
+    static std::map<int, BrowserPageHost*> live;
+    return live;
+}
+
+int nextId = 1;
+
+}  // namespace
+
+// The page's script, through library.js. Each event runs on a later pass,
+// never inside the browser's event: what it starts may remove the page.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void zimblePageLoaded(int id) {
+    RunLoop::main().async([id] { BrowserPageHost::deliverLoaded(id); });
+}
+EMSCRIPTEN_KEEPALIVE void zimblePageLink(int id, const char* href) {
+    RunLoop::main().async(
+        [id, href = std::string(href)] { BrowserPageHost::deliverLink(id, href); });
+}
+EMSCRIPTEN_KEEPALIVE void zimblePageTapped(int id, double x, double y) {
+    RunLoop::main().async([id, x, y] { BrowserPageHost::deliverTap(id, {x, y}); });
+}
+}
+
+BrowserPageHost::BrowserPageHost(Events events) : id_(nextId++), events_(std::move(events)) {
+    hosts()[id_] = this;
+    zimblePageCreate(id_);
+}
+
+BrowserPageHost::~BrowserPageHost() {
+    zimblePageRemove(id_);
+    hosts().erase(id_);
+}
+
+void BrowserPageHost::load(const std::string& html, const URL& base, bool scrolls) {
+    zimblePageLoad(id_, html.c_str(), base.absoluteString().c_str(), scrolls);
+}
+
+void BrowserPageHost::place(const Placement& placement) {
+    std::vector<double> values = {Application::shared().screenBounds().width()};
+    for (const Rect& r : {placement.frame, placement.clip})
+        values.insert(values.end(), {r.x(), r.y(), r.width(), r.height()});
+    values.push_back(placement.cornerRadius);
+    for (const Rect& r : placement.covered)
+        values.insert(values.end(), {r.x(), r.y(), r.width(), r.height()});
+    zimblePagePlace(id_, values.data(), int(placement.covered.size()));
+}
+
+BrowserPageHost* BrowserPageHost::find(int id) {
+    auto it = hosts().find(id);
+    return it == hosts().end() ? nullptr : it->second;
+}
+
+void BrowserPageHost::deliverLoaded(int id) {
+    if (auto* host = find(id); host && host->events_.finished)
+        host->events_.finished();
+}
+
+void BrowserPageHost::deliverLink(int id, const std::string& href) {
+    if (auto* host = find(id); host && host->events_.linkActivated)
+        host->events_.linkActivated(href);
+}
+
+void BrowserPageHost::deliverTap(int id, Point at) {
+    if (auto* host = find(id); host && host->events_.tapped)
+        host->events_.tapped(at);
+}
+
+}  // namespace tk::platform

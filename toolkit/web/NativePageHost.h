@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/foundation/Geometry.h"
+#include "toolkit/foundation/URL.h"
+
+namespace tk {
+
+// A page shown by the platform's own HTML engine, on a surface of its own
+// over the app's drawing (the browser's <iframe>), for a platform that has
+// one. The web view still fetches the page and decides every navigation;
+// the host shows the HTML it is given where the web view places it each
+// frame, and tells what happens in it. The page itself never navigates.
+// Main thread only.
+class NativePageHost {
+  public:
+    struct Events {
+        // The page and what it needs (style sheets, images) have loaded.
+        std::function<void()> finished;
+        // A link of the page was tapped: its address, read against the page's.
+        std::function<void(const std::string& href)> linkActivated;
+        // The page was tapped beside its links, at a point of its box.
+        std::function<void(Point)> tapped;
+    };
+    // Where the page shows, in window points.
+    struct Placement {
+        // The web view's box.
+        Rect frame;
+        // What of the box shows: cut by the views that clip it and by the
+        // window; empty when nothing does (off screen, out of the window,
+        // hidden, or wholly under what the app draws over it).
+        Rect clip;
+        double cornerRadius = 0;
+        // Parts of the clip under views the app draws over the page.
+        std::vector<Rect> covered;
+        bool operator==(const Placement&) const = default;
+    };
+    using Factory = std::function<std::unique_ptr<NativePageHost>(Events)>;
+
+    // The platform's host; null when it has none (the web view then lays the
+    // page out itself).
+    static std::unique_ptr<NativePageHost> make(Events events);
+    static void setFactory(Factory factory);
+
+    // The page goes with its host.
+    virtual ~NativePageHost() = default;
+    // Shows the HTML as if fetched from `base`, in place of any page before.
+    // A page that does not `scroll` stays at its top.
+    virtual void load(const std::string& html, const URL& base, bool scrolls) = 0;
+    virtual void place(const Placement& placement) = 0;
+};
+
+}  // namespace tk
