@@ -90,38 +90,46 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  zimblePageCreate__deps: ['$zimblePages'],
-  zimblePageCreate: function (id) {
-    zimblePages.listen();
+  // A frame of its own for each page: a new frame's first document takes no
+  // place in the window's history (a document put in an old one would, and
+  // the browser's back would go back in the frame rather than in the app).
+  $zimblePageFrame__deps: ['$zimblePages'],
+  $zimblePageFrame: function (id, page, srcdoc) {
     var frame = document.createElement('iframe');
     // Scripts, and nothing else: no origin, no top navigation, no popups,
     // no forms, no downloads.
     frame.setAttribute('sandbox', 'allow-scripts');
     frame.setAttribute('referrerpolicy', 'no-referrer');
     frame.setAttribute('title', 'Page');
-    frame.style.cssText = 'position:fixed;left:0;top:0;width:0;height:0;border:0;margin:0;padding:0;' +
+    frame.style.cssText = page.frame ? page.frame.style.cssText :
+      'position:fixed;left:0;top:0;width:0;height:0;border:0;margin:0;padding:0;' +
       'visibility:hidden;background:transparent;z-index:1;touch-action:auto';
-    var page = { frame: frame, loading: false, shown: false, emptying: false, cssPerPoint: 0 };
+    var loaded = false;
     frame.addEventListener('load', function () {
-      if (page.loading) {
-        page.loading = false;
-        page.shown = true;
-        Module['_zimblePageLoaded'](id);
-      } else if (page.emptying) {
-        page.emptying = false;
-      } else if (page.shown) {
-        // The page navigated itself (a script, a refresh): what it went to
-        // is not ours to show, and our script is not in it.
-        console.log('zimble: a page that navigated by itself was emptied');
-        page.emptying = true;
-        frame.srcdoc = '<!doctype html><title></title>';
+      if (page.frame !== frame) return;
+      if (!loaded) {
+        loaded = true;
+        if (srcdoc !== null) Module['_zimblePageLoaded'](id);
+        return;
       }
+      // The page navigated itself (a script, a refresh): what it went to
+      // is not ours to show, and our script is not in it.
+      console.log('zimble: a page that navigated by itself was emptied');
+      zimblePageFrame(id, page, null);
     });
-    zimblePages.frames[id] = page;
-    document.body.appendChild(frame);
+    frame.srcdoc = srcdoc === null ? '<!doctype html><title></title>' : srcdoc;
+    if (page.frame) page.frame.replaceWith(frame);
+    else document.body.appendChild(frame);
+    page.frame = frame;
   },
 
-  zimblePageLoad__deps: ['$zimblePages'],
+  zimblePageCreate__deps: ['$zimblePages'],
+  zimblePageCreate: function (id) {
+    zimblePages.listen();
+    zimblePages.frames[id] = { frame: null, cssPerPoint: 0 };
+  },
+
+  zimblePageLoad__deps: ['$zimblePages', '$zimblePageFrame'],
   zimblePageLoad: function (id, html, base, scrolls) {
     var page = zimblePages.frames[id];
     if (!page) return;
@@ -134,9 +142,7 @@ mergeInto(LibraryManager.library, {
     // standards mode.
     var doctype = /^\s*<!doctype[^>]*>/i.exec(text);
     var at = doctype ? doctype[0].length : 0;
-    page.loading = true;
-    page.emptying = false;
-    page.frame.srcdoc = text.slice(0, at) + head + text.slice(at);
+    zimblePageFrame(id, page, text.slice(0, at) + head + text.slice(at));
   },
 
   // values: the screen's width in points, the frame, the clip (x, y, w, h),
@@ -145,7 +151,7 @@ mergeInto(LibraryManager.library, {
   zimblePagePlace__deps: ['$zimblePages'],
   zimblePagePlace: function (id, values, holes) {
     var page = zimblePages.frames[id];
-    if (!page) return;
+    if (!page || !page.frame) return;
     var v = function (i) { return HEAPF64[(values >> 3) + i]; };
     var canvas = Module['canvas'].getBoundingClientRect();
     var k = canvas.width / v(0);
@@ -173,7 +179,7 @@ mergeInto(LibraryManager.library, {
   zimblePageRemove: function (id) {
     var page = zimblePages.frames[id];
     if (!page) return;
-    page.frame.remove();
+    if (page.frame) page.frame.remove();
     delete zimblePages.frames[id];
   },
 });
