@@ -124,7 +124,7 @@ async function tapText(page, text) {
 // What a parent reaches, each screen's text checked in its pixels.
 describe('a parent on a phone', () => {
   let app;
-  before(async () => { app = await openApp(browser, site, 'phone'); });
+  before(async () => { app = await openApp(browser, site, 'phone', 'seed=7', [], { makerPages: ['websiteHost'] }); });
   after(async () => { await app?.context.close(); });
 
   test('the gate opens with a two-finger swipe onto the menu, whose text all shows', async () => {
@@ -185,20 +185,66 @@ describe('a parent on a phone', () => {
     assert.deepEqual(app.problems, []);
   });
 
-  test('the privacy policy opens and shows its text', async () => {
+  // The policy in the browser's own engine: a sandboxed frame over the
+  // canvas where the screen's web view is, its links fetched by the app.
+  test('the privacy policy shows in a frame at its screen, scrolls, and its links load through the app', async () => {
     const { page } = app;
+    const documents = [];
+    page.on('request', (r) => { if (r.url().includes('/privacypolicy/')) documents.push([r.resourceType(), r.url()]); });
     await clearEvents(page);
     await tapText(page, 'Privacy Policy');
     await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.length === 2);
-    await page.waitForTimeout(1500);
+    const frame = page.locator('iframe');
+    const policy = page.frameLocator('iframe');
+    await policy.locator('#end').waitFor({ state: 'attached', timeout: 10000 });
+    await page.waitForTimeout(800);  // the sheet settles
     const [view] = findNodes(await topScreen(page), 'WebView');
-    assert.ok(view, 'the page is in a web view');
-    const png = PNG.read(await page.screenshot());
-    assert.ok(showsText(png, view, 3), 'the page shows its text');
+    const box = await frame.boundingBox();
+    assert.deepEqual([box.x, box.y, box.width, box.height].map(Math.round), view.frame.map(Math.round),
+      'the frame is where the web view is');
+    assert.equal(await frame.getAttribute('sandbox'), 'allow-scripts');
+    assert.ok(showsText(PNG.read(await page.screenshot()), view, 3), 'the page shows its text');
+    assert.match(await policy.locator('p').first().innerText(), /^Zimble & its makers collect no personal data/,
+      'read as HTML: its entities resolved');
+
+    await swipe(page, { x: 195, y: 700 }, { x: 0, y: -400 });
+    await page.waitForTimeout(800);
+    assert.ok(await policy.locator('html').evaluate(() => scrollY) > 100, 'the page scrolls under a finger');
+    await policy.locator('html').evaluate(() => scrollTo(0, 0));
+
+    // A followed link: the app fetches it and shows it in the same frame;
+    // the window stays the app's.
+    const url = page.url();
+    const link = await policy.locator('#contact').boundingBox();
+    await page.touchscreen.tap(link.x + link.width / 2, link.y + link.height / 2);
+    await policy.locator('text=Contact us').waitFor({ timeout: 10000 });
+    assert.equal(page.url(), url);
+    assert.deepEqual(documents.map(([type]) => type), ['fetch', 'fetch'], `fetched by the app (${documents})`);
+
+    // Only the page's own frame is listened to: the same message from the
+    // app's window or from a frame of someone else's is not followed.
+    const back = documents[0][1];
+    await page.evaluate(async (href) => {
+      window.postMessage({ zimble: 'link', href }, '*');
+      const other = document.createElement('iframe');
+      other.srcdoc = `<script>parent.postMessage({ zimble: 'link', href: ${JSON.stringify(href)} }, '*')</scr` + 'ipt>';
+      document.body.appendChild(other);
+      await new Promise((resolve) => setTimeout(resolve, 800));
+      other.remove();
+    }, back);
+    await page.waitForTimeout(500);
+    assert.equal(documents.length, 2, 'not followed');
+    await policy.locator('body').evaluate((body, href) => parent.postMessage({ zimble: 'link', href }, '*'), back);
+    await policy.locator('#end').waitFor({ state: 'attached', timeout: 10000 });
+    assert.equal(documents.length, 3, 'from the page itself it is');
+
+    // Closed, the frame goes with its screen.
     await clearEvents(page);
     await page.evaluate(() => history.back());
     await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.length === 1);
     await page.waitForTimeout(800);
+    assert.equal(await page.locator('iframe').count(), 0, 'no frame left');
+    assert.deepEqual(app.problems, []);
   });
 
   test('settings and the music picker show their text', async () => {

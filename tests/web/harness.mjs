@@ -20,6 +20,15 @@ export const devices = {
   'phone-turned': { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 },
 };
 
+// Stand-ins for the maker's web site and promotion server: their pages
+// (tests/web/pages) on the site's own server, under /pages/.
+const pagesDir = path.join(here, 'pages');
+const configuration = JSON.parse(fs.readFileSync(path.join(here, '..', '..', 'resources', 'Configuration.json'), 'utf8'));
+const makerHosts = {
+  websiteHost: ['/privacypolicy/', 'privacy/'],
+  promotionHost: ['/qg-promo-page/v4/', 'promotion/'],
+};
+
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png', '.ogg': 'audio/ogg',
@@ -38,9 +47,20 @@ export const signalsDownPath = '/signals-down';
 export async function serveSite() {
   const root = path.resolve(siteDir);
   const batches = [];
-  const site = { batches, refused: 0 };
+  // The maker's pages asked for, by their path under /pages/.
+  const pagesServed = [];
+  const site = { batches, refused: 0, pagesServed };
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (name.startsWith('/pages/')) {
+      const file = path.join(pagesDir, name.slice('/pages/'.length));
+      pagesServed.push(name.slice('/pages/'.length));
+      fs.readFile(file.startsWith(pagesDir + path.sep) ? file : '', (error, data) => {
+        if (error) response.writeHead(404).end();
+        else response.writeHead(200, { 'content-type': types[path.extname(file)] || 'text/plain' }).end(data);
+      });
+      return;
+    }
     if (name === signalsDownPath && request.method === 'POST') {
       site.refused++;
       response.writeHead(503).end();
@@ -122,9 +142,14 @@ function recordPage() {
   };
 }
 
-// `options` go to the browser context as they are (a locale, for one).
+// `options` go to the browser context as they are (a locale, for one),
+// except `makerPages`: the configuration's keys of the maker's hosts
+// ('websiteHost', 'promotionHost') that answer, from tests/web/pages,
+// instead of being out of reach.
 export async function openApp(browser, site, device = 'phone', query = 'seed=7', permissions = [], options = {}) {
-  const context = await browser.newContext({ ...devices[device], hasTouch: true, isMobile: true, permissions, ...options });
+  const { makerPages, ...contextOptions } = options;
+  const context = await browser.newContext({ ...devices[device], hasTouch: true, isMobile: true, permissions, ...contextOptions });
+  if (makerPages) await routeMakerPages(context, site, makerPages);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
@@ -137,6 +162,20 @@ export async function openApp(browser, site, device = 'phone', query = 'seed=7',
   await page.goto(pageAddress(site, query), { timeout: 30000 });
   await waitForFirstFrame(page);
   return { context, page, problems };
+}
+
+// Sends the app's requests to the maker's hosts to the site's /pages/, as
+// a server that lets other sites read its pages (CORS) would answer.
+async function routeMakerPages(context, site, keys) {
+  for (const key of keys) {
+    const [prefix, folder] = makerHosts[key];
+    await context.route(`https://${configuration[key]}/**`, async (route) => {
+      const { pathname } = new URL(route.request().url());
+      const local = pathname.startsWith(prefix) ? folder + pathname.slice(prefix.length) : 'none';
+      const response = await route.fetch({ url: `${site.url}pages/${local}` });
+      await route.fulfill({ response, headers: { ...response.headers(), 'access-control-allow-origin': '*' } });
+    });
+  }
 }
 
 // The page with the query; its signals go to signalsPath unless the query
