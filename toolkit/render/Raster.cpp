@@ -404,15 +404,41 @@ void movedOver(uint8_t* d, const uint8_t* row, const uint8_t* above, size_t n, c
         v = _mm_add_epi16(v, _mm_add_epi16(_mm_mullo_epi16(c, w2), _mm_mullo_epi16(e, w3)));
         return _mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(128)), 8);
     };
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
     for (; i + 4 <= n; i += 4, row += 16, above += 16, d += 16) {
         const __m128i p = load(row), l = load(row - 4), u = load(above), ul = load(above - 4);
         if (isClear(_mm_or_si128(_mm_or_si128(p, l), _mm_or_si128(u, ul))))
             continue;
-        const __m128i dv = load(d);
+        // Where the pixels mixed are all alike (a dot's fill) the mix is
+        // each of them: the rounding of 256ths gives it back exactly.
+        const __m128i alike = _mm_and_si128(
+            _mm_cmpeq_epi8(p, l), _mm_and_si128(_mm_cmpeq_epi8(p, u), _mm_cmpeq_epi8(p, ul)));
+        if (_mm_movemask_epi8(alike) == 0xffff) {
+            if (o == 255 &&
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(p, opaque), opaque)) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), p);
+                continue;
+            }
+            const __m128i dv = load(d);
+            const __m128i lo = over2(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(dv, zero), fade);
+            const __m128i hi = over2(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(dv, zero), fade);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+            continue;
+        }
         __m128i lo = mix(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(l, zero),
                          _mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(ul, zero));
         __m128i hi = mix(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(l, zero),
                          _mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(ul, zero));
+        // Mixed from opaque pixels only, unfaded, they replace the target
+        // (as the blend gives back an opaque pixel itself): a picture's solid
+        // middle is never read under.
+        const __m128i all = _mm_and_si128(_mm_and_si128(p, l), _mm_and_si128(u, ul));
+        if (o == 255 &&
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(all, opaque), opaque)) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+            continue;
+        }
+        const __m128i dv = load(d);
         lo = over2(lo, _mm_unpacklo_epi8(dv, zero), fade);
         hi = over2(hi, _mm_unpackhi_epi8(dv, zero), fade);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
