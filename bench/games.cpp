@@ -2,14 +2,18 @@
 // - Collector: a level of N dots, each on its own 100 Hz timer; the run
 //   loop's cost for one second of play and composing one frame.
 // - Counting: N numbered dots; one frame's update (the frame callback's walk)
-//   and composing it, and the first compose of a new screen of 30.
+//   and composing it, and the first compose of a new screen of 30; and
+//   whole frames (composed and drawn on the CPU) of a level of 30 filling in.
 // - Confetti: N animating particles composed and tessellated, and the 500
 //   cap with three fingers dragging, one move each a frame.
 // Every figure must grow linearly in N. A 120 Hz frame is 8.33 ms.
 // Also a soak: 300 Collector levels, resident memory sampled as they pass.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -19,11 +23,13 @@
 #include "games/CountingGameViewController.h"
 #include "games/GameViewController.h"
 #include "games/RattleGameViewController.h"
+#include "platform/sdl/FrameDamage.h"
 #include "tests/toolkit/foundation/TempDirectory.h"
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/render/DrawList.h"
+#include "toolkit/render/Renderer.h"
 #include "toolkit/ui/Application.h"
 #include "toolkit/ui/Compositor.h"
 #include "toolkit/ui/Touch.h"
@@ -164,6 +170,64 @@ void BM_CountingFirstCompose(benchmark::State& state) {
         tk::Compositor::compose(window->layer(), list);
         benchmark::DoNotOptimize(list);
     }
+}
+
+// Whole frames of a Counting level of 30 dots filling in, headless, as the
+// window draws them on the CPU at 3x: each frame composed, its damage found
+// and only that redrawn (no present). Each round is a fresh screen brought
+// straight to its level of 30, its dots arriving one every 1/9 s and fading
+// in, then still for a moment. Times are the thread's own CPU time for each
+// frame, so other work on a shared machine counts less.
+void BM_CountingFillingFrames(benchmark::State& state) {
+    constexpr int kDots = 30;
+    const int rounds = int(state.range(0));
+    std::vector<double> frames;
+    size_t storeBytes = 0, storesMost = 0;
+    auto threadSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    for (auto _ : state) {
+        auto window = freshWindow();
+        auto& d = tk::UserDefaults::standard();
+        d.setFloat(kDots, "COUNT_TO");
+        const tk::Size points = tk::Application::shared().screenBounds().size;
+        const int w = int(points.width * 3), h = int(points.height * 3);
+        auto renderer = tk::render::Renderer::makeSoftware(w, h);
+        tk::platform::FrameDamage damage;
+        tk::render::DrawList list;
+        auto& loop = tk::RunLoop::main();
+        for (int round = 0; round < rounds; ++round) {
+            tk::setRandomSource(tk::makeSeededRandom(uint64_t(round) + 1));
+            auto screen = std::make_shared<CountingGameViewController>();
+            window->setRootViewController(screen);
+            while (screen->level() < kDots) {
+                loop.cancelPerforms(screen.get());
+                screen->nextLevel();
+            }
+            for (double t = 0; t < kDots / 9.0 + 0.7; t += tk::RunLoop::kFrameInterval) {
+                loop.advance(tk::RunLoop::kFrameInterval);
+                const double start = threadSeconds();
+                tk::Application::shared().compose(list);
+                for (const SDL_Rect& r : damage.update(list, w, h)) {
+                    renderer->setOutputArea(r.x, r.y, r.w, r.h);
+                    renderer->clear(tk::Color::black());
+                    renderer->draw(list);
+                }
+                frames.push_back(1000 * (threadSeconds() - start));
+                storesMost = std::max(storesMost, renderer->layerPictures().bytes());
+            }
+        }
+        storeBytes = renderer->layerPictures().bytes();
+    }
+    std::sort(frames.begin(), frames.end());
+    auto at = [&](double q) { return frames[size_t(double(frames.size() - 1) * q)]; };
+    state.counters["frame p50 ms"] = at(0.5);
+    state.counters["frame p95 ms"] = at(0.95);
+    state.counters["frame worst ms"] = frames.back();
+    state.counters["stores MB at end"] = double(storeBytes) / 1e6;
+    state.counters["stores MB at most"] = double(storesMost) / 1e6;
 }
 
 // --- Confetti ---
@@ -313,6 +377,7 @@ BENCHMARK(BM_CountingFirstCompose)
     ->Args({30, 1})
     ->ArgNames({"dots", "newSizes"})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountingFillingFrames)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ConfettiCompose)
     ->Arg(125)
     ->Arg(250)
