@@ -105,17 +105,23 @@ mergeInto(LibraryManager.library, {
       'position:fixed;left:0;top:0;width:0;height:0;border:0;margin:0;padding:0;' +
       'visibility:hidden;background:transparent;z-index:1;touch-action:auto';
     var loaded = false;
+    var historyLength = 0;
     frame.addEventListener('load', function () {
       if (page.frame !== frame) return;
       if (!loaded) {
         loaded = true;
+        historyLength = history.length;
         if (srcdoc !== null) Module['_zimblePageLoaded'](id);
         return;
       }
       // The page navigated itself (a script, a refresh): what it went to
-      // is not ours to show, and our script is not in it.
+      // is not ours to show, and our script is not in it. Where that added
+      // an entry to the window's history, it is stepped back over, so the
+      // next back still goes back in the app.
       console.log('zimble: a page that navigated by itself was emptied');
+      var added = history.length > historyLength;
       zimblePageFrame(id, page, null);
+      if (added) history.back();
     });
     frame.srcdoc = srcdoc === null ? '<!doctype html><title></title>' : srcdoc;
     if (page.frame) page.frame.replaceWith(frame);

@@ -234,9 +234,18 @@ describe('a parent on a phone', () => {
     }, back);
     await page.waitForTimeout(500);
     assert.equal(documents.length, 2, 'not followed');
-    await policy.locator('body').evaluate((body, href) => parent.postMessage({ zimble: 'link', href }, '*'), back);
-    await policy.locator('#end').waitFor({ state: 'attached', timeout: 10000 });
-    assert.equal(documents.length, 3, 'from the page itself it is');
+    const moves = back.replace('index.html', 'moves.html');
+    await policy.locator('body').evaluate((body, href) => parent.postMessage({ zimble: 'link', href }, '*'), moves);
+    // It is followed (the app fetches it); that page then sends itself
+    // elsewhere and is emptied: it would show beyond the app's rules,
+    // without our script.
+    await page.waitForFunction(() => {
+      const f = document.querySelector('iframe');
+      return f && /<title><\/title>$/.test(f.srcdoc);
+    }, null, { timeout: 10000 });
+    assert.deepEqual(documents.slice(2).map(([type, address]) => [type, address.split('/').at(-1)]),
+      [['fetch', 'moves.html'], ['document', 'contact.html']], 'followed from the page itself, then gone by itself');
+    assert.equal(await policy.locator('body').innerText(), '');
 
     // Closed, the frame goes with its screen.
     await clearEvents(page);
