@@ -501,6 +501,86 @@ describe('phone', () => {
   });
 });
 
+// A promotion on the server: the teaser and the large page are pages in
+// frames, shown once they have loaded, moved with their views, their links
+// behind the parental gate, and hidden under it.
+test('a promotion shows in frames that move with their views; its links open the gate and go nowhere', async () => {
+  const app = await openApp(browser, site, 'phone', 'seed=7', [], { makerPages: ['promotionHost'] });
+  try {
+    const { page } = app;
+    const url = page.url();
+    const frames = () => page.evaluate(() => [...document.querySelectorAll('iframe')].map((f) => {
+      const r = f.getBoundingClientRect();
+      return { y: Math.round(r.y), shown: f.style.visibility === 'visible' };
+    }));
+    const gateShown = (shown) => page.waitForFunction(
+      (want) => JSON.stringify(Module.zimble.tree()).includes('"QGParentGate"') === want, shown, { timeout: 5000 });
+    const tapLink = async (index, id) => {
+      const link = await page.frameLocator('iframe').nth(index).locator(id).boundingBox();
+      await page.touchscreen.tap(link.x + link.width / 2, link.y + link.height / 2);
+    };
+    // Where a frame's top is at each of the page's frames until it rests at `y`.
+    const track = (index, y) => page.evaluate(([index, y]) => new Promise((resolve) => {
+      const seen = [];
+      const start = performance.now();
+      (function look() {
+        const f = document.querySelectorAll('iframe')[index];
+        if (f && f.style.visibility === 'visible') seen.push(Math.round(f.getBoundingClientRect().y));
+        if (seen.at(-1) === y || performance.now() - start > 10000) resolve(seen);
+        else requestAnimationFrame(look);
+      })();
+    }), [index, y]);
+
+    // The teaser rises once its page has loaded, to 10 above the bottom.
+    const rise = await track(0, 844 - 60);
+    assert.equal(rise.at(-1), 784, `the teaser comes to rest at the bottom (${rise})`);
+    const png = PNG.read(await page.screenshot());
+    const yellow = ({ r, g, b }) => r > 220 && g > 170 && b < 110;
+    assert.ok(anyPixel(png, { x: 60 * 3, y: 790 * 3, w: 40 * 3, h: 38 * 3 }, yellow), 'the teaser page shows');
+    assert.ok(!yellow(pixel(png, 46 * 3, 785 * 3)), 'its corners are rounded');
+
+    // A link in it: the gate, over the teaser, and no navigation.
+    await clearEvents(page);
+    await tapLink(0, '#more');
+    await gateShown(true);
+    await page.waitForTimeout(600);
+    assert.deepEqual((await frames()).map((f) => f.shown), [false], 'the gate covers the teaser');
+    await page.touchscreen.tap(195, 120);  // any tap closes the gate
+    await gateShown(false);
+    await page.waitForTimeout(300);
+    assert.deepEqual((await frames()).map((f) => f.shown), [true], 'back once the gate is gone');
+
+    // A tap beside the link reaches the teaser's own recogniser: the large
+    // page loads, and moves in once loaded.
+    await page.touchscreen.tap(60, 809);
+    await waitForEvent(page, (e) => e.type === 'sound' && e.fields.file === 'confirm.wav');
+    const entry = await track(1, 272);
+    assert.equal(entry.at(-1), 272, `the large page comes to rest in the middle (${entry})`);
+    assert.ok(entry.some((y) => y > 272 && y < 844), `it moves in with its view (${entry})`);
+    assert.equal((await frames())[0].shown, false, 'the teaser has gone below the screen');
+
+    await tapLink(1, '#store');
+    await gateShown(true);
+    await page.waitForTimeout(600);
+    assert.deepEqual((await frames()).map((f) => f.shown), [false, false]);
+    await page.touchscreen.tap(195, 120);
+    await gateShown(false);
+    assert.equal(page.url(), url, 'the window never left the app');
+    assert.ok(!(await page.evaluate(() => zimbleEvents.some((e) => e.type === 'open-url'))), 'no link opened');
+
+    // The close control lies over the page and takes its own taps.
+    await page.waitForTimeout(300);
+    await clearEvents(page);
+    await page.touchscreen.tap(45 + 275, 272 + 25);
+    await waitForEvent(page, (e) => e.type === 'sound' && e.fields.file === 'swish.wav');
+    await page.waitForTimeout(800);
+    assert.deepEqual((await frames()).map((f) => f.shown), [false, false], 'the large page has gone down');
+    assert.deepEqual(app.problems, []);
+  } finally {
+    await app.context.close();
+  }
+});
+
 // A phone on its side (where the page cannot lock the screen upright):
 // the whole upright phone screen in the middle, black either side.
 test('a turned phone shows the whole upright app, letterboxed, and it answers touches', async () => {
