@@ -21,6 +21,7 @@
 #include "toolkit/foundation/Log.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/ui/Application.h"
+#include "toolkit/ui/Layer.h"
 #include "toolkit/ui/ViewController.h"
 #include "toolkit/ui/Window.h"
 
@@ -61,6 +62,9 @@ class ClassicFramesDelegate : public tk::ApplicationDelegate {
         std::erase_if(popping_, [](const auto& d) { return d.expired(); });
         while (popping_.size() < kPopsInFlight) {
             auto dot = PopDot::create(level_->frame(), 120);
+            // Popped as a child pops them, once they have faded in: popped
+            // during their fade-in they would fade from nothing and never show.
+            dot->layer().removeAllAnimations();
             level_->addSubview(dot);
             int sector = nextSector_++ % 6;
             double a = (sector * 60 + 30) * std::numbers::pi / 180;
