@@ -30,12 +30,27 @@ size_t BackingStores::alikeEnd(std::span<const RetainedRun> runs, size_t first) 
 }
 
 BackingStores::Placed BackingStores::storeFor(std::span<const RetainedRun> runs) {
-    if (runs.empty())
+    if (runs.empty() || runs.front().fade < 1)
         return {};
+    Store* store = find(runs);
+    return store ? place(*store, runs.front().motion) : Placed{};
+}
+
+BackingStores::Placed BackingStores::fadedStoreFor(const RetainedRun& run) {
+    Store* store = find({&run, 1});
+    if (!store)
+        return {};
+    if (!store->overlapKnown) {
+        store->overlapsItself = overlapsItself(*run.triangles, store->picture);
+        store->overlapKnown = true;
+    }
+    return store->overlapsItself ? Placed{} : place(*store, run.motion);
+}
+
+BackingStores::Store* BackingStores::find(std::span<const RetainedRun> runs) {
     const RetainedMotion& motion = runs.front().motion;
-    const double tx = motion.tx, ty = motion.ty;
-    if (!motion.moveOnly || runs.front().fade < 1 || !(std::abs(tx) < 1e9) || !(std::abs(ty) < 1e9))
-        return {};
+    if (!motion.moveOnly || !(std::abs(motion.tx) < 1e9) || !(std::abs(motion.ty) < 1e9))
+        return nullptr;
     size_t triangles = 0;
     key_.clear();
     for (const RetainedRun& run : runs) {
@@ -43,7 +58,7 @@ BackingStores::Placed BackingStores::storeFor(std::span<const RetainedRun> runs)
         key_.push_back(run.triangles.get());
     }
     if (triangles < kFewestTriangles)
-        return {};
+        return nullptr;
     auto it = stores_.find(key_);
     // An address can come back for new triangles once the old ones are gone.
     if (it != stores_.end() && it->second.gone()) {
@@ -63,27 +78,48 @@ BackingStores::Placed BackingStores::storeFor(std::span<const RetainedRun> runs)
         const int x1 = int(std::ceil(maxX)) + 1, y1 = int(std::ceil(maxY)) + 1;
         const size_t size = size_t(x1 - x0) * size_t(y1 - y0) * 4;
         if (size > budget_ / kLargestShare)
-            return {};
+            return nullptr;
         it = stores_.try_emplace(key_).first;
         Store& store = it->second;
         store.picture.reset(x0, y0, x1 - x0, y1 - y0);
         for (const RetainedRun& run : runs) {
-            const KeptTriangles& kept = *run.triangles;
-            staged_.resize(kept.vertices.size());
-            for (size_t i = 0; i < staged_.size(); ++i) {
-                const Vertex& v = kept.vertices[i];
-                staged_[i] = {v.x, v.y, v.r, v.g, v.b, v.a, 0, 0};
-            }
-            store.picture.drawTriangles(staged_, kept.indices, nullptr);
+            store.picture.drawTriangles(unmoved(*run.triangles), run.triangles->indices, nullptr);
             store.triangles.push_back(run.triangles);
         }
         bytes_ += size;
         ++rasterised_;
     }
-    Store& store = it->second;
-    store.lastUsed = frame_;
+    it->second.lastUsed = frame_;
+    return &it->second;
+}
+
+std::span<const Vertex> BackingStores::unmoved(const KeptTriangles& kept, float alpha) {
+    staged_.resize(kept.vertices.size());
+    for (size_t i = 0; i < staged_.size(); ++i) {
+        const Vertex& v = kept.vertices[i];
+        staged_[i] = {v.x, v.y, v.r, v.g, v.b, alpha < 0 ? v.a : alpha, 0, 0};
+    }
+    return staged_;
+}
+
+bool BackingStores::overlapsItself(const KeptTriangles& kept, const Raster& picture) {
+    // Drawn at half alpha over transparency, a pixel one triangle covers
+    // comes out at 128 and one two cover at 191: whether any pixel centre
+    // lies in two triangles, fringes included.
+    Raster& counted = overlapCheck_;
+    counted.reset(picture.x(), picture.y(), picture.width(), picture.height());
+    counted.drawTriangles(unmoved(kept, 0.5f), kept.indices, nullptr);
+    const std::vector<uint8_t>& rgba = counted.rgba();
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] > 128)
+            return true;
+    return false;
+}
+
+BackingStores::Placed BackingStores::place(Store& store, const RetainedMotion& motion) {
     // The triangles are drawn at their kept positions plus the
     // translation, as float vertices are.
+    const double tx = motion.tx, ty = motion.ty;
     const double fx = std::floor(tx), fy = std::floor(ty);
     Placed placed{&store.picture, int(fx), int(fy), int(std::lround((tx - fx) * 256)),
                   int(std::lround((ty - fy) * 256))};

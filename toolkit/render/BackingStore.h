@@ -19,11 +19,13 @@ namespace tk::render {
 // is composited where the runs are now. Whole-pixel moves give the
 // triangles' own pixels within a rounding; a move by a fraction of a pixel
 // resamples the picture bilinearly, which softens its one-pixel edge ramps
-// (by up to a quarter of full coverage, on edge pixels only). Faded runs
-// are drawn as triangles: each of their triangles fades on its own, so
-// overlapping ones show through each other, which a faded picture would
-// not. The CPU composites the pictures itself; a GPU back end uploads each
-// once into a texture kept with it and draws that.
+// (by up to a quarter of full coverage, on edge pixels only). A faded run
+// fades each of its triangles on its own, so where two overlap (a ring's
+// joins) they show through each other, which a faded picture would not:
+// its picture serves only when none of them overlaps another. A group's
+// runs are faded as one, so their picture serves faded too. The CPU
+// composites the pictures itself; a GPU back end uploads each once into a
+// texture kept with it and draws that.
 //
 // A store lives while its triangles do (they are made anew when the
 // layer's content, size or scale step changes, and freed with the layer)
@@ -58,6 +60,10 @@ class BackingStores {
     // bitmap is white: only then does mixing neighbours premultiplied give
     // what mixing them straight and tinting the mix does.
     const Raster* bitmapPicture(const BitmapRef& bitmap, const Vertex& tint, bool mixed);
+    // The picture of one faded run, to be composited with its fade; null
+    // where that would not give its triangles faded one by one (two of them
+    // overlap), or where storeFor gives none.
+    Placed fadedStoreFor(const RetainedRun& run);
     // Drops the stores whose triangles are gone, then the least recently
     // used beyond the budget. Called once a frame.
     void endFrame();
@@ -75,8 +81,18 @@ class BackingStores {
         Raster picture;
         std::shared_ptr<void> uploaded;
         uint64_t lastUsed = 0;
+        // Whether two of its triangles overlap, found when first faded.
+        bool overlapKnown = false, overlapsItself = false;
         bool gone() const;
     };
+    // The picture of `runs`, made if need be; null when they are turned or
+    // scaled, or their picture is not worth keeping.
+    Store* find(std::span<const RetainedRun> runs);
+    Placed place(Store& store, const RetainedMotion& motion);
+    // The kept vertices untextured, with their own alpha or `alpha`.
+    std::span<const Vertex> unmoved(const KeptTriangles& kept, float alpha = -1);
+    bool overlapsItself(const KeptTriangles& kept, const Raster& picture);
+
     size_t budget_;
     size_t bytes_ = 0;
     uint64_t frame_ = 0;
@@ -92,6 +108,7 @@ class BackingStores {
     std::map<std::pair<uint64_t, uint32_t>, BitmapStore> bitmaps_;
     std::vector<Vertex> staged_;
     Key key_;  // the one looked up, kept to keep its storage
+    Raster overlapCheck_;
 };
 
 }  // namespace tk::render

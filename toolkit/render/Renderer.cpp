@@ -234,8 +234,9 @@ void Renderer::drawOnCPU(const DrawList& list) {
         const Batch& batch = batches[i];
         if (batch.kind == BatchKind::BeginGroup) {
             const PixelBox& box = extents[i].box;
-            if (box.empty()) {
-                i = extents[i].end;  // nothing of it lands on the output
+            if (box.empty() || drawGroupFromPicture(batches, i, extents[i].end,
+                                                    *stack.back().target, batch.opacity)) {
+                i = extents[i].end;
                 continue;
             }
             size_t depth = stack.size() - 1;
@@ -276,6 +277,14 @@ void Renderer::drawOnCPU(const DrawList& list) {
                 for (const RetainedRun& run : alike) {
                     if (outside(run))
                         continue;
+                    // Faded runs each fade on their own, from a picture each.
+                    if (run.fade < 1) {
+                        if (auto placed = stores_.fadedStoreFor(run); placed.picture) {
+                            stack.back().target->composite(*placed.picture, run.fade, placed.dx,
+                                                           placed.dy, placed.fx, placed.fy);
+                            continue;
+                        }
+                    }
                     run.emit(staged_);
                     stack.back().target->drawTriangles(staged_, run.triangles->indices, nullptr);
                 }
@@ -355,6 +364,23 @@ void Renderer::drawBitmapQuads(const Batch& batch, Raster& target) {
             target.drawTriangles(vs, std::span(ix).subspan(i, 6), &bitmap);
     if (i < ix.size())
         target.drawTriangles(vs, std::span(ix).subspan(i), &bitmap);
+}
+
+bool Renderer::drawGroupFromPicture(const std::vector<Batch>& batches, size_t begin, size_t end,
+                                    Raster& target, float opacity) {
+    groupRuns_.clear();
+    for (size_t b = begin + 1; b < end; ++b) {
+        if (batches[b].kind != BatchKind::Retained)
+            return false;
+        groupRuns_.insert(groupRuns_.end(), batches[b].runs.begin(), batches[b].runs.end());
+    }
+    if (groupRuns_.empty() || BackingStores::alikeEnd(groupRuns_, 0) != groupRuns_.size())
+        return false;
+    const auto placed = stores_.storeFor(groupRuns_);
+    if (!placed.picture)
+        return false;
+    target.composite(*placed.picture, opacity, placed.dx, placed.dy, placed.fx, placed.fy);
+    return true;
 }
 
 SDL_Texture* Renderer::groupTarget(size_t depth, int width, int height) {

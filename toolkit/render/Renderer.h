@@ -79,6 +79,11 @@ class Renderer {
     void dropReleasedTextures();
     void drawOnCPU(const DrawList& list);
     void drawBitmapQuads(const Batch& batch, Raster& target);
+    // A group of runs of kept triangles alone, moving alike and unfaded
+    // inside it (a faded dot's fill and ring), is their picture faded as
+    // one: drawn so, true.
+    bool drawGroupFromPicture(const std::vector<Batch>& batches, size_t begin, size_t end,
+                              Raster& target, float opacity);
     void drawOnSDL(const DrawList& list);
     SDL_Texture* groupTarget(size_t depth, int width, int height);
     // The texture of a layer picture; null where there can be none (it is
@@ -94,7 +99,8 @@ class Renderer {
     // Counts renderer resets: a picture's texture from before one is stale.
     uint64_t textureGeneration_ = 0;
     uint64_t picturesUploaded_ = 0;
-    std::vector<Vertex> staged_;  // one run of kept triangles as drawn
+    std::vector<Vertex> staged_;          // one run of kept triangles as drawn
+    std::vector<RetainedRun> groupRuns_;  // a group's, to find its picture
     std::map<uint64_t, CachedTexture> textures_;
     BackingStores stores_;
 };

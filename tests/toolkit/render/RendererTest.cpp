@@ -232,6 +232,70 @@ TEST(Renderer, MovedLayersDrawThroughGLAsTexturesOfTheirPictures) {
     EXPECT_EQ(gpu.renderer->layerPictures().count(), 0u);
 }
 
+// On the CPU, faded layers that only moved are drawn from their pictures
+// where fading the picture gives what fading their triangles gives: a
+// faded group (its fill and ring faded as one) and a faded run whose
+// triangles do not overlap (a disc). A run whose own triangles overlap (a
+// ring drawn over its fill in one drawing) fades triangle by triangle,
+// showing the fill through the ring, and keeps its triangles.
+TEST(Renderer, FadedLayersThatOnlyMovedDrawFromPicturesWhereTheyLookTheSame) {
+    auto renderer = Renderer::makeSoftware(120, 120);
+    struct Case {
+        const char* name;
+        bool grouped, overlapping;
+        double x, y;
+        int worst;    // levels of 255
+        double mean;  // over every channel
+    } cases[] = {
+        {"group", true, true, 30, 40, 3, 0.1},
+        {"group moved by a fraction", true, true, 12.37, 50.81, 64, 1.5},
+        {"disc", false, false, 30, 40, 3, 0.1},
+        {"disc moved by a fraction", false, false, 12.37, 50.81, 64, 1.5},
+        {"ring over its fill", false, true, 30.5, 40.25, 2, 0.05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frame = [&](RetainedGeometry& geometry, double x, double y) {
+            DrawList list;
+            list.fillRect({0, 0, 120, 120}, Color{0.35, 0.47, 0.59});
+            if (c.grouped)
+                list.beginGroup(0.6);
+            else
+                list.pushAlpha(0.6);
+            list.pushTransform(AffineTransform::makeTranslation(x, y));
+            list.drawRetained(geometry, {1, double(c.overlapping)}, [&] {
+                const Rect r(0, 0, 40, 40);
+                list.fillEllipse(r, Color{0.9, 0.2, 0.3});
+                if (c.overlapping)
+                    list.strokeEllipse(r.insetBy(2, 2), 6, Color{1, 1, 1});
+            });
+            list.popTransform();
+            if (c.grouped)
+                list.endGroup();
+            else
+                list.popAlpha();
+            renderer->clear(Color::black());
+            renderer->draw(list);
+            return renderer->readPixels();
+        };
+        RetainedGeometry kept, fresh;
+        frame(kept, 0, 0);  // makes the triangles
+        const uint64_t made = renderer->layerPictures().rasterised();
+        auto triangles = frame(fresh, c.x, c.y);
+        auto kept_ = frame(kept, c.x, c.y);
+        EXPECT_EQ(renderer->layerPictures().rasterised(), made + 1);
+        int worst = 0;
+        double mean = 0;
+        for (size_t i = 0; i < triangles->rgba.size(); ++i) {
+            const int d = std::abs(triangles->rgba[i] - kept_->rgba[i]);
+            worst = std::max(worst, d);
+            mean += double(d) / double(triangles->rgba.size());
+        }
+        EXPECT_LE(worst, c.worst);
+        EXPECT_LT(mean, c.mean);
+    }
+}
+
 // The screenshot encoder keeps every pixel, alpha included, through a
 // standard decoder, and gives the same bytes for the same pixels.
 TEST(Renderer, PNGBytesDecodeToTheSamePixels) {
