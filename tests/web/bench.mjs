@@ -1,8 +1,10 @@
 // The browser build's figures, beside the window's where there is one:
 //   - download size: what a server sends (gzip -9 and brotli) of the page, the app and its resources
 //   - cold start: a fresh profile's load to the first drawn frame of the home screen (median of 5)
-//   - frame times of a Classic level of 100 dots with 30 pops in flight, in headless Chromium
-//     (phone page at pixel ratios 3 and 1) and in the native window under Xvfb
+//   - frame times of a Classic level of 100 dots with 30 pops in flight and of the home screen,
+//     in headless Chromium (phone page at pixel ratios 1, 2 and 3; the page composited in
+//     software, as Chromium does by default where GL is software, and on the GPU, as a
+//     phone's browser does), and of the Classic level in the native window under Xvfb
 //   - the page's longest frame while the saved song starts, against the same launch with music off
 // Run by tools/web-bench.sh after tools/web.sh and the release build.
 import { spawn } from 'node:child_process';
@@ -10,7 +12,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launchBrowser, openApp, serveSite, siteDir, storeSettings, waitForFirstFrame } from './harness.mjs';
+import {
+  gpuCompositing, launchBrowser, openApp, pageAddress, serveSite, siteDir, storeSettings, waitForFirstFrame,
+} from './harness.mjs';
 
 const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
 
@@ -49,7 +53,7 @@ async function coldStarts(browser, site, runs = 5) {
 
 const framesLine = /Classic frames: .*/;
 
-async function browserFrames(browser, site, scale) {
+async function classicFrames(browser, site, scale) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: scale, hasTouch: true, isMobile: true });
   const page = await context.newPage();
   const line = new Promise((resolve) => page.on('console', (m) => {
@@ -58,8 +62,42 @@ async function browserFrames(browser, site, scale) {
   }));
   await page.goto(`${site.url}classic-frames.html?fullscreen=no&seed=9`, { timeout: 30000 });
   const timeout = new Promise((resolve) => setTimeout(() => resolve('no figures within 90 s'), 90000));
-  console.log(`browser, pixel ratio ${scale}: ${await Promise.race([line, timeout])}`);
+  const result = await Promise.race([line, timeout]);
   await context.close();
+  return result;
+}
+
+// The home screen's frames once its dots are in: the time between frames
+// over 5 s, as the Classic line gives them.
+async function homeFrames(browser, site, scale) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: scale, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  await page.addInitScript(recordFrameGaps);
+  await page.goto(pageAddress(site, 'seed=9'), { timeout: 30000 });
+  await waitForFirstFrame(page);
+  await page.waitForTimeout(3000);
+  await page.evaluate(() => { window.zimbleFrameGaps.length = 0; });
+  await page.waitForTimeout(5000);
+  const gaps = (await page.evaluate(() => window.zimbleFrameGaps)).sort((a, b) => a - b);
+  await context.close();
+  const mean = gaps.reduce((sum, t) => sum + t, 0) / gaps.length;
+  return `Home frames: ${gaps.length} frames, mean ${mean.toFixed(2)} ms, ` +
+    `p95 ${gaps[Math.floor((gaps.length - 1) * 0.95)].toFixed(2)} ms, worst ${gaps.at(-1).toFixed(2)} ms`;
+}
+
+async function browserFrames(site) {
+  for (const [compositing, args] of [['software', []], ['GPU', gpuCompositing]]) {
+    const browser = await launchBrowser(args);
+    try {
+      for (const scale of scales) {
+        const label = `browser, ${compositing} compositing, pixel ratio ${scale}`;
+        console.log(`${label}: ${await classicFrames(browser, site, scale)}`);
+        console.log(`${label}: ${await homeFrames(browser, site, scale)}`);
+      }
+    } finally {
+      await browser.close();
+    }
+  }
 }
 
 // Before the page's scripts: the time between animation frames, from the
@@ -127,17 +165,27 @@ async function windowFrames(program) {
   console.log(`window under Xvfb (390 x 844 at 1x): ${result}`);
 }
 
-sizes();
+// --frames: only the browser's frame times (to compare two sites side by
+// side, ZIMBLE_WEB_SITE naming each); --scales 1,3: at those pixel ratios.
+const framesOnly = process.argv.includes('--frames');
+const scalesAt = process.argv.indexOf('--scales');
+const scales = scalesAt > 0 ? process.argv[scalesAt + 1].split(',').map(Number) : [1, 2, 3];
+const program = process.argv.slice(2).find((a, i, all) => !a.startsWith('--') && all[i - 1] !== '--scales');
+if (!framesOnly) sizes();
 const site = await serveSite();
-const browser = await launchBrowser();
+if (!framesOnly) {
+  const browser = await launchBrowser();
+  try {
+    await coldStarts(browser, site);
+    await songStartFrames(browser, site, false);
+    await songStartFrames(browser, site, true);
+  } finally {
+    await browser.close();
+  }
+}
 try {
-  await coldStarts(browser, site);
-  await browserFrames(browser, site, 3);
-  await browserFrames(browser, site, 1);
-  await songStartFrames(browser, site, false);
-  await songStartFrames(browser, site, true);
+  await browserFrames(site);
 } finally {
-  await browser.close();
   site.close();
 }
-await windowFrames(process.argv[2] || path.join(siteDir, '..', '..', 'release', 'bench', 'bench_classic_frames'));
+if (!framesOnly) await windowFrames(program || path.join(siteDir, '..', '..', 'release', 'bench', 'bench_classic_frames'));

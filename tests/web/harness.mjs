@@ -107,13 +107,19 @@ export async function serveSite() {
   return Object.assign(site, { url: `http://127.0.0.1:${server.address().port}/`, close });
 }
 
+// Chromium's flags for compositing the page on the GPU, as a phone's
+// browser does, here on software GL. Without them Chromium composites in
+// software where GL is software, and reads every WebGL frame back on the
+// page's main thread.
+export const gpuCompositing = ['--ignore-gpu-blocklist', '--use-angle=swiftshader'];
+
 // Headless Chromium that keeps audio locked until a gesture, as phones do.
-export async function launchBrowser() {
+export async function launchBrowser(extraArgs = []) {
   return chromium.launch({
     executablePath: chromiumPath,
     headless: true,
     timeout: 30000,
-    args: ['--autoplay-policy=user-gesture-required', '--enable-unsafe-swiftshader'],
+    args: ['--autoplay-policy=user-gesture-required', '--enable-unsafe-swiftshader', ...extraArgs],
   });
 }
 

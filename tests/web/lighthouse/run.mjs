@@ -22,7 +22,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as chromeLauncher from 'chrome-launcher';
 import lighthouse from 'lighthouse';
-import { chromiumPath, serveSite } from '../harness.mjs';
+import { chromiumPath, gpuCompositing, serveSite } from '../harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const configuration = JSON.parse(fs.readFileSync(path.join(here, '..', '..', '..', 'resources', 'Configuration.json')));
@@ -130,7 +130,7 @@ const flags = [
   // main thread carries what it carries on a phone; --software-compositing
   // measures the other way.
   '--enable-unsafe-swiftshader',
-  ...(softwareCompositing ? [] : ['--ignore-gpu-blocklist', '--use-angle=swiftshader']),
+  ...(softwareCompositing ? [] : gpuCompositing),
   `--host-resolver-rules=${hosts.map((h) => `MAP ${h} 127.0.0.1:${services.port}`).join(', ')}`,
   `--ignore-certificate-errors-spki-list=${certificate.spkiHash}`,
 ];
