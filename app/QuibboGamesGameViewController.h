@@ -7,6 +7,8 @@
 // the portrait-only rule.
 class QuibboGamesGameViewController : public tk::ViewController, public QGHomeButtonDelegate {
   public:
+    QuibboGamesGameViewController() { setAnimatesWholeScreen(true); }
+
     // The home button has already played its own sound.
     void goHome() override;
 

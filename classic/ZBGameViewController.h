@@ -16,7 +16,7 @@ class ZBGameViewController : public tk::ViewController,
                              public LevelProtocol,
                              public QGHomeButtonDelegate {
   public:
-    ZBGameViewController() = default;
+    ZBGameViewController() { setAnimatesWholeScreen(true); }
 
     void loadView() override;
     // Starts again at level 1 on every appearance.

@@ -28,8 +28,9 @@ double randomBetween(double lo, double hi) {
 
 }  // namespace
 
-RattleGameViewController::RattleGameViewController()
-    : motionManager_(tk::Accelerometer::shared()) {}
+RattleGameViewController::RattleGameViewController() : motionManager_(tk::Accelerometer::shared()) {
+    setAnimatesWholeScreen(true);
+}
 
 RattleGameViewController::~RattleGameViewController() {
     motionManager_.stopUpdates();

@@ -24,7 +24,10 @@ std::shared_ptr<QGHomeViewController> QGHomeViewController::create() {
     return home;
 }
 
-QGHomeViewController::QGHomeViewController() : backgroundColor_(Constants::randomColor()) {}
+// Its background is a Classic level, moving as a game's does.
+QGHomeViewController::QGHomeViewController() : backgroundColor_(Constants::randomColor()) {
+    setAnimatesWholeScreen(true);
+}
 
 void QGHomeViewController::viewDidLoad() {
     tk::ViewController::viewDidLoad();

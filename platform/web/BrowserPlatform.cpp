@@ -31,6 +31,12 @@ constexpr double kStandardGravity = 9.80665;  // m/s² in one g
 constexpr double kTabletShortSide = 600;
 // Past this ratio a phone's canvas costs more fill than the eye sees.
 constexpr double kMaxPixelRatio = 3;
+// A screen that moves as a whole (a game, the home screen) is drawn at no
+// more than this: every frame fills every pixel, and the fill grows with the
+// square of the ratio (at 3 its frames took 1.7 to 1.9 times as long as at 2
+// in Chromium). Moving dots and large numbers stay sharp at 2; menus and
+// text keep the display's own ratio.
+constexpr double kAnimatedScreenPixelRatio = 2;
 // The app's screens are portrait, from a tall phone (390 x 844) to a
 // squarish tablet (3 : 4). A page wider than that (a phone on its side, a
 // desktop browser) shows the app upright in the middle, the rest black.
@@ -313,7 +319,8 @@ void BrowserPlatform::updateScreen() {
     origin_ = {std::round((w - cssWidth) / 2), std::round((h - cssHeight) / 2)};
     placeCanvas(origin_.x, origin_.y, cssWidth, cssHeight);
 
-    double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
+    double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0,
+                              animatedScreen_ ? kAnimatedScreenPixelRatio : kMaxPixelRatio);
     int pw = int(std::lround(cssWidth * ratio)), ph = int(std::lround(cssHeight * ratio));
     SDL_SetWindowSize(window_, pw, ph);
     scale_ = double(pw) / points_.width;
@@ -351,14 +358,30 @@ void BrowserPlatform::pageShown() {
     Application::shared().willEnterForeground();
 }
 
-bool BrowserPlatform::goBack() {
+ViewController* BrowserPlatform::rootScreen() {
     auto window = Application::shared().keyWindow();
-    ViewController* root = window ? window->rootViewController().get() : nullptr;
+    return window ? window->rootViewController().get() : nullptr;
+}
+
+ViewController* BrowserPlatform::topPresentedScreen() {
+    ViewController* top = rootScreen();
+    while (ViewController* presented = top ? top->presentedViewController() : nullptr)
+        top = presented;
+    return top;
+}
+
+bool BrowserPlatform::showsAnimatedScreen() {
+    ViewController* top = topPresentedScreen();
+    if (auto* nav = dynamic_cast<NavigationController*>(top))
+        top = nav->topViewController();
+    return top && top->animatesWholeScreen();
+}
+
+bool BrowserPlatform::goBack() {
+    ViewController* root = rootScreen();
     if (!root)
         return false;
-    ViewController* top = root;
-    while (ViewController* presented = top->presentedViewController())
-        top = presented;
+    ViewController* top = topPresentedScreen();
     if (auto* nav = dynamic_cast<NavigationController*>(top);
         nav && nav->viewControllers().size() > 1) {
         nav->popViewControllerAnimated(true);
@@ -434,6 +457,10 @@ void BrowserPlatform::frame() {
     // A frame that ends an animation shows its last step too.
     const bool moving = loop.needsFrames();
     loop.runFrame(duration);
+    if (bool animated = showsAnimatedScreen(); animated != animatedScreen_) {
+        animatedScreen_ = animated;
+        updateScreen();
+    }
     // A still screen is not drawn again: the canvas keeps its picture.
     if (drawn_ && !Layer::takeChange() && !moving && !loop.needsFrames())
         return;

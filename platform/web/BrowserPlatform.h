@@ -13,6 +13,9 @@
 struct SDL_Window;
 struct SDL_Renderer;
 
+namespace tk {
+class ViewController;
+}
 namespace tk::render {
 class Renderer;
 }
@@ -21,7 +24,8 @@ namespace tk::platform {
 
 // The app in a web page: it draws into the page's canvas, which fills the
 // page (upright and centred where the page is turned or wide, the rest
-// black), at the device's pixel ratio, and runs one frame at each of the
+// black), at the device's pixel ratio (capped lower for a screen that
+// moves as a whole, a game), and runs one frame at each of the
 // browser's animation frames. A hidden page is silent. The browser's touches arrive with their own
 // identities, the mouse is one finger, the device's motion is the
 // accelerometer. The first touch unlocks audio (browsers keep it silent
@@ -56,6 +60,12 @@ class BrowserPlatform {
 
   private:
     void updateScreen();
+    static ViewController* rootScreen();
+    // The screen presented last (the root when none is).
+    static ViewController* topPresentedScreen();
+    // Whether the screen on top moves as a whole (it is then drawn at fewer
+    // pixels a point).
+    static bool showsAnimatedScreen();
     // From CSS pixels of the page to the app's points.
     Point toScreen(Point page) const;
 
@@ -71,6 +81,7 @@ class BrowserPlatform {
     double lastFrame_ = 0;
     bool unlocked_ = false;
     bool drawn_ = false;
+    bool animatedScreen_ = false;
 
     // The browser's touch identifiers, given small ids of our own.
     std::map<long, int> fingers_;

@@ -390,7 +390,9 @@ describe('phone', () => {
   test('the home screen draws its play and menu buttons over the background', async () => {
     const { page } = app;
     const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
-    assert.deepEqual(size, [1170, 2532], 'the canvas is the page at its pixel ratio');
+    // Its moving background fills every pixel each frame: 2 pixels a point
+    // where the phone has 3 (the picker, below, has the phone's own 3).
+    assert.deepEqual(size, [780, 1688], 'the canvas is the page at 2 pixels a point');
     const home = await tree(page);
     const [play] = findNodes(home, 'QGPlayButton');
     assert.ok(play, 'a play button in the view tree');
@@ -447,12 +449,16 @@ describe('phone', () => {
       'the first touch unlocked audio');
 
     await page.waitForTimeout(700);  // the push settles
+    // The picker's text at the phone's own 3 pixels a point; a game at 2.
+    const canvasWidth = () => page.evaluate(() => document.getElementById('canvas').width);
+    assert.equal(await canvasWidth(), 390 * 3);
     const classic = findNodes(await tree(page), 'GamePickerCell')
       .find((cell) => JSON.stringify(cell).includes('"text":"Classic"'));
     assert.ok(classic, 'the picker shows Classic');
     const c = centre(classic);
     await page.touchscreen.tap(c.x, c.y);
     await waitForEvent(page, (e) => e.type === 'screen' && e.fields.stack.at(-1) === 'ZBGameViewController');
+    await page.waitForFunction(() => document.getElementById('canvas').width === 390 * 2, null, { timeout: 5000 });
 
     // The first level's dot fades in; tap where it is now (it drifts slowly).
     await page.waitForFunction(() => {

@@ -105,6 +105,12 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     virtual unsigned supportedInterfaceOrientations() const;
     virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const;
 
+    // A screen whose picture moves as a whole, every frame (a game). Where
+    // filling every pixel of the display would make such frames late, the
+    // platform may draw it at fewer pixels a point (the browser does).
+    bool animatesWholeScreen() const { return animatesWholeScreen_; }
+    void setAnimatesWholeScreen(bool on) { animatesWholeScreen_ = on; }
+
     NavigationItem& navigationItem() { return navigationItem_; }
     const std::string& title() const { return navigationItem_.title; }
     // Also retitles the navigation bar, and the back item of the screen above.
@@ -169,6 +175,7 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     bool movingToParent_ = false;
     bool movingFromParent_ = false;
     bool loading_ = false;
+    bool animatesWholeScreen_ = false;
     // While presented as a sheet: where it rests (kept right as the window
     // changes size), the dimming behind it and its swipe down. A popover's
     // dimming view is the clear one that closes it on a tap outside.
