@@ -54,7 +54,6 @@ void installPlatform(const Platform& platform) {
 
     HTTPTransport::setFactory(platform.httpTransport);
     SignalClient::setDelivery(platform.signalDelivery);
-    WebDocument::setEngine(platform.htmlDocument);
     NativePageHost::setFactory(platform.nativePageHost);
 }
 

@@ -14,7 +14,7 @@ namespace tk::platform {
 // storage, resources and language, the random seed, the audio back end and
 // song decoder, the system services, local notifications (which then load
 // their state), the accelerometer source, the HTTP transport, the web page
-// engine and page host, the log. Before launch, on the main thread.
+// host, the log. Before launch, on the main thread.
 void installPlatform(const Platform& platform);
 // Launches the app by its delegate's class; false, with a message on `err`,
 // when no class has the name.

@@ -16,7 +16,6 @@
 #include "toolkit/services/SignalClient.h"
 #include "toolkit/services/UserNotificationCenter.h"
 #include "toolkit/web/NativePageHost.h"
-#include "toolkit/web/WebDocument.h"
 
 namespace tk {
 
@@ -102,12 +101,8 @@ struct Platform {
     SignalClient::Delivery signalDelivery = SignalClient::Delivery::WorkerThread;
 
     // --- web pages ---
-    // Makes the document a web view shows; empty for the toolkit's own
-    // layout engine.
-    WebDocument::Engine htmlDocument;
     // Shows pages in the platform's own HTML engine, over the app's drawing
-    // (the browser's frames); when given, web views use it rather than a
-    // document.
+    // (the browser's frames); empty for the toolkit's own layout engine.
     NativePageHost::Factory nativePageHost;
 
     // --- the log ---

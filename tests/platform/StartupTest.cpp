@@ -42,10 +42,6 @@ TEST(Startup, EachPieceOfThePlatformReachesItsSeam) {
         calls.push_back("transport");
         return std::make_unique<NoTransport>();
     };
-    pieces.htmlDocument = [&](std::string, URL, WebDocument::Callbacks) {
-        calls.push_back("page engine");
-        return std::shared_ptr<WebDocument>();
-    };
     pieces.nativePageHost = [&](NativePageHost::Events) {
         calls.push_back("page host");
         return std::unique_ptr<NativePageHost>();
@@ -63,21 +59,18 @@ TEST(Startup, EachPieceOfThePlatformReachesItsSeam) {
     EXPECT_EQ(&SystemServices::shared(), services.get());
     mixer::SongDecoder::start("song.mp3", 44100, nullptr);
     HTTPTransport::make(1024);
-    WebDocument::make("<p>page</p>", *URL::make("http://127.0.0.1/"), {});
     NativePageHost::make({});
     Accelerometer::shared().startUpdates(0.1, [](double, double, double) {});
     Accelerometer::shared().stopUpdates();
     log("a line");
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"song decoder", "transport", "page engine", "page host",
-                                        "sensor on", "sensor off", "log: a line"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"song decoder", "transport", "page host",
+                                               "sensor on", "sensor off", "log: a line"}));
 
     Platform none;
     none.clock = Platform::Clock::Virtual;
     platform::installPlatform(none);
     EXPECT_FALSE(mixer::SongDecoder::isInstalled());
-    EXPECT_NE(WebDocument::make("<p>page</p>", *URL::make("http://127.0.0.1/"), {}), nullptr);
     EXPECT_NE(HTTPTransport::make(1024), nullptr);
     EXPECT_EQ(NativePageHost::make({}), nullptr);
-    EXPECT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls.size(), 6u);
 }

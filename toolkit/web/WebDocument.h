@@ -12,9 +12,9 @@
 namespace tk {
 
 // One page as a web view shows it: parsed, laid out for a viewport, drawn,
-// tapped. The engine behind it is the platform's choice (the toolkit's own
-// layout engine unless the platform gives another), made through make().
-// Main thread only.
+// tapped, in the toolkit's own layout engine where the build has it (a
+// platform with an engine of its own shows pages through NativePageHost
+// instead). Main thread only.
 class WebDocument {
   public:
     struct Callbacks {
@@ -23,14 +23,10 @@ class WebDocument {
         // A link was tapped; the reference as written in the page.
         std::function<void(const std::string& href)> linkActivated;
     };
-    using Engine =
-        std::function<std::shared_ptr<WebDocument>(std::string html, URL base, Callbacks)>;
 
-    // The page in the engine in use; parses at once, fetches start only with
-    // startLoads(). Null when this build has no engine.
+    // The page in the toolkit's engine; parses at once, fetches start only
+    // with startLoads(). Null when this build has no engine.
     static std::shared_ptr<WebDocument> make(std::string html, URL base, Callbacks callbacks);
-    // Null puts the toolkit's own engine back.
-    static void setEngine(Engine engine);
 
     virtual ~WebDocument() = default;
 
