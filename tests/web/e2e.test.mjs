@@ -556,6 +556,21 @@ test('a promotion shows in frames that move with their views; its links open the
     await page.waitForTimeout(300);
     assert.deepEqual((await frames()).map((f) => f.shown), [true], 'back once the gate is gone');
 
+    // Under a screen presented over the home screen (the parents' menu).
+    const [menu] = findNodes(await tree(page), 'Button');
+    await page.touchscreen.tap(centre(menu).x, centre(menu).y);
+    await page.waitForTimeout(800);
+    const gate = labelsShown(await topScreen(page), page.viewportSize());
+    await twoFingerSwipe(page, gate.map((l) => l.text.match(/^Swipe (\w+)/)).find(Boolean)[1]);
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.includes('MenuViewController'));
+    await page.waitForTimeout(800);
+    assert.deepEqual((await frames()).map((f) => f.shown), [false], 'the menu covers the teaser');
+    await clearEvents(page);
+    await page.evaluate(() => history.back());
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.length === 0);
+    await page.waitForTimeout(800);
+    assert.deepEqual((await frames()).map((f) => f.shown), [true], 'back with the home screen');
+
     // A tap beside the link reaches the teaser's own recogniser: the large
     // page loads, and moves in once loaded.
     await page.touchscreen.tap(60, 809);
