@@ -28,10 +28,60 @@ SDL_BlendMode premultipliedBlend() {
                                       SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
 }
 
+// The convex outline, in the picture's pixels, around what is not clear in
+// it: its box with the corners cut at 45 degrees, widened by a pixel for
+// the neighbours linear sampling reads. A disc's picture drawn through it
+// costs the GPU a sixth fewer pixels than through its box.
+std::vector<SDL_FPoint> coveredOutline(const Raster& picture) {
+    const int w = picture.width(), h = picture.height();
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    int sum0 = w + h, sum1 = -1, diff0 = w, diff1 = -h;  // of x + y and x - y
+    const uint8_t* p = picture.rgba().data();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x, p += 4) {
+            if (!p[3])
+                continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            sum0 = std::min(sum0, x + y), sum1 = std::max(sum1, x + y);
+            diff0 = std::min(diff0, x - y), diff1 = std::max(diff1, x - y);
+        }
+    if (x1 < 0)
+        return {};
+    // Pixel (x, y) covers [x, x + 1] × [y, y + 1]; one more all round.
+    std::vector<SDL_FPoint> outline{{float(std::max(x0 - 1, 0)), float(std::max(y0 - 1, 0))},
+                                    {float(std::min(x1 + 2, w)), float(std::max(y0 - 1, 0))},
+                                    {float(std::min(x1 + 2, w)), float(std::min(y1 + 2, h))},
+                                    {float(std::max(x0 - 1, 0)), float(std::min(y1 + 2, h))}};
+    // Cut by the four diagonals, each where a + b·x + c·y >= 0 holds inside.
+    const float cuts[4][3] = {{float(-sum0 + 2), 1, 1},
+                              {float(sum1 + 4), -1, -1},
+                              {float(-diff0 + 3), 1, -1},
+                              {float(diff1 + 3), -1, 1}};
+    for (const auto& cut : cuts) {
+        auto side = [&](SDL_FPoint q) { return cut[0] + cut[1] * q.x + cut[2] * q.y; };
+        std::vector<SDL_FPoint> kept;
+        for (size_t i = 0; i < outline.size(); ++i) {
+            const SDL_FPoint a = outline[i], b = outline[(i + 1) % outline.size()];
+            const float sa = side(a), sb = side(b);
+            if (sa >= 0)
+                kept.push_back(a);
+            if ((sa >= 0) != (sb >= 0)) {
+                const float t = sa / (sa - sb);
+                kept.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+            }
+        }
+        outline = std::move(kept);
+    }
+    return outline;
+}
+
+}  // namespace
+
 // A layer picture's texture, destroyed with the picture.
-struct PictureTexture {
+struct Renderer::PictureTexture {
     SDL_Texture* texture = nullptr;  // null when it could not be made
     uint64_t generation = 0;
+    std::vector<SDL_FPoint> outline;  // drawn through this
     PictureTexture(SDL_Texture* texture, uint64_t generation)
         : texture(texture), generation(generation) {}
     ~PictureTexture() {
@@ -41,8 +91,6 @@ struct PictureTexture {
     PictureTexture(const PictureTexture&) = delete;
     PictureTexture& operator=(const PictureTexture&) = delete;
 };
-
-}  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {
     if (renderer_)
@@ -409,10 +457,10 @@ SDL_Texture* Renderer::groupTarget(size_t depth, int width, int height) {
     return target.texture;
 }
 
-SDL_Texture* Renderer::pictureTexture(const BackingStores::Placed& placed) {
+const Renderer::PictureTexture* Renderer::pictureTexture(const BackingStores::Placed& placed) {
     auto* made = static_cast<PictureTexture*>(placed.uploaded->get());
     if (made && made->generation == textureGeneration_)
-        return made->texture;
+        return made->texture ? made : nullptr;
     const Raster& picture = *placed.picture;
     SDL_Texture* texture =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
@@ -435,8 +483,12 @@ SDL_Texture* Renderer::pictureTexture(const BackingStores::Placed& placed) {
         log(std::string("Renderer: cannot make a layer's texture: ") + SDL_GetError());
     }
     // A failed one is remembered too, so it is not retried every frame.
-    *placed.uploaded = std::make_shared<PictureTexture>(texture, textureGeneration_);
-    return texture;
+    auto kept = std::make_shared<PictureTexture>(texture, textureGeneration_);
+    if (texture)
+        kept->outline = coveredOutline(picture);
+    made = kept.get();
+    *placed.uploaded = std::move(kept);
+    return texture ? made : nullptr;
 }
 
 void Renderer::rendererReset() {
@@ -552,16 +604,27 @@ void Renderer::drawOnSDL(const DrawList& list) {
                 r = end;
                 const auto placed =
                     pictureTexturesUnsupported_ ? BackingStores::Placed{} : stores_.storeFor(alike);
-                if (SDL_Texture* texture = placed.picture ? pictureTexture(placed) : nullptr) {
+                if (const PictureTexture* made =
+                        placed.picture ? pictureTexture(placed) : nullptr) {
                     drawTriangles();
                     const Raster& picture = *placed.picture;
-                    const SDL_FRect to{float(picture.x() + placed.dx) + float(placed.fx) / 256 - ox,
-                                       float(picture.y() + placed.dy) + float(placed.fy) / 256 - oy,
-                                       float(picture.width()), float(picture.height())};
+                    const float x = float(picture.x() + placed.dx) + float(placed.fx) / 256 - ox;
+                    const float y = float(picture.y() + placed.dy) + float(placed.fy) / 256 - oy;
+                    const float w = float(picture.width()), h = float(picture.height());
+                    // Premultiplied: faded in every channel.
                     const Uint8 mod = channel(level.fade);
-                    SDL_SetTextureColorMod(texture, mod, mod, mod);
-                    SDL_SetTextureAlphaMod(texture, mod);
-                    SDL_RenderCopyF(renderer_, texture, nullptr, &to);
+                    for (const SDL_FPoint& q : made->outline) {
+                        vertices.push_back(
+                            {{x + q.x, y + q.y}, {mod, mod, mod, mod}, {q.x / w, q.y / h}});
+                    }
+                    for (int k = 2; k < int(made->outline.size()); ++k)
+                        indices.insert(indices.end(), {0, k - 1, k});
+                    if (!indices.empty())
+                        SDL_RenderGeometry(renderer_, made->texture, vertices.data(),
+                                           int(vertices.size()), indices.data(),
+                                           int(indices.size()));
+                    vertices.clear();
+                    indices.clear();
                     continue;
                 }
                 for (const RetainedRun& run : alike) {

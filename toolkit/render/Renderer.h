@@ -86,9 +86,10 @@ class Renderer {
                               Raster& target, float opacity);
     void drawOnSDL(const DrawList& list);
     SDL_Texture* groupTarget(size_t depth, int width, int height);
+    struct PictureTexture;
     // The texture of a layer picture; null where there can be none (it is
     // then drawn as triangles).
-    SDL_Texture* pictureTexture(const BackingStores::Placed& placed);
+    const PictureTexture* pictureTexture(const BackingStores::Placed& placed);
 
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Raster> raster_;   // the CPU target, when there is no SDL renderer
