@@ -193,4 +193,29 @@ void BM_DamagedBoxes(benchmark::State& state) {
 }
 BENCHMARK(BM_DamagedBoxes)->Unit(benchmark::kMillisecond);
 
+// The home screen's pulsing play button on the CPU: its image, a disc with
+// clear corners, drawn scaled by a step of its pulse, per pixel covered.
+void BM_ScaledImage(benchmark::State& state) {
+    constexpr int kSide = 292;  // the button's side at 3x
+    auto disc = Bitmap::make(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            uint8_t* p = &disc->rgba[size_t(y * kSide + x) * 4];
+            const double r = std::hypot(x - kSide / 2.0, y - kSide / 2.0) / (kSide / 2.0);
+            p[0] = 240, p[1] = 200, p[2] = 60, p[3] = uint8_t(r < 1 ? 255 : 0);
+        }
+    auto renderer = Renderer::makeSoftware(kSide * 2, kSide * 2);
+    DrawList list;
+    const double side = kSide * 1.07;
+    list.drawBitmap(disc, {kSide - side / 2 + 0.3, kSide - side / 2 + 0.6, side, side});
+    for (auto _ : state) {
+        renderer->clear(Color(0.1, 0.1, 0.3));
+        renderer->draw(list);
+        benchmark::DoNotOptimize(renderer->cpuOutput()->rgba().data());
+    }
+    state.counters["pixels"] =
+        benchmark::Counter(side * side, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ScaledImage)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -43,9 +43,21 @@ struct Sample {
     float r, g, b, a;
 };
 
-Sample sampleBilinear(const Bitmap& t, float u, float v) {
+// std::floor without a call into the maths library, which a processor
+// without rounding instructions needs: the same value for every float
+// (whole ones and those beyond the 24 bits of a fraction are their own).
+inline float floorOf(float v) {
+    if (!(std::abs(v) < 8388608.0f))
+        return std::floor(v);
+    const float whole = float(int(v));
+    return whole > v ? whole - 1 : whole;
+}
+
+// False, leaving `out` as it was, where all four texels are clear (an
+// image's empty corners): the sample would blend nothing.
+inline bool sampleBilinear(const Bitmap& t, float u, float v, Sample& out) {
     float fx = u * float(t.width) - 0.5f, fy = v * float(t.height) - 0.5f;
-    float x0f = std::floor(fx), y0f = std::floor(fy);
+    float x0f = floorOf(fx), y0f = floorOf(fy);
     float wx = fx - x0f, wy = fy - y0f;
     auto clampX = [&](float x) { return clampedInt(x, 0, t.width - 1); };
     auto clampY = [&](float y) { return clampedInt(y, 0, t.height - 1); };
@@ -54,13 +66,16 @@ Sample sampleBilinear(const Bitmap& t, float u, float v) {
     const uint8_t* p10 = &t.rgba[(size_t(y0) * t.width + x1) * 4];
     const uint8_t* p01 = &t.rgba[(size_t(y1) * t.width + x0) * 4];
     const uint8_t* p11 = &t.rgba[(size_t(y1) * t.width + x1) * 4];
-    float out[4];
+    if ((p00[3] | p10[3] | p01[3] | p11[3]) == 0)
+        return false;
+    float mixed[4];
     for (int i = 0; i < 4; ++i) {
         float top = p00[i] + (p10[i] - p00[i]) * wx;
         float bottom = p01[i] + (p11[i] - p01[i]) * wx;
-        out[i] = (top + (bottom - top) * wy) * kInv255;
+        mixed[i] = (top + (bottom - top) * wy) * kInv255;
     }
-    return {out[0], out[1], out[2], out[3]};
+    out = {mixed[0], mixed[1], mixed[2], mixed[3]};
+    return true;
 }
 
 inline void blend(uint8_t* d, const Sample& s) {
@@ -108,6 +123,150 @@ void fillRow(uint8_t* d, const uint8_t colour[4], int count) {
         done += chunk;
     }
 }
+
+// One pixel of a triangle with interpolated colours, and texture if any,
+// from the edge values of its row; a copy of the vertices of its own, so
+// that a loop of them keeps everything in registers.
+struct Shader {
+    Vertex p0, p1, p2;
+    double k0, k1, dy0, dy1, ax0, ax1, inv;
+    const Bitmap* texture;
+
+    [[gnu::always_inline]] inline void operator()(uint8_t* row, int x) const {
+        double cx = x + 0.5;
+        float w0 = float((k0 - dy0 * (cx - ax0)) * inv);
+        float w1 = float((k1 - dy1 * (cx - ax1)) * inv);
+        float w2 = 1 - w0 - w1;
+        Sample s{p0.r * w0 + p1.r * w1 + p2.r * w2, p0.g * w0 + p1.g * w1 + p2.g * w2,
+                 p0.b * w0 + p1.b * w1 + p2.b * w2, p0.a * w0 + p1.a * w1 + p2.a * w2};
+        if (texture) {
+            float u = p0.u * w0 + p1.u * w1 + p2.u * w2;
+            float t = p0.v * w0 + p1.v * w1 + p2.v * w2;
+            Sample tex;
+            if (!sampleBilinear(*texture, u, t, tex))
+                return;  // clear: nothing to blend
+            s = {s.r * tex.r, s.g * tex.g, s.b * tex.b, s.a * tex.a};
+        }
+        blend(row + size_t(x) * 4, s);
+    }
+};
+
+#if defined(__SSE2__)
+// Four pixels of Shader with a texture, in vector code with the same
+// operations in the same order (single and double precision as there, no
+// fused steps), so the bytes are the same. False, drawing nothing, where a
+// texture coordinate is out of the range the quick floor covers.
+bool shadeTextured4(uint8_t* d, int x, const Shader& sh) {
+    const Bitmap& t = *sh.texture;
+    const __m128d c01 = _mm_setr_pd(x + 0.5, x + 1.5), c23 = _mm_setr_pd(x + 2.5, x + 3.5);
+    auto weight = [&](double k, double dy, double ax) {
+        const __m128d kv = _mm_set1_pd(k), dyv = _mm_set1_pd(dy), axv = _mm_set1_pd(ax),
+                      inv = _mm_set1_pd(sh.inv);
+        auto half = [&](__m128d cx) {
+            return _mm_cvtpd_ps(
+                _mm_mul_pd(_mm_sub_pd(kv, _mm_mul_pd(dyv, _mm_sub_pd(cx, axv))), inv));
+        };
+        return _mm_movelh_ps(half(c01), half(c23));
+    };
+    const __m128 w0 = weight(sh.k0, sh.dy0, sh.ax0), w1 = weight(sh.k1, sh.dy1, sh.ax1);
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    const __m128 w2 = _mm_sub_ps(_mm_sub_ps(one, w0), w1);
+    auto mix3 = [&](float a, float b, float c) {
+        return _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(a), w0), _mm_mul_ps(_mm_set1_ps(b), w1)),
+            _mm_mul_ps(_mm_set1_ps(c), w2));
+    };
+    const __m128 u = mix3(sh.p0.u, sh.p1.u, sh.p2.u), v = mix3(sh.p0.v, sh.p1.v, sh.p2.v);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 fx = _mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(float(t.width))), half);
+    const __m128 fy = _mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(float(t.height))), half);
+    const __m128 limit = _mm_set1_ps(8388608.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    if (_mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, fx), limit),
+                                   _mm_cmplt_ps(_mm_andnot_ps(sign, fy), limit))) != 0xf)
+        return false;
+    auto floorOf4 = [&](__m128 f) {
+        const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(f));
+        return _mm_sub_ps(whole, _mm_and_ps(_mm_cmpgt_ps(whole, f), one));
+    };
+    const __m128 x0f = floorOf4(fx), y0f = floorOf4(fy);
+    const __m128 wx = _mm_sub_ps(fx, x0f), wy = _mm_sub_ps(fy, y0f);
+    auto clampTo = [&](__m128 f, int hi) {
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(f, zero), _mm_set1_ps(float(hi))));
+    };
+    alignas(16) int xs0[4], xs1[4], ys0[4], ys1[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs0), clampTo(x0f, t.width - 1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs1), clampTo(_mm_add_ps(x0f, one), t.width - 1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys0), clampTo(y0f, t.height - 1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys1), clampTo(_mm_add_ps(y0f, one), t.height - 1));
+    alignas(16) uint32_t q00[4], q10[4], q01[4], q11[4];
+    const uint8_t* base = t.rgba.data();
+    for (int i = 0; i < 4; ++i) {
+        const size_t r0 = size_t(ys0[i]) * size_t(t.width), r1 = size_t(ys1[i]) * size_t(t.width);
+        std::memcpy(&q00[i], base + (r0 + size_t(xs0[i])) * 4, 4);
+        std::memcpy(&q10[i], base + (r0 + size_t(xs1[i])) * 4, 4);
+        std::memcpy(&q01[i], base + (r1 + size_t(xs0[i])) * 4, 4);
+        std::memcpy(&q11[i], base + (r1 + size_t(xs1[i])) * 4, 4);
+    }
+    auto load = [](const uint32_t* q) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(q));
+    };
+    const __m128i t00 = load(q00), t10 = load(q10), t01 = load(q01), t11 = load(q11);
+    const __m128i byte = _mm_set1_epi32(0xff);
+    // Lanes whose four texels are all clear blend nothing.
+    const __m128i alphas =
+        _mm_srli_epi32(_mm_or_si128(_mm_or_si128(t00, t10), _mm_or_si128(t01, t11)), 24);
+    const __m128 clear = _mm_castsi128_ps(_mm_cmpeq_epi32(alphas, _mm_setzero_si128()));
+    if (_mm_movemask_ps(clear) == 0xf)
+        return true;
+    const __m128 inv255 = _mm_set1_ps(kInv255);
+    __m128 tex[4];
+    for (int c = 0; c < 4; ++c) {
+        auto channel = [&](__m128i q) { return _mm_and_si128(_mm_srli_epi32(q, 8 * c), byte); };
+        const __m128i a00 = channel(t00), a10 = channel(t10), a01 = channel(t01),
+                      a11 = channel(t11);
+        const __m128 top = _mm_add_ps(_mm_cvtepi32_ps(a00),
+                                      _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(a10, a00)), wx));
+        const __m128 bottom = _mm_add_ps(_mm_cvtepi32_ps(a01),
+                                         _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(a11, a01)), wx));
+        tex[c] = _mm_mul_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), wy)), inv255);
+    }
+    const __m128 sr = _mm_mul_ps(mix3(sh.p0.r, sh.p1.r, sh.p2.r), tex[0]);
+    const __m128 sg = _mm_mul_ps(mix3(sh.p0.g, sh.p1.g, sh.p2.g), tex[1]);
+    const __m128 sb = _mm_mul_ps(mix3(sh.p0.b, sh.p1.b, sh.p2.b), tex[2]);
+    const __m128 sa = _mm_mul_ps(mix3(sh.p0.a, sh.p1.a, sh.p2.a), tex[3]);
+    // blend(): opaque samples replace, clear ones leave the pixel, others mix.
+    auto toBytes = [&](__m128 f) {
+        return _mm_cvttps_epi32(_mm_add_ps(
+            _mm_mul_ps(_mm_min_ps(_mm_max_ps(f, zero), one), _mm_set1_ps(255.0f)), half));
+    };
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128 keep = _mm_sub_ps(one, sa);
+    auto dest = [&](int c) {
+        return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(dv, 8 * c), byte));
+    };
+    auto over = [&](__m128 s, __m128 premultipliedBy, int c) {
+        return toBytes(_mm_add_ps(_mm_mul_ps(s, premultipliedBy),
+                                  _mm_mul_ps(_mm_mul_ps(dest(c), inv255), keep)));
+    };
+    const __m128i mixed = _mm_or_si128(
+        _mm_or_si128(over(sr, sa, 0), _mm_slli_epi32(over(sg, sa, 1), 8)),
+        _mm_or_si128(
+            _mm_slli_epi32(over(sb, sa, 2), 16),
+            _mm_slli_epi32(toBytes(_mm_add_ps(sa, _mm_mul_ps(_mm_mul_ps(dest(3), inv255), keep))),
+                           24)));
+    const __m128i opaque = _mm_or_si128(
+        _mm_or_si128(toBytes(sr), _mm_slli_epi32(toBytes(sg), 8)),
+        _mm_or_si128(_mm_slli_epi32(toBytes(sb), 16), _mm_set1_epi32(int(0xff000000u))));
+    const __m128i covers = _mm_castps_si128(_mm_cmpge_ps(sa, one));
+    const __m128i leaves =
+        _mm_or_si128(_mm_castps_si128(clear), _mm_castps_si128(_mm_cmple_ps(sa, zero)));
+    __m128i out = _mm_or_si128(_mm_and_si128(covers, opaque), _mm_andnot_si128(covers, mixed));
+    out = _mm_or_si128(_mm_and_si128(leaves, dv), _mm_andnot_si128(leaves, out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    return true;
+}
+#endif
 
 // Pixels a row of shadeRun handles at once: its colours stay on the stack.
 constexpr int kRun = 64;
@@ -287,24 +446,12 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
         // Each edge's value at (cx, cy) is k - dy * (cx - ax), the same
         // operations as Edge::at, so the weights are bit for bit the same.
         const double k0 = e[0].dx * (cy - e[0].ay), k1 = e[1].dx * (cy - e[1].ay);
+        const Shader shader{p0, p1, p2, k0, k1, dy0, dy1, ax0, ax1, inv, texture};
         auto shade = [&](int x) {
-            if (flat) {
+            if (flat)
                 blend(row + size_t(x) * 4, flatColour);
-                return;
-            }
-            double cx = x + 0.5;
-            float w0 = float((k0 - dy0 * (cx - ax0)) * inv);
-            float w1 = float((k1 - dy1 * (cx - ax1)) * inv);
-            float w2 = 1 - w0 - w1;
-            Sample s{p0.r * w0 + p1.r * w1 + p2.r * w2, p0.g * w0 + p1.g * w1 + p2.g * w2,
-                     p0.b * w0 + p1.b * w1 + p2.b * w2, p0.a * w0 + p1.a * w1 + p2.a * w2};
-            if (texture) {
-                float u = p0.u * w0 + p1.u * w1 + p2.u * w2;
-                float t = p0.v * w0 + p1.v * w1 + p2.v * w2;
-                Sample tex = sampleBilinear(*texture, u, t);
-                s = {s.r * tex.r, s.g * tex.g, s.b * tex.b, s.a * tex.a};
-            }
-            blend(row + size_t(x) * 4, s);
+            else
+                shader(row, x);
         };
         for (int x = sx0; x < in0; ++x)
             if (inside(x))
@@ -312,8 +459,15 @@ void Raster::triangle(const Vertex& a0, const Vertex& b0, const Vertex& c0, cons
         if (flat) {
             blendRun(row + size_t(in0) * 4, std::max(in1 + 1 - in0, 0), flatColour);
         } else if (texture) {
-            for (int x = in0; x <= in1; ++x)
-                shade(x);
+            int x = in0;
+#if defined(__SSE2__)
+            for (; x + 3 <= in1; x += 4)
+                if (!shadeTextured4(row + size_t(x) * 4, x, shader))
+                    for (int k = 0; k < 4; ++k)
+                        shader(row, x + k);
+#endif
+            for (; x <= in1; ++x)
+                shader(row, x);
         } else {
             for (int x = in0; x <= in1; x += kRun)
                 shadeRun(row + size_t(x) * 4, x, std::min(kRun, in1 + 1 - x), p0, p1, p2,

@@ -387,3 +387,37 @@ TEST(Renderer, ABitmapsPictureGoesWithItOrWhenNotDrawnForAWhile) {
     EXPECT_EQ(renderer->layerPictures().count(), 0u);
     EXPECT_EQ(renderer->layerPictures().bytes(), 0u);
 }
+
+// A window redraws only the boxes that changed: a box drawn alone must give
+// the very bytes the whole picture has there, wherever its edges fall (the
+// rows' pixels are shaded in fours from each span's start).
+TEST(Renderer, ABoxRedrawnAloneHasTheBytesOfTheWhole) {
+    auto image = Bitmap::make(37, 29);
+    for (size_t i = 0; i < image->rgba.size(); ++i)
+        image->rgba[i] = uint8_t(i * 37 % 256);
+    DrawList list;
+    list.fillLinearGradient({0, 0, 120, 90}, 0, 0,
+                            {{0, Color(0.1, 0.2, 0.5)}, {1, Color(0.9, 0.4, 0.1)}}, {0, 0}, {1, 1});
+    list.drawBitmap(image, {7.3, 5.6, 61.7, 47.2}, Color(1, 0.8, 0.9, 0.85));
+    list.pushTransform(AffineTransform::makeRotation(0.3));
+    list.drawBitmap(image, {50, 10, 40, 30});
+    list.popTransform();
+    auto whole = Renderer::makeSoftware(120, 90);
+    whole->clear(Color::black());
+    whole->draw(list);
+    for (int x0 : {1, 2, 3, 6}) {
+        SCOPED_TRACE(x0);
+        auto part = Renderer::makeSoftware(120, 90);
+        part->setOutputArea(x0, 4, 70, 60);
+        part->clear(Color::black());
+        part->draw(list);
+        const auto& got = part->cpuOutput()->rgba();
+        int differing = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 70; ++x)
+                for (int c = 0; c < 4; ++c)
+                    differing += got[size_t(y * 70 + x) * 4 + c] !=
+                                 whole->cpuOutput()->rgba()[size_t((y + 4) * 120 + x + x0) * 4 + c];
+        EXPECT_EQ(differing, 0);
+    }
+}
