@@ -1,6 +1,8 @@
 #include "platform/sdl/WindowSurface.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "toolkit/foundation/Log.h"
 
@@ -61,9 +63,26 @@ void WindowSurface::put(const render::Raster& picture, int x, int y) {
     const uint8_t* from = picture.rgba().data() + size_t(y0 - y) * pitch + size_t(x0 - x) * 4;
     auto* to = static_cast<uint8_t*>(s->pixels) + size_t(y0) * s->pitch +
                size_t(x0) * s->format->BytesPerPixel;
-    if (SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_RGBA32, from, pitch, s->format->format,
-                          to, s->pitch) != 0)
+    const Uint32 format = s->format->format;
+    if (SDL_BYTEORDER == SDL_LIL_ENDIAN &&
+        (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888)) {
+        // The usual X window: each pixel's red and blue swapped, alpha
+        // opaque, in a loop the compiler makes vector code of (the library's
+        // general conversion took a tenth of an idle screen's time).
+        for (int y = y0; y < y1; ++y, from += pitch, to += s->pitch) {
+            const uint8_t* in = from;
+            uint8_t* out = to;
+            for (int x = x0; x < x1; ++x, in += 4, out += 4) {
+                uint32_t v;
+                std::memcpy(&v, in, 4);
+                v = (v & 0xff00u) | (v & 0xffu) << 16 | (v >> 16 & 0xffu) | 0xff000000u;
+                std::memcpy(out, &v, 4);
+            }
+        }
+    } else if (SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_RGBA32, from, pitch, format, to,
+                                 s->pitch) != 0) {
         log(std::string("Window: cannot copy the picture into the window: ") + SDL_GetError());
+    }
     if (SDL_MUSTLOCK(s))
         SDL_UnlockSurface(s);
 }
