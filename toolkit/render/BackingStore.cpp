@@ -11,9 +11,22 @@ namespace {
 
 // A picture larger than this share of the budget is drawn as triangles.
 constexpr size_t kLargestShare = 8;
-// Fewer triangles than this (a rectangle, however large) rasterise about as
-// fast as their picture composites.
+// Fewer triangles than this of one colour, faded only at their fringes (a
+// rectangle, however large), rasterise about as fast as their picture
+// composites; shaded ones (a gradient) cost arithmetic on every pixel.
 constexpr size_t kFewestTriangles = 16;
+
+bool oneColour(std::span<const RetainedRun> runs) {
+    const Vertex* first = nullptr;
+    for (const RetainedRun& run : runs)
+        for (const Vertex& v : run.triangles->vertices) {
+            if (!first)
+                first = &v;
+            else if (v.r != first->r || v.g != first->g || v.b != first->b)
+                return false;
+        }
+    return true;
+}
 // A bitmap's picture not drawn for this many frames goes.
 constexpr uint64_t kBitmapIdleFrames = 120;
 
@@ -57,7 +70,7 @@ BackingStores::Store* BackingStores::find(std::span<const RetainedRun> runs) {
         triangles += run.triangles->indices.size() / 3;
         key_.push_back(run.triangles.get());
     }
-    if (triangles < kFewestTriangles)
+    if (triangles < kFewestTriangles && oneColour(runs))
         return nullptr;
     auto it = stores_.find(key_);
     // An address can come back for new triangles once the old ones are gone.

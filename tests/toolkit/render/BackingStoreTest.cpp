@@ -12,27 +12,31 @@
 namespace tk::render {
 namespace {
 
+// What `draw` draws, kept as a layer keeps it.
+template <class Draw>
+std::shared_ptr<KeptTriangles> keep(Draw draw) {
+    DrawList list;
+    draw(list);
+    auto kept = std::make_shared<KeptTriangles>();
+    kept->minX = kept->minY = 1e9f, kept->maxX = kept->maxY = -1e9f;
+    for (const Batch& batch : list.batches()) {
+        const int offset = int(kept->vertices.size());
+        for (const Vertex& v : batch.vertices) {
+            kept->vertices.push_back(v);
+            kept->minX = std::min(kept->minX, v.x), kept->maxX = std::max(kept->maxX, v.x);
+            kept->minY = std::min(kept->minY, v.y), kept->maxY = std::max(kept->maxY, v.y);
+        }
+        for (int i : batch.indices)
+            kept->indices.push_back(i + offset);
+    }
+    return kept;
+}
+
 // The triangles of a shadowed dot with a ring, kept as its layers keep
 // them: three runs, relative to the translation they were made at.
 std::vector<std::shared_ptr<KeptTriangles>> dotTriangles() {
     std::vector<std::shared_ptr<KeptTriangles>> out;
-    auto keep = [&](auto draw) {
-        DrawList list;
-        draw(list);
-        auto kept = std::make_shared<KeptTriangles>();
-        kept->minX = kept->minY = 1e9f, kept->maxX = kept->maxY = -1e9f;
-        for (const Batch& batch : list.batches()) {
-            const int offset = int(kept->vertices.size());
-            for (const Vertex& v : batch.vertices) {
-                kept->vertices.push_back(v);
-                kept->minX = std::min(kept->minX, v.x), kept->maxX = std::max(kept->maxX, v.x);
-                kept->minY = std::min(kept->minY, v.y), kept->maxY = std::max(kept->maxY, v.y);
-            }
-            for (int i : batch.indices)
-                kept->indices.push_back(i + offset);
-        }
-        out.push_back(kept);
-    };
+    auto keep = [&](auto draw) { out.push_back(tk::render::keep(draw)); };
     const Rect r(0, 0, 40, 40);
     keep([&](DrawList& l) { l.drawShadow(r, 20, kAllCorners, true, {0, 0, 0, 0.4}, {0, 3}, 8); });
     keep([&](DrawList& l) { l.fillEllipse(r, Color{0.9, 0.2, 0.3}); });
@@ -119,6 +123,21 @@ TEST(BackingStoreTest, TurnedScaledOrFadedRunsAreDrawnAsTriangles) {
     // through the next.
     EXPECT_EQ(stores.storeFor(movedTo(kept, 10, 10, 0.5f)).picture, nullptr);
     EXPECT_EQ(stores.count(), 0u);
+}
+
+// A large rectangle of one colour fills as fast as its picture would
+// composite, so it keeps none; a gradient's shades every pixel, so it does.
+TEST(BackingStoreTest, FewTrianglesHaveAPictureOnlyWhenShaded) {
+    BackingStores stores;
+    const Rect r(0, 0, 300, 200);
+    auto flat = keep([&](DrawList& l) { l.fillRect(r, Color{0.2, 0.4, 0.6}); });
+    auto shaded = keep([&](DrawList& l) {
+        l.fillLinearGradient(r, 0, kAllCorners, {{0, Color{0.2, 0.4, 0.6}}, {1, Color{0, 0, 0}}},
+                             {0, 0}, {1, 1});
+    });
+    ASSERT_LT(shaded->indices.size() / 3, 16u);
+    EXPECT_EQ(stores.storeFor(movedTo({flat}, 0, 0)).picture, nullptr);
+    EXPECT_NE(stores.storeFor(movedTo({shaded}, 0, 0)).picture, nullptr);
 }
 
 TEST(BackingStoreTest, StoresGoWithTheirTrianglesAndStayWithinTheBudget) {
