@@ -43,26 +43,44 @@ size_t BackingStores::alikeEnd(std::span<const RetainedRun> runs, size_t first) 
 }
 
 BackingStores::Placed BackingStores::storeFor(std::span<const RetainedRun> runs) {
-    if (runs.empty() || runs.front().fade < 1)
+    if (runs.empty() || runs.front().fade < 1 || !runs.front().motion.moveOnly)
         return {};
     Store* store = find(runs);
     return store ? place(*store, runs.front().motion) : Placed{};
 }
 
 BackingStores::Placed BackingStores::fadedStoreFor(const RetainedRun& run) {
-    Store* store = find({&run, 1});
-    if (!store)
+    Store* store = run.motion.moveOnly ? find({&run, 1}) : nullptr;
+    if (!store || overlapsItself(*store, *run.triangles))
         return {};
-    if (!store->overlapKnown) {
-        store->overlapsItself = overlapsItself(*run.triangles, store->picture);
-        store->overlapKnown = true;
+    return place(*store, run.motion);
+}
+
+BackingStores::Scaled BackingStores::scaledStoreFor(std::span<const RetainedRun> runs) {
+    if (runs.empty())
+        return {};
+    const RetainedRun& first = runs.front();
+    const RetainedMotion& m = first.motion;
+    if (m.moveOnly || m.m01 != 0 || m.m10 != 0 || m.m00 != m.m11 || !(m.m00 > 0))
+        return {};
+    for (const RetainedRun& run : runs) {
+        const RetainedMotion& n = run.motion;
+        if (run.fade != first.fade || n.moveOnly || n.m00 != m.m00 || n.m11 != m.m11 ||
+            n.m01 != 0 || n.m10 != 0 || n.tx != m.tx || n.ty != m.ty)
+            return {};
     }
-    return store->overlapsItself ? Placed{} : place(*store, run.motion);
+    const bool faded = first.fade < 1;
+    if (faded && runs.size() != 1)
+        return {};
+    Store* store = find(runs);
+    if (!store || (faded && overlapsItself(*store, *first.triangles)))
+        return {};
+    return {&store->picture, m.m00, m.tx, m.ty};
 }
 
 BackingStores::Store* BackingStores::find(std::span<const RetainedRun> runs) {
     const RetainedMotion& motion = runs.front().motion;
-    if (!motion.moveOnly || !(std::abs(motion.tx) < 1e9) || !(std::abs(motion.ty) < 1e9))
+    if (!(std::abs(motion.tx) < 1e9) || !(std::abs(motion.ty) < 1e9))
         return nullptr;
     size_t triangles = 0;
     key_.clear();
@@ -115,17 +133,21 @@ std::span<const Vertex> BackingStores::unmoved(const KeptTriangles& kept, float 
     return staged_;
 }
 
-bool BackingStores::overlapsItself(const KeptTriangles& kept, const Raster& picture) {
+bool BackingStores::overlapsItself(Store& store, const KeptTriangles& kept) {
+    if (store.overlapKnown)
+        return store.overlapsItself;
+    store.overlapKnown = true;
     // Drawn at half alpha over transparency, a pixel one triangle covers
     // comes out at 128 and one two cover at 191: whether any pixel centre
     // lies in two triangles, fringes included.
+    const Raster& picture = store.picture;
     Raster& counted = overlapCheck_;
     counted.reset(picture.x(), picture.y(), picture.width(), picture.height());
     counted.drawTriangles(unmoved(kept, 0.5f), kept.indices, nullptr);
     const std::vector<uint8_t>& rgba = counted.rgba();
     for (size_t i = 3; i < rgba.size(); i += 4)
         if (rgba[i] > 128)
-            return true;
+            return store.overlapsItself = true;
     return false;
 }
 

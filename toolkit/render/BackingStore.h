@@ -64,6 +64,16 @@ class BackingStores {
     // where that would not give its triangles faded one by one (two of them
     // overlap), or where storeFor gives none.
     Placed fadedStoreFor(const RetainedRun& run);
+    // The picture of `runs` scaled alike, evenly and unturned (a layer
+    // growing or shrinking between two steps of its scale, whose triangles
+    // stay the same), to be resampled where they are drawn: scaled by
+    // `scale` about the origin of their kept positions, then moved by (tx,
+    // ty). A faded run only on its own, where its triangles do not overlap.
+    struct Scaled {
+        const Raster* picture = nullptr;
+        double scale = 1, tx = 0, ty = 0;
+    };
+    Scaled scaledStoreFor(std::span<const RetainedRun> runs);
     // Drops the stores whose triangles are gone, then the least recently
     // used beyond the budget. Called once a frame.
     void endFrame();
@@ -81,17 +91,18 @@ class BackingStores {
         Raster picture;
         std::shared_ptr<void> uploaded;
         uint64_t lastUsed = 0;
-        // Whether two of its triangles overlap, found when first faded.
+        // Whether two of its triangles overlap, found when first asked.
         bool overlapKnown = false, overlapsItself = false;
         bool gone() const;
     };
-    // The picture of `runs`, made if need be; null when they are turned or
-    // scaled, or their picture is not worth keeping.
+    // The picture of `runs`, made if need be; null when it is not worth
+    // keeping.
     Store* find(std::span<const RetainedRun> runs);
     Placed place(Store& store, const RetainedMotion& motion);
     // The kept vertices untextured, with their own alpha or `alpha`.
     std::span<const Vertex> unmoved(const KeptTriangles& kept, float alpha = -1);
-    bool overlapsItself(const KeptTriangles& kept, const Raster& picture);
+    // Whether two of the triangles of `store`, one run's, overlap.
+    bool overlapsItself(Store& store, const KeptTriangles& kept);
 
     size_t budget_;
     size_t bytes_ = 0;

@@ -653,6 +653,70 @@ void Raster::compositeWithin(int x0, int y0, int x1, int y1, const Raster& group
     }
 }
 
+void Raster::compositeScaled(const Raster& picture, float opacity, double scale, double tx,
+                             double ty) {
+    const unsigned o = unsigned(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255));
+    const int pw = picture.width_, ph = picture.height_;
+    if (o == 0 || pw < 2 || ph < 2 || !(scale > 0) || !std::isfinite(scale) || !std::isfinite(tx) ||
+        !std::isfinite(ty))
+        return;
+    // The target pixels the picture can reach.
+    const double left = picture.x_ * scale + tx, top = picture.y_ * scale + ty;
+    const int x0 = clampedInt(std::floor(left), x_, x_ + width_);
+    const int x1 = clampedInt(std::ceil(left + pw * scale), x_, x_ + width_);
+    const int y0 = clampedInt(std::floor(top), y_, y_ + height_);
+    const int y1 = clampedInt(std::ceil(top + ph * scale), y_, y_ + height_);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    // A target centre (x + 0.5) samples the picture at (x + 0.5 - left) /
+    // scale - 0.5 in its pixels, walked across a row in 1/65536ths. The
+    // picture's outermost pixels are clear, so only samples between two of
+    // its pixels inside that border can show: the others are left clear.
+    const double inverse = 1 / scale;
+    const int64_t step = std::llround(inverse * 65536);
+    const int64_t firstX = std::llround(((x0 + 0.5 - left) * inverse - 0.5) * 65536);
+    const size_t n = size_t(x1 - x0);
+    // Each row is resampled here, then put over the target as a picture is.
+    static thread_local std::vector<uint32_t> mixed;
+    mixed.resize(n);
+    for (int y = y0; y < y1; ++y) {
+        const double sy = (y + 0.5 - top) * inverse - 0.5;
+        const int j = int(std::floor(sy));
+        if (j < 0 || j > ph - 2)
+            continue;
+        const unsigned wy = unsigned(std::lround((sy - j) * 256));
+        const uint8_t* upper = &picture.rgba_[size_t(j) * pw * 4];
+        const uint8_t* lower = upper + size_t(pw) * 4;
+        int64_t sx = firstX;
+        for (size_t k = 0; k < n; ++k, sx += step) {
+            const int64_t i = sx >> 16;
+            if (i < 0 || i > pw - 2) {
+                mixed[k] = 0;
+                continue;
+            }
+            const uint8_t *a = upper + i * 4, *c = lower + i * 4;
+            uint32_t pa, pb, pc, pe;
+            std::memcpy(&pa, a, 4), std::memcpy(&pb, a + 4, 4);
+            std::memcpy(&pc, c, 4), std::memcpy(&pe, c + 4, 4);
+            // Four alike mix to themselves (a shape's inside, or clear).
+            if (pa == pb && pa == pc && pa == pe) {
+                mixed[k] = pa;
+                continue;
+            }
+            const unsigned wx = unsigned(((sx & 0xffff) + 128) >> 8);
+            uint8_t out[4];
+            for (int ch = 0; ch < 4; ++ch) {
+                const unsigned above = a[ch] * (256 - wx) + a[ch + 4] * wx;
+                const unsigned below = c[ch] * (256 - wx) + c[ch + 4] * wx;
+                out[ch] = uint8_t((above * (256 - wy) + below * wy + 32768) >> 16);
+            }
+            std::memcpy(&mixed[k], out, 4);
+        }
+        over(&rgba_[(size_t(y - y_) * width_ + size_t(x0 - x_)) * 4],
+             reinterpret_cast<const uint8_t*>(mixed.data()), n, o);
+    }
+}
+
 void Raster::setTintedBitmap(const Bitmap& bitmap, float r, float g, float b) {
     const int w = bitmap.width, h = bitmap.height;
     resize(-1, -1, w + 2, h + 2);

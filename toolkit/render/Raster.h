@@ -49,6 +49,11 @@ class Raster {
     // The same, writing only the target pixels [x0, x1) × [y0, y1).
     void compositeWithin(int x0, int y0, int x1, int y1, const Raster& group, float opacity, int dx,
                          int dy, int fx, int fy);
+    // A premultiplied picture scaled by `scale` about the origin of its
+    // coordinates and then moved by (tx, ty), faded by `opacity` over this
+    // raster: each pixel samples it bilinearly where its centre falls.
+    // Needs a picture whose outermost pixels are clear.
+    void compositeScaled(const Raster& picture, float opacity, double scale, double tx, double ty);
     // Becomes `bitmap` tinted by (r, g, b), premultiplied, with its edge
     // pixels repeated once all round: its pixel (0, 0) is the bitmap's
     // first, so composited within the pixels a quad of the bitmap covers

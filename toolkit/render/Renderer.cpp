@@ -325,6 +325,13 @@ void Renderer::drawOnCPU(const DrawList& list) {
                 for (const RetainedRun& run : alike) {
                     if (outside(run))
                         continue;
+                    if (!run.motion.moveOnly) {
+                        if (const auto scaled = stores_.scaledStoreFor({&run, 1}); scaled.picture) {
+                            stack.back().target->compositeScaled(
+                                *scaled.picture, run.fade, scaled.scale, scaled.tx, scaled.ty);
+                            continue;
+                        }
+                    }
                     // Faded runs each fade on their own, from a picture each.
                     if (run.fade < 1) {
                         if (auto placed = stores_.fadedStoreFor(run); placed.picture) {
@@ -422,13 +429,20 @@ bool Renderer::drawGroupFromPicture(const std::vector<Batch>& batches, size_t be
             return false;
         groupRuns_.insert(groupRuns_.end(), batches[b].runs.begin(), batches[b].runs.end());
     }
-    if (groupRuns_.empty() || BackingStores::alikeEnd(groupRuns_, 0) != groupRuns_.size())
+    if (groupRuns_.empty())
         return false;
-    const auto placed = stores_.storeFor(groupRuns_);
-    if (!placed.picture)
-        return false;
-    target.composite(*placed.picture, opacity, placed.dx, placed.dy, placed.fx, placed.fy);
-    return true;
+    if (BackingStores::alikeEnd(groupRuns_, 0) == groupRuns_.size()) {
+        if (const auto placed = stores_.storeFor(groupRuns_); placed.picture) {
+            target.composite(*placed.picture, opacity, placed.dx, placed.dy, placed.fx, placed.fy);
+            return true;
+        }
+    }
+    if (const auto scaled = stores_.scaledStoreFor(groupRuns_); scaled.picture) {
+        target.compositeScaled(*scaled.picture, opacity * groupRuns_.front().fade, scaled.scale,
+                               scaled.tx, scaled.ty);
+        return true;
+    }
+    return false;
 }
 
 SDL_Texture* Renderer::groupTarget(size_t depth, int width, int height) {

@@ -110,6 +110,46 @@ TEST(BackingStoreTest, MovedRunsAreRasterisedOnceTogetherAndLookAsTheirTriangles
     EXPECT_EQ(stores.count(), 1u);
 }
 
+// A layer growing or shrinking between two steps of its scale keeps its
+// triangles, and so its picture, resampled: its edges soften a little and
+// its one-pixel fringes scale with it, edge pixels only.
+TEST(BackingStoreTest, ScaledRunsAreResampledFromTheirPicture) {
+    auto kept = dotTriangles();
+    BackingStores stores;
+    for (double k : {0.85, 1.0 / 1.19, 1.19}) {
+        SCOPED_TRACE(k);
+        auto runs = movedTo(kept, 37.3, 41.6);
+        for (RetainedRun& run : runs) {
+            RetainedMotion& m = run.motion;
+            m.m00 = m.m11 = m.growth = k;
+            const double f = (1 - k) / k;
+            m.n00 = m.n11 = f * k;
+            m.moveOnly = false;
+        }
+        Raster direct, composited;
+        direct.reset(0, 0, 120, 120), composited.reset(0, 0, 120, 120);
+        direct.clear(90, 120, 150, 255), composited.clear(90, 120, 150, 255);
+        std::vector<Vertex> staged;
+        for (const RetainedRun& run : runs) {
+            run.emit(staged);
+            direct.drawTriangles(staged, run.triangles->indices, nullptr);
+        }
+        auto scaled = stores.scaledStoreFor(runs);
+        ASSERT_NE(scaled.picture, nullptr);
+        composited.compositeScaled(*scaled.picture, 1, scaled.scale, scaled.tx, scaled.ty);
+        int worst = 0;
+        double mean = 0;
+        for (size_t i = 0; i < direct.rgba().size(); ++i) {
+            int e = std::abs(direct.rgba()[i] - composited.rgba()[i]);
+            worst = std::max(worst, e);
+            mean += double(e) / double(direct.rgba().size());
+        }
+        EXPECT_LE(worst, 64);
+        EXPECT_LT(mean, 1.5);
+    }
+    EXPECT_EQ(stores.rasterised(), 1u);
+}
+
 TEST(BackingStoreTest, TurnedScaledOrFadedRunsAreDrawnAsTriangles) {
     auto kept = dotTriangles();
     BackingStores stores;
