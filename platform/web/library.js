@@ -75,7 +75,7 @@ mergeInto(LibraryManager.library, {
         if (!event.source || !data || typeof data !== 'object') return;
         for (var id in zimblePages.frames) {
           var page = zimblePages.frames[id];
-          if (page.frame.contentWindow !== event.source) continue;
+          if (!page.frame || page.frame.contentWindow !== event.source) continue;
           if (data.zimble === 'link' && typeof data.href === 'string' && data.href.length <= 8192) {
             var text = stringToNewUTF8(data.href);
             Module['_zimblePageLink'](Number(id), text);
