@@ -32,6 +32,7 @@ constexpr size_t kCachedLines = 512;
 // hundreds of megabytes.
 constexpr size_t kCachedBytes = 64 << 20;
 constexpr size_t kMeasuredTexts = 4096;
+constexpr size_t kOpenFaces = 48;
 
 const char* const kSystemRegular[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -99,7 +100,15 @@ std::optional<uint32_t> firstMissingLetter(TTF_Font* font, const std::string& ut
 struct TextRasterizer::Impl {
     // One opened face per file, pixel size, style and outline.
     using FaceKey = std::tuple<std::string, int, bool, int>;
-    std::map<FaceKey, TTF_Font*> faces;
+    // Opened faces, the least recently used closed past kOpenFaces: every
+    // size of a label that shrinks to fit opens one, and each keeps its
+    // glyphs.
+    struct OpenFace {
+        TTF_Font* font = nullptr;
+        uint64_t used = 0;
+    };
+    std::map<FaceKey, OpenFace> faces;
+    uint64_t faceClock = 0;
     std::set<std::string> reported;
     // Fonts already said to lack a letter; each is said once.
     std::set<std::string> lackingLetters;
@@ -142,8 +151,8 @@ struct TextRasterizer::Impl {
     }
     ~Impl() {
         for (auto& [key, face] : faces)
-            if (face)
-                TTF_CloseFont(face);
+            if (face.font)
+                TTF_CloseFont(face.font);
     }
 
     TTF_Font* face(const std::string& file, int pixels, bool bold, int outline) {
@@ -152,8 +161,18 @@ struct TextRasterizer::Impl {
         pixels = std::clamp(pixels, 1, 2048);
         FaceKey key{file, pixels, bold, outline};
         auto it = faces.find(key);
-        if (it != faces.end())
-            return it->second;
+        if (it != faces.end()) {
+            it->second.used = ++faceClock;
+            return it->second.font;
+        }
+        if (faces.size() >= kOpenFaces) {
+            auto oldest = std::min_element(
+                faces.begin(), faces.end(),
+                [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+            if (oldest->second.font)
+                TTF_CloseFont(oldest->second.font);
+            faces.erase(oldest);
+        }
         // Failures are reported by font(), which falls back on them.
         TTF_Font* f = TTF_OpenFont(file.c_str(), pixels);
         if (f) {
@@ -163,7 +182,7 @@ struct TextRasterizer::Impl {
             if (outline > 0)
                 TTF_SetFontOutline(f, outline);
         }
-        faces[key] = f;
+        faces[key] = {f, ++faceClock};
         return f;
     }
 };

@@ -99,6 +99,22 @@ TEST(Text, KeptWidthsAreThoseOfTheirOwnFaceSizeAndText) {
     EXPECT_EQ(text.measure(*regular, "42").width, first);
 }
 
+// Only so many faces stay open; one closed for others opens again as
+// asked, and measures and draws as before.
+TEST(Text, AFaceClosedForOthersOpensAgainTheSame) {
+    auto& text = TextRasterizer::shared();
+    auto font = text.font("Rubik-Bold", 21);
+    const double width = text.measure(*font, "17").width;
+    const int height = text.rasterize(*font, "17", 2)->height;
+    for (int size = 22; size < 122; ++size) {
+        auto other = text.font("Rubik-Bold", size);
+        text.measure(*other, "8");
+        text.rasterize(*other, "8", 2);
+    }
+    EXPECT_EQ(text.measure(*font, "17").width, width);
+    EXPECT_EQ(text.rasterize(*font, "71", 2)->height, height);
+}
+
 TEST(ImageDecoder, DecodesPNGAtItsSizeAndSVGAtTheSizeAsked) {
     TempDir dir;
     auto png = (dir.path / "two.png").string();
