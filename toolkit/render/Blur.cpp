@@ -77,25 +77,38 @@ void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
         int radii[kBoxes];
         for (int b = 0; b < kBoxes; ++b)
             radii[b] = ((b < wider ? lower : lower + 2) - 1) / 2;
-        alongRows([&](std::vector<float>& in, std::vector<float>& result) {
-            const int length = int(in.size());
+        // Along the rows a few rows at a time, each with a running sum of
+        // its own taking the steps it would alone: the sums do not wait on
+        // each other, where one alone waits on itself at every pixel.
+        constexpr int kRows = 4;
+        std::vector<float> rows(size_t(w) * kRows), other(size_t(w) * kRows);
+        for (int y0 = 0; y0 < h; y0 += kRows) {
+            const int count = std::min(kRows, h - y0);
+            std::copy_n(alpha.data() + size_t(y0) * size_t(w), size_t(count) * size_t(w),
+                        rows.data());
+            float* in = rows.data();
+            float* result = other.data();
             for (int b = 0; b < kBoxes; ++b) {
                 const int r = radii[b];
                 const float scale = 1.0f / float(2 * r + 1);
-                double sum = 0;
-                for (int i = 0; i < std::min(r, length); ++i)
-                    sum += in[size_t(i)];
-                for (int i = 0; i < length; ++i) {
-                    if (i + r < length)
-                        sum += in[size_t(i + r)];
-                    if (i - r - 1 >= 0)
-                        sum -= in[size_t(i - r - 1)];
-                    result[size_t(i)] = float(sum) * scale;
+                double sum[kRows] = {};
+                for (int k = 0; k < count; ++k)
+                    for (int i = 0; i < std::min(r, w); ++i)
+                        sum[k] += in[size_t(k) * size_t(w) + size_t(i)];
+                for (int i = 0; i < w; ++i) {
+                    for (int k = 0; k < count; ++k) {
+                        const float* line = in + size_t(k) * size_t(w);
+                        if (i + r < w)
+                            sum[k] += line[i + r];
+                        if (i - r - 1 >= 0)
+                            sum[k] -= line[i - r - 1];
+                        result[size_t(k) * size_t(w) + size_t(i)] = float(sum[k]) * scale;
+                    }
                 }
-                if (b + 1 < kBoxes)
-                    in.swap(result);
+                std::swap(in, result);
             }
-        });
+            std::copy_n(in, size_t(count) * size_t(w), alpha.data() + size_t(y0) * size_t(w));
+        }
         // Down the columns the same running sums, one row of them at a time:
         // each column's sum takes the same steps as it would alone, but the
         // row moves together, in vector code and through memory in order.
