@@ -41,6 +41,8 @@ void installPlatform(const Platform& platform) {
         AudioSystem::useRecordingBackend();
     else
         AudioSystem::useMixerBackend();
+    if (platform.audioWaitsForGesture)
+        AudioSystem::waitForGestureBeforePriming();
     mixer::SongDecoder::setFactory(platform.songDecoder);
 
     SystemServices::setShared(platform.systemServices);

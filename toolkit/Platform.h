@@ -70,6 +70,10 @@ struct Platform {
         Recording,  // nothing heard; what plays is recorded for tests
     };
     Audio audio = Audio::Mixer;
+    // The output stays closed until the first sound or the user's first
+    // gesture, however the app primes it: a browser keeps audio silent until
+    // a gesture, and opening it sooner only lengthens the start.
+    bool audioWaitsForGesture = false;
     // Decodes long sounds; empty for the mixer's own worker thread.
     mixer::SongDecoder::Factory songDecoder;
 

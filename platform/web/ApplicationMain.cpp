@@ -32,6 +32,7 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName) {
     pieces.systemServices = std::make_shared<BrowserServices>();
     pieces.notificationPrompt = BrowserNotifications::prompt();
     pieces.notificationPresenter = BrowserNotifications::presenter();
+    pieces.audioWaitsForGesture = true;
     pieces.songDecoder = [](const std::string& path, int rate, mixer::SongDecoder::Done done) {
         return BrowserSongDecoder::start(path, rate, std::move(done));
     };

@@ -440,7 +440,7 @@ void BrowserPlatform::userGesture() {
         return;
     // The mixer may not be open yet (nothing played); open it inside the
     // gesture, when the browser lets its audio start.
-    AudioSystem::prime();
+    AudioSystem::gestureSeen();
     unlockOnGesture();
     unlocked_ = audioRunning();
 }

@@ -15,12 +15,15 @@ namespace tk {
 
 namespace {
 
+bool primingWaitsForGesture = false;
+
 AudioSystem::Backend& currentBackend() {
     static AudioSystem::Backend backend = AudioSystem::Backend::Recording;
     // The output an earlier test opened closes with its decoder.
     [[maybe_unused]] static bool resets = addResetForTesting([] {
         mixer::shutdown();
         backend = AudioSystem::Backend::Recording;
+        primingWaitsForGesture = false;
     });
     return backend;
 }
@@ -161,8 +164,17 @@ AudioSystem::Backend AudioSystem::backend() {
 }
 
 void AudioSystem::prime() {
-    if (currentBackend() == Backend::Mixer)
+    if (currentBackend() == Backend::Mixer && !primingWaitsForGesture)
         mixer::ensureOpen();
+}
+
+void AudioSystem::waitForGestureBeforePriming() {
+    primingWaitsForGesture = true;
+}
+
+void AudioSystem::gestureSeen() {
+    primingWaitsForGesture = false;
+    prime();
 }
 
 void AudioSystem::outputDeviceAdded() {

@@ -24,6 +24,11 @@ class AudioSystem {
 
     // Opens the audio output if the back end has one. Safe to call often.
     static void prime();
+    // From now until gestureSeen, prime leaves the output closed (a sound
+    // played still opens it).
+    static void waitForGestureBeforePriming();
+    // The user's first gesture: the wait ends and the output is primed.
+    static void gestureSeen();
     // The desktop's output devices changed (a headset plugged or pulled).
     // A lost device closes the output, so the app goes on silently; once
     // one is there again the next sound opens it, and

@@ -228,6 +228,28 @@ TEST(MixerPlayer, AStoppedPlayerReportsNoEnd) {
     player->stop();
 }
 
+// Where the platform waits for a gesture (the browser), priming opens
+// nothing until then; a sound played opens the output all the same.
+TEST(MixerOutput, PrimingWaitsForTheFirstGestureButASoundDoesNot) {
+    tk::RunLoop::main().useVirtualClock(0);
+    auto dir = fixtures::freshFolder("mixer-gesture");
+    fixtures::write(dir / "tick.wav", fixtures::wav(0.05));
+    tk::AudioSystem::useMixerBackend();
+    tk::AudioSystem::waitForGestureBeforePriming();
+    tk::AudioSystem::prime();
+    EXPECT_FALSE(tk::AudioSystem::isOutputOpen());
+    tk::AudioSystem::gestureSeen();
+    EXPECT_TRUE(tk::AudioSystem::isOutputOpen()) << "SDL_AUDIODRIVER=dummy expected";
+
+    tk::AudioSystem::shutdown();
+    tk::AudioSystem::waitForGestureBeforePriming();
+    auto player = tk::AudioPlayer::open((dir / "tick.wav").string());
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->play());
+    EXPECT_TRUE(tk::AudioSystem::isOutputOpen());
+    player->stop();
+}
+
 }  // namespace
 
 namespace {
