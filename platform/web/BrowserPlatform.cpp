@@ -267,6 +267,14 @@ bool BrowserPlatform::start(const Platform& pieces) {
         return false;
     }
     renderer_ = std::make_unique<render::Renderer>(sdlRenderer_);
+    // The canvas's GL context, long to make on a slow phone, in this task;
+    // the app in the next, so that the page answers in between.
+    pieces_ = pieces;
+    emscripten_async_call([](void* data) { platformOf(data)->launch(); }, this, 0);
+    return true;
+}
+
+void BrowserPlatform::launch() {
     for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_FINGERDOWN,
                         SDL_FINGERUP, SDL_FINGERMOTION, SDL_MOUSEWHEEL})
         SDL_EventState(type, SDL_IGNORE);
@@ -286,16 +294,15 @@ bool BrowserPlatform::start(const Platform& pieces) {
                                              onFullscreen);
     emscripten_set_visibilitychange_callback(this, EM_FALSE, onVisibility);
 
-    installPlatform(pieces);
+    installPlatform(pieces_);
     updateScreen();
     if (!launchApp(delegate_))
-        return false;
+        return;
     takeBackGesture();
     lastFrame_ = RunLoop::main().now();
     // At the browser's animation frames: the display's rate, paused with
     // the page hidden.
     emscripten_set_main_loop_arg(runFrame, this, 0, EM_FALSE);
-    return true;
 }
 
 void BrowserPlatform::updateScreen() {

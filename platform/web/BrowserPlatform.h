@@ -38,9 +38,9 @@ class BrowserPlatform {
     BrowserPlatform(const BrowserPlatform&) = delete;
     BrowserPlatform& operator=(const BrowserPlatform&) = delete;
 
-    // Opens the canvas, launches the app and hands the frames to the
-    // browser; returns at once (the browser then runs the app). False when
-    // the canvas cannot be drawn in or the delegate is unknown.
+    // Opens the canvas and returns; the app is launched in the page's next
+    // task and the frames handed to the browser. False when the canvas
+    // cannot be drawn in (an unknown delegate is logged at launch).
     bool start(const Platform& pieces);
 
     // --- the browser's side: events, in CSS pixels of the page ---
@@ -59,6 +59,7 @@ class BrowserPlatform {
     void frame();
 
   private:
+    void launch();
     void updateScreen();
     static ViewController* rootScreen();
     // The screen presented last (the root when none is).
@@ -70,6 +71,7 @@ class BrowserPlatform {
     Point toScreen(Point page) const;
 
     std::string delegate_;
+    Platform pieces_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<render::Renderer> renderer_;
