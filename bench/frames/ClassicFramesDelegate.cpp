@@ -37,7 +37,10 @@ class ClassicFramesDelegate : public tk::ApplicationDelegate {
         writeClassicBenchSettings();
 
         window_ = std::make_shared<tk::Window>(application.screenBounds());
-        window_->setRootViewController(std::make_shared<tk::ViewController>());
+        auto screen = std::make_shared<tk::ViewController>();
+        // As the Classic screen is: a platform may draw it at fewer pixels.
+        screen->setAnimatesWholeScreen(true);
+        window_->setRootViewController(screen);
         window_->makeKeyAndVisible();
         level_ = ZBSLevelView::create(window_->bounds(), kDots, false);
         window_->rootViewController()->view()->addSubview(level_);
