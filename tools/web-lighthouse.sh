@@ -5,7 +5,7 @@
 # unless ZIMBLE_WEB_SKIP_BUILD=1; installs Lighthouse beside the script on
 # first use. Arguments go to the script:
 #
-#   tools/web-lighthouse.sh [--runs N] [--trace FILE] [--software-compositing]
+#   tools/web-lighthouse.sh [--runs N] [--trace FILE] [--gpu-compositing]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${ZIMBLE_WEB_SKIP_BUILD:-0}" = 1 ] || bash tools/web.sh

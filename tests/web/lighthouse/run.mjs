@@ -11,7 +11,7 @@
 // do (the teaser page, signals taken), cross-origin headers included. The
 // page itself runs as shipped, without any test query.
 //
-//   node run.mjs [--runs N] [--trace FILE] [--software-compositing]
+//   node run.mjs [--runs N] [--trace FILE] [--gpu-compositing]
 //                                          figures of each run and their median
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
@@ -33,7 +33,6 @@ const option = (name, fallback) => {
 };
 const runs = Number(option('--runs', '3'));
 const traceFile = option('--trace', '');
-const softwareCompositing = process.argv.includes('--software-compositing');
 
 // A key and certificate for `hosts`, made for this run; and the hash of its
 // public key, which is what Chromium is told to trust.
@@ -83,7 +82,11 @@ const metricIds = {
   FCP: 'first-contentful-paint', LCP: 'largest-contentful-paint', TBT: 'total-blocking-time',
   TTI: 'interactive', SI: 'speed-index', CLS: 'cumulative-layout-shift',
 };
-const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
+// Of the runs that measured it.
+const median = (values) => {
+  const measured = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
+  return measured.length ? measured[measured.length >> 1] : NaN;
+};
 
 function summary(lhr) {
   const scores = Object.fromEntries(Object.entries(lhr.categories).map(([id, c]) => [id, c.score]));
@@ -93,6 +96,12 @@ function summary(lhr) {
 
 function printRun(index, lhr) {
   const { scores, metrics } = summary(lhr);
+  for (const [name, id] of Object.entries(metricIds)) {
+    if (metrics[name] === undefined) {
+      console.log(`run ${index}: no ${name}: ${lhr.audits[id].errorMessage || lhr.audits[id].explanation || 'not measured'}`);
+      metrics[name] = NaN;
+    }
+  }
   const s = (id) => (scores[id] ?? NaN).toFixed(2);
   const ms = (v) => (v / 1000).toFixed(1) + ' s';
   console.log(`run ${index}: performance ${s('performance')}, accessibility ${s('accessibility')}, ` +
@@ -110,6 +119,9 @@ function printFindings(lhr) {
   const tasks = lhr.audits['long-tasks']?.details?.items || [];
   for (const t of tasks.slice(0, 8))
     console.log(`  long task: ${t.duration.toFixed(0)} ms at ${t.startTime.toFixed(0)} ms, ${path.basename(t.url)}`);
+  const lcp = (lhr.audits['largest-contentful-paint-element']?.details?.items || [])
+    .flatMap((table) => table.items || []).find((item) => item.node)?.node;
+  if (lcp) console.log(`  largest contentful paint: ${lcp.nodeLabel} (${lcp.snippet})`);
   for (const e of lhr.audits['errors-in-console']?.details?.items || [])
     console.log(`  console error: ${e.description} (${e.sourceLocation?.url || e.source})`);
 }
@@ -122,15 +134,15 @@ const flags = [
   '--headless=new', '--no-first-run', '--disable-background-networking', '--disable-component-update',
   '--disable-sync', '--disable-default-apps',
   // No GPU here: WebGL in software (SwiftShader), as the browser test runs
-  // it. A phone's browser composites the page on its GPU, which takes each
-  // WebGL frame as a texture; Chromium's software compositor, its choice
-  // where GL is software, instead reads every frame back on the page's
-  // main thread (its "Commit", about 20 ns a pixel here, whatever the page
-  // draws). The GPU compositor is kept on, on the same software GL, so the
-  // main thread carries what it carries on a phone; --software-compositing
-  // measures the other way.
+  // it. Chromium then composites the page in software too, reading every
+  // WebGL frame back on the page's main thread (its "Commit", about 20 ns a
+  // pixel here whatever the page draws, a step a phone's GPU compositor
+  // does not take). --gpu-compositing composites on the same software GL
+  // as a phone's browser does on its GPU, so the main thread carries what
+  // it carries there; headless Chromium then often reports no largest
+  // paint at all.
   '--enable-unsafe-swiftshader',
-  ...(softwareCompositing ? [] : gpuCompositing),
+  ...(process.argv.includes('--gpu-compositing') ? gpuCompositing : []),
   `--host-resolver-rules=${hosts.map((h) => `MAP ${h} 127.0.0.1:${services.port}`).join(', ')}`,
   `--ignore-certificate-errors-spki-list=${certificate.spkiHash}`,
 ];
@@ -164,6 +176,6 @@ console.log(`median of ${runs}: ` + [
 ].join(', ') + ' (times in ms)');
 console.log(`promotion pages served ${services.promotion}, signal batches taken ${services.signals}`);
 // The run whose performance is the median one, looked at closer.
-const middle = results.map((r, i) => [r.lhr.categories.performance.score, i]).sort((a, b) => a[0] - b[0])[results.length >> 1][1];
+const middle = results.map((r, i) => [r.lhr.categories.performance.score ?? -1, i]).sort((a, b) => a[0] - b[0])[results.length >> 1][1];
 printFindings(results[middle].lhr);
 if (traceFile) fs.writeFileSync(traceFile, JSON.stringify(results[middle].artifacts.Trace ?? results[middle].artifacts.traces?.defaultPass));
