@@ -66,7 +66,10 @@ for font in "$stage"/fonts/*.woff2; do
 done
 
 # Speech and effects: mono 22.05 kHz Vorbis at its lowest quality is still
-# clear for short words and clicks; music takes the next quality up.
+# clear for short words and clicks; music takes the next quality up. sox
+# repeatable (-R) gives the same file for the same sound (Vorbis streams
+# are otherwise numbered at random), so its content-named file stays the
+# one the browser has kept.
 # Debian's sox reads no MP3: lame decodes those first.
 encode() { # file quality
   local file=$1 quality=$2 tmp="$1.ogg" source=$1
@@ -74,7 +77,7 @@ encode() { # file quality
     source="$1.decoded.wav"
     lame --quiet --decode "$file" "$source" || source=$file
   fi
-  if sox "$source" -C "$quality" -t ogg "$tmp" 2>/dev/null; then
+  if sox -R "$source" -C "$quality" -t ogg "$tmp" 2>/dev/null; then
     mv "$tmp" "$file"
   else
     rm -f "$tmp"
