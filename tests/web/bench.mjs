@@ -1,5 +1,6 @@
 // The browser build's figures, beside the window's where there is one:
-//   - download size: what a server sends (gzip -9 and brotli) of the page, the app and its resources
+//   - download size: what a server sends (gzip -9 and brotli) of the first load (the page, the app and
+//     its resources) and of the songs and spoken numbers, each fetched when first needed
 //   - cold start: a fresh profile's load to the first drawn frame of the home screen (median of 5)
 //   - frame times of a Classic level of 100 dots with 30 pops in flight and of the home screen,
 //     in headless Chromium (phone page at pixel ratios 1, 2 and 3; the page composited in
@@ -19,21 +20,26 @@ import {
 const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
 
 function sizes() {
-  // The app's files are named by their content (zimble.<hash>.wasm).
-  const files = ['index.html', 'manifest.webmanifest',
-    ...fs.readdirSync(siteDir).filter((name) => /^(zimble|resources|later)\.[0-9a-f]+\.(js|wasm|data)$/.test(name))];
-  let raw = 0, gzip = 0, brotli = 0;
-  console.log('file                    raw       gzip -9   brotli');
-  for (const name of files) {
-    const data = fs.readFileSync(path.join(siteDir, name));
-    const g = zlib.gzipSync(data, { level: 9 }).length;
-    const b = zlib.brotliCompressSync(data, {
-      params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length },
-    }).length;
-    raw += data.length; gzip += g; brotli += b;
-    console.log(`${name.padEnd(22)} ${kb(data.length).padStart(9)} ${kb(g).padStart(9)} ${kb(b).padStart(9)}`);
+  // The app's files are named by their content (zimble.<hash>.wasm); the
+  // songs and spoken numbers (media/) are fetched only when first needed.
+  const first = ['index.html', 'manifest.webmanifest',
+    ...fs.readdirSync(siteDir).filter((name) => /^(zimble|resources)\.[0-9a-f]+\.(js|wasm|data)$/.test(name))];
+  const media = fs.readdirSync(path.join(siteDir, 'media')).filter((name) => /\.[0-9a-f]{16}\.\w+$/.test(name))
+    .map((name) => `media/${name}`);
+  console.log('file                                      raw       gzip -9   brotli');
+  for (const [what, files] of [['first load', first], ['when first needed', media]]) {
+    let raw = 0, gzip = 0, brotli = 0;
+    for (const name of files) {
+      const data = fs.readFileSync(path.join(siteDir, name));
+      const g = zlib.gzipSync(data, { level: 9 }).length;
+      const b = zlib.brotliCompressSync(data, {
+        params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length },
+      }).length;
+      raw += data.length; gzip += g; brotli += b;
+      console.log(`${name.padEnd(40)} ${kb(data.length).padStart(9)} ${kb(g).padStart(9)} ${kb(b).padStart(9)}`);
+    }
+    console.log(`${what.padEnd(40)} ${kb(raw).padStart(9)} ${kb(gzip).padStart(9)} ${kb(brotli).padStart(9)}`);
   }
-  console.log(`${'total'.padEnd(22)} ${kb(raw).padStart(9)} ${kb(gzip).padStart(9)} ${kb(brotli).padStart(9)}`);
 }
 
 async function coldStarts(browser, site, runs = 5) {
