@@ -5,6 +5,7 @@
 
 #include "platform/Startup.h"
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/OnDemandResources.h"
 #include "toolkit/foundation/Random.h"
 #include "toolkit/foundation/RunLoop.h"
 #include "toolkit/media/Accelerometer.h"
@@ -38,6 +39,10 @@ TEST(Startup, EachPieceOfThePlatformReachesItsSeam) {
         calls.push_back("song decoder");
         return std::unique_ptr<mixer::SongDecoder>();
     };
+    pieces.onDemandFiles = {{"/late/song.mp3", "song"}};
+    pieces.fetchOnDemand = [&](const std::string& pack, OnDemandResources::Done) {
+        calls.push_back("fetch " + pack);
+    };
     pieces.httpTransport = [&](size_t) {
         calls.push_back("transport");
         return std::make_unique<NoTransport>();
@@ -58,19 +63,22 @@ TEST(Startup, EachPieceOfThePlatformReachesItsSeam) {
     EXPECT_EQ(AudioSystem::backend(), AudioSystem::Backend::Recording);
     EXPECT_EQ(&SystemServices::shared(), services.get());
     mixer::SongDecoder::start("song.mp3", 44100, nullptr);
+    OnDemandResources::request("/late/song.mp3");
     HTTPTransport::make(1024);
     NativePageHost::make({});
     Accelerometer::shared().startUpdates(0.1, [](double, double, double) {});
     Accelerometer::shared().stopUpdates();
     log("a line");
-    EXPECT_EQ(calls, (std::vector<std::string>{"song decoder", "transport", "page host",
-                                               "sensor on", "sensor off", "log: a line"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"song decoder", "fetch song", "transport", "page host",
+                                        "sensor on", "sensor off", "log: a line"}));
 
     Platform none;
     none.clock = Platform::Clock::Virtual;
     platform::installPlatform(none);
     EXPECT_FALSE(mixer::SongDecoder::isInstalled());
+    EXPECT_FALSE(OnDemandResources::isOnDemand("/late/song.mp3"));
     EXPECT_NE(HTTPTransport::make(1024), nullptr);
     EXPECT_EQ(NativePageHost::make({}), nullptr);
-    EXPECT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls.size(), 7u);
 }
