@@ -10,13 +10,15 @@ namespace tk::platform {
 
 namespace {
 
-// Copying over a slice's samples costs about a millisecond per second of
-// audio. A frame copies slices for a share of the time since the one
-// before, and for no less than 2 ms: a fixed time a frame would take a
-// number of frames, and a loaded machine drawing ten frames a second kept
-// a song from the speakers for ten seconds and more.
-constexpr double kBudgetShare = 0.25;
-constexpr double kLeastBudgetMs = 2;
+// Copying over costs about half a millisecond per second of audio (an
+// 80-second song takes 35 to 45 ms in all), more while the page's script
+// engine has yet to warm to it. The chunk is handed over once its first
+// half second is in; from then on each frame copies for 1 ms, and always
+// at least as far as the play could have come by then, a lead ahead. The
+// page's audio is mixed on its one thread too, so the play cannot overtake
+// a copy while it runs; the lead covers the gaps between frames.
+constexpr double kLeadSeconds = 0.5;
+constexpr double kBudgetMs = 1;
 constexpr int kSliceFrames = 16384;
 
 // clang-format off
@@ -78,58 +80,74 @@ std::unique_ptr<BrowserSongDecoder> BrowserSongDecoder::start(
     int job = browserDecodeStart(path.c_str(), rate);
     if (!job)
         return nullptr;
-    return std::unique_ptr<BrowserSongDecoder>(new BrowserSongDecoder(job, std::move(done)));
+    return std::unique_ptr<BrowserSongDecoder>(new BrowserSongDecoder(job, rate, std::move(done)));
 }
 
-BrowserSongDecoder::BrowserSongDecoder(int job, std::function<void(Mix_Chunk*)> done)
-    : job_(job), done_(std::move(done)), lastStep_(emscripten_get_now()) {
+BrowserSongDecoder::BrowserSongDecoder(int job, int rate, std::function<void(Mix_Chunk*)> done)
+    : job_(job), rate_(rate), done_(std::move(done)) {
     timer_ =
         RunLoop::main().scheduleTimer(RunLoop::kFrameInterval, true, [this](Timer&) { step(); });
 }
 
 BrowserSongDecoder::~BrowserSongDecoder() {
+    stop();
+    if (!handedOver_)
+        SDL_free(samples_);
+}
+
+void BrowserSongDecoder::stop() {
     if (timer_)
         timer_->invalidate();
-    SDL_free(samples_);
+    timer_.reset();
     browserDecodeForget(job_);
 }
 
 void BrowserSongDecoder::step() {
     double start = emscripten_get_now();
-    double budget = std::max(kLeastBudgetMs, kBudgetShare * (start - lastStep_));
-    lastStep_ = start;
-    if (!samples_) {
-        int frames = browserDecodeFrames(job_);
-        if (frames < 0)
-            return;
-        frames_ = frames;
-        samples_ = frames > 0 ? static_cast<int16_t*>(SDL_malloc(size_t(frames) * 4)) : nullptr;
-        if (!samples_) {
-            finish(nullptr);
-            return;
-        }
-    }
-    do {
-        int count = std::min(kSliceFrames, frames_ - copied_);
-        browserDecodeCopy(job_, samples_ + size_t(copied_) * 2, copied_, count);
-        copied_ += count;
-    } while (copied_ < frames_ && emscripten_get_now() - start < budget);
-    if (copied_ < frames_)
+    if (handedOver_) {
+        double played = (start - handedOverAt_) / 1000 + kLeadSeconds;
+        int ahead = int(std::min<double>(frames_, played * rate_));
+        do
+            copy(std::max(ahead, copied_ + kSliceFrames));
+        while (copied_ < frames_ && emscripten_get_now() - start < kBudgetMs);
+        if (copied_ == frames_)
+            stop();
         return;
-    Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(samples_), Uint32(frames_) * 4);
-    if (chunk) {
-        // The chunk owns the samples from here: freeing it frees them.
-        chunk->allocated = 1;
-        samples_ = nullptr;
     }
-    finish(chunk);
+    int frames = browserDecodeFrames(job_);
+    if (frames < 0)
+        return;
+    frames_ = frames;
+    samples_ = frames > 0 ? static_cast<int16_t*>(SDL_malloc(size_t(frames) * 4)) : nullptr;
+    Mix_Chunk* chunk = nullptr;
+    if (samples_) {
+        copy(int(std::min<double>(frames_, kLeadSeconds * rate_)));
+        chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(samples_), Uint32(frames_) * 4);
+    }
+    if (!chunk) {
+        stop();
+        handOver(nullptr);
+        return;
+    }
+    // The chunk owns the samples from here: freeing it frees them.
+    chunk->allocated = 1;
+    handedOver_ = true;
+    handedOverAt_ = emscripten_get_now();
+    if (copied_ == frames_)
+        stop();
+    handOver(chunk);
 }
 
-void BrowserSongDecoder::finish(Mix_Chunk* chunk) {
-    timer_->invalidate();
-    timer_.reset();
-    browserDecodeForget(job_);
-    // Handed over on a later pass: the caller may let this decoder go then.
+void BrowserSongDecoder::copy(int until) {
+    int count = std::min(until, frames_) - copied_;
+    if (count <= 0)
+        return;
+    browserDecodeCopy(job_, samples_ + size_t(copied_) * 2, copied_, count);
+    copied_ += count;
+}
+
+void BrowserSongDecoder::handOver(Mix_Chunk* chunk) {
+    // On a later pass: the caller may let this decoder go then.
     RunLoop::main().async([done = done_, chunk] { done(chunk); });
 }
 

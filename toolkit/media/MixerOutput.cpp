@@ -350,6 +350,8 @@ class MixerAudioPlayer final : public AudioPlayer {
     ~MixerAudioPlayer() override {
         if (channel_ >= 0)
             release(channel_, session_);
+        // It may still be filling the chunk.
+        platformDecoder_.reset();
         freePartial();
         if (!chunk_)
             return;
@@ -510,7 +512,6 @@ class MixerAudioPlayer final : public AudioPlayer {
             std::static_pointer_cast<MixerAudioPlayer>(shared_from_this());
         platformDecoder_ = SongDecoder::start(path(), d.rate, [weak](Mix_Chunk* chunk) {
             if (auto player = weak.lock()) {
-                player->platformDecoder_.reset();
                 player->backgroundDecodeDone(chunk, false);
             } else if (chunk) {
                 Mix_FreeChunk(chunk);

@@ -12,7 +12,10 @@ namespace tk::mixer {
 // worker thread: the browser's page has one thread, which a decode would
 // hold for a long frame. Which decoder runs is the platform's choice
 // (Platform::songDecoder); without one the mixer decodes every file itself.
-// Destroying a decoder gives its decode up. Main thread only.
+// Destroying a decoder gives its decode up. A decoder may hand its chunk
+// over before the chunk is full, and fill the rest ahead of the play: it is
+// kept while its chunk plays and destroyed before the chunk is freed. Main
+// thread only.
 class SongDecoder {
   public:
     using Done = std::function<void(Mix_Chunk*)>;
