@@ -14,9 +14,7 @@
 
 namespace {
 constexpr double kFadeTickInterval = 1.0 / 60.0;
-}
 
-namespace {
 // The resource's name with its extension ("caf" where it has none).
 std::string fullName(const std::string& name) {
     return std::filesystem::path(name).extension().empty() ? name + ".caf" : name;
@@ -37,9 +35,7 @@ std::shared_ptr<Sound> Sound::soundNamed(const std::string& name) {
 }
 
 void Sound::fetchAhead(const std::string& name) {
-    std::string path = tk::Bundle::main().pathForResource(fullName(name), "");
-    if (tk::OnDemandResources::isAwaited(path))
-        tk::OnDemandResources::request(path);
+    tk::OnDemandResources::request(tk::Bundle::main().pathForResource(fullName(name), ""));
 }
 
 std::shared_ptr<Sound> Sound::soundWithContentsOfFile(const std::string& path) {

@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "toolkit/foundation/RunLoop.h"
-
 namespace tk::platform::BrowserMedia {
 
 namespace {

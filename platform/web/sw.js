@@ -9,7 +9,7 @@ const CACHE = `zimble-${VERSION}`;
 // first needed and keeps it in a cache of its own (platform/web/
 // BrowserMedia.cpp), which outlives a build: a file a new build still has
 // is the same file, named by its content, and is not fetched again.
-const MEDIA = @MEDIA@;
+const MEDIA = new Set(@MEDIA@.map((file) => new URL(file, self.registration.scope).href));
 const MEDIA_CACHE = 'zimble-media';
 
 self.addEventListener('install', (event) => {
@@ -17,9 +17,8 @@ self.addEventListener('install', (event) => {
 });
 
 self.addEventListener('activate', (event) => {
-  const media = new Set(MEDIA.map((file) => new URL(file, self.registration.scope).href));
   const pruneMedia = caches.open(MEDIA_CACHE).then((cache) => cache.keys().then((requests) =>
-    Promise.all(requests.filter((r) => !media.has(r.url)).map((r) => cache.delete(r)))));
+    Promise.all(requests.filter((r) => !MEDIA.has(r.url)).map((r) => cache.delete(r)))));
   event.waitUntil(caches.keys()
     .then((names) => Promise.all(names.filter((n) => n.startsWith('zimble-') && n !== CACHE && n !== MEDIA_CACHE)
       .map((n) => caches.delete(n))))
@@ -33,7 +32,7 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  if (MEDIA.some((file) => request.url === new URL(file, self.registration.scope).href)) return;
+  if (MEDIA.has(request.url)) return;
   if (request.mode === 'navigate') {
     event.respondWith(fetch(request)
       .then((response) => {

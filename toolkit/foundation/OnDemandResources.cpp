@@ -72,7 +72,10 @@ bool OnDemandResources::isOnDemand(const std::string& path) {
 bool OnDemandResources::isAwaited(const std::string& path) {
     Installed& state = installed();
     auto file = state.packOfFile.find(path);
-    return file != state.packOfFile.end() && !state.packs[file->second].here;
+    if (file == state.packOfFile.end())
+        return false;
+    auto pack = state.packs.find(file->second);
+    return pack == state.packs.end() || !pack->second.here;
 }
 
 void OnDemandResources::request(const std::string& path, Done done) {
