@@ -273,10 +273,19 @@ Size TextRasterizer::measure(const FontFace& font, const std::string& utf8) {
     if (utf8.empty())
         return size;
     auto& im = impl();
-    auto* f = im.face(face->file(), pixelSize(face->pointSize() * kMetricsScale),
-                      face->synthesizeBold(), 0);
+    const int pixels = pixelSize(face->pointSize() * kMetricsScale);
+    Impl::WidthKey key{face->file(), pixels, face->synthesizeBold(), utf8};
+    // A width kept was measured, and its letters looked for, before.
+    if (auto known = im.widths.find(key); known != im.widths.end()) {
+        known->second.second = ++im.widthClock;
+        size.width = known->second.first / double(kMetricsScale);
+        return size;
+    }
+    auto* f = im.face(face->file(), pixels, face->synthesizeBold(), 0);
+    if (!f)
+        return size;
     // Once a font: a text in a language it lacks letters for shows gaps.
-    if (f && !im.lackingLetters.count(face->file())) {
+    if (!im.lackingLetters.count(face->file())) {
         if (auto missing = firstMissingLetter(f, utf8)) {
             im.lackingLetters.insert(face->file());
             char code[16];
@@ -285,28 +294,20 @@ Size TextRasterizer::measure(const FontFace& font, const std::string& utf8) {
                 "\"); such letters will not show");
         }
     }
-    if (!f)
-        return size;
-    Impl::WidthKey key{face->file(), pixelSize(face->pointSize() * kMetricsScale),
-                       face->synthesizeBold(), utf8};
-    auto known = im.widths.find(key);
-    if (known == im.widths.end()) {
-        int w = 0, h = 0;
-        if (TTF_SizeUTF8(f, utf8.c_str(), &w, &h) != 0)
-            w = 0;
-        if (im.widths.size() >= kMeasuredTexts) {
-            std::vector<uint64_t> ages;
-            ages.reserve(im.widths.size());
-            for (const auto& [k, entry] : im.widths)
-                ages.push_back(entry.second);
-            std::nth_element(ages.begin(), ages.begin() + ages.size() / 2, ages.end());
-            const uint64_t middle = ages[ages.size() / 2];
-            std::erase_if(im.widths, [middle](const auto& e) { return e.second.second < middle; });
-        }
-        known = im.widths.emplace(std::move(key), std::pair<int, uint64_t>{w, 0}).first;
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(f, utf8.c_str(), &w, &h) != 0)
+        w = 0;
+    if (im.widths.size() >= kMeasuredTexts) {
+        std::vector<uint64_t> ages;
+        ages.reserve(im.widths.size());
+        for (const auto& [k, entry] : im.widths)
+            ages.push_back(entry.second);
+        std::nth_element(ages.begin(), ages.begin() + ages.size() / 2, ages.end());
+        const uint64_t middle = ages[ages.size() / 2];
+        std::erase_if(im.widths, [middle](const auto& e) { return e.second.second < middle; });
     }
-    known->second.second = ++im.widthClock;
-    size.width = known->second.first / double(kMetricsScale);
+    im.widths.emplace(std::move(key), std::pair<int, uint64_t>{w, ++im.widthClock});
+    size.width = w / double(kMetricsScale);
     return size;
 }
 
