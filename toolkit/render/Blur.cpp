@@ -84,8 +84,12 @@ void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
         std::vector<float> rows(size_t(w) * kRows), other(size_t(w) * kRows);
         for (int y0 = 0; y0 < h; y0 += kRows) {
             const int count = std::min(kRows, h - y0);
-            std::copy_n(alpha.data() + size_t(y0) * size_t(w), size_t(count) * size_t(w),
-                        rows.data());
+            float* first = alpha.data() + size_t(y0) * size_t(w);
+            // Rows with nothing in them (the room kept round the ink) stay so.
+            if (std::all_of(first, first + size_t(count) * size_t(w),
+                            [](float a) { return a == 0; }))
+                continue;
+            std::copy_n(first, size_t(count) * size_t(w), rows.data());
             float* in = rows.data();
             float* result = other.data();
             for (int b = 0; b < kBoxes; ++b) {

@@ -723,15 +723,18 @@ void Raster::setTintedBitmap(const Bitmap& bitmap, float r, float g, float b) {
     if (w <= 0 || h <= 0)
         return;
     const unsigned tint[3] = {toByte(r), toByte(g), toByte(b)};
+    auto tinted = [&tint](uint8_t* out, const uint8_t* p) {
+        for (int c = 0; c < 3; ++c)
+            out[c] = uint8_t(div255(div255(tint[c] * p[c]) * p[3]));
+        out[3] = p[3];
+    };
     for (int y = -1; y <= h; ++y) {
         const uint8_t* in = &bitmap.rgba[size_t(std::clamp(y, 0, h - 1)) * size_t(w) * 4];
         uint8_t* out = &rgba_[size_t(y + 1) * size_t(width_) * 4];
-        for (int x = -1; x <= w; ++x, out += 4) {
-            const uint8_t* p = in + size_t(std::clamp(x, 0, w - 1)) * 4;
-            for (int c = 0; c < 3; ++c)
-                out[c] = uint8_t(div255(div255(tint[c] * p[c]) * p[3]));
-            out[3] = p[3];
-        }
+        tinted(out, in);
+        for (int x = 0; x < w; ++x)
+            tinted(out + size_t(x + 1) * 4, in + size_t(x) * 4);
+        tinted(out + size_t(w + 1) * 4, in + size_t(w - 1) * 4);
     }
 }
 
