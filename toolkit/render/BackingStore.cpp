@@ -27,8 +27,10 @@ bool oneColour(std::span<const RetainedRun> runs) {
         }
     return true;
 }
-// A bitmap's picture not drawn for this many frames goes.
-constexpr uint64_t kBitmapIdleFrames = 120;
+// A picture not drawn for this many frames goes: a screen left under
+// another (the home screen under a game) or a group whose content changed
+// draws it no more for long, or never.
+constexpr uint64_t kIdleFrames = 120;
 
 }  // namespace
 
@@ -208,7 +210,7 @@ bool BackingStores::Store::gone() const {
 void BackingStores::endFrame() {
     ++frame_;
     std::erase_if(stores_, [this](const auto& entry) {
-        if (!entry.second.gone())
+        if (!entry.second.gone() && entry.second.lastUsed + kIdleFrames >= frame_)
             return false;
         bytes_ -= entry.second.picture.rgba().size();
         return true;
@@ -217,7 +219,7 @@ void BackingStores::endFrame() {
     // lines for the next label of the same), and its picture is quickly
     // made again.
     std::erase_if(bitmaps_, [this](const auto& entry) {
-        if (!entry.second.bitmap.expired() && entry.second.lastUsed + kBitmapIdleFrames >= frame_)
+        if (!entry.second.bitmap.expired() && entry.second.lastUsed + kIdleFrames >= frame_)
             return false;
         bytes_ -= entry.second.picture.rgba().size();
         return true;

@@ -28,9 +28,9 @@ namespace tk::render {
 // texture kept with it and draws that.
 //
 // A store lives while its triangles do (they are made anew when the
-// layer's content, size or scale step changes, and freed with the layer)
-// and while the stores together stay within the budget, the least recently
-// used going first.
+// layer's content, size or scale step changes, and freed with the layer),
+// while it is drawn now and then, and while the stores together stay
+// within the budget, the least recently used going first.
 class BackingStores {
   public:
     static constexpr size_t kDefaultBudget = 128u << 20;
@@ -74,8 +74,9 @@ class BackingStores {
         double scale = 1, tx = 0, ty = 0;
     };
     Scaled scaledStoreFor(std::span<const RetainedRun> runs);
-    // Drops the stores whose triangles are gone, then the least recently
-    // used beyond the budget. Called once a frame.
+    // Drops the stores whose triangles are gone or that were not drawn for
+    // a while, then the least recently used beyond the budget. Called once
+    // a frame.
     void endFrame();
 
     size_t bytes() const { return bytes_; }

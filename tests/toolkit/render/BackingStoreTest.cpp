@@ -211,6 +211,17 @@ TEST(BackingStoreTest, StoresGoWithTheirTrianglesAndStayWithinTheBudget) {
     stores.endFrame();
     EXPECT_EQ(stores.count(), 0u);
     EXPECT_EQ(stores.bytes(), 0u);
+
+    // A picture no longer drawn (its layer under another screen) goes after
+    // a while; one drawn stays.
+    auto drawn = dotTriangles(), hidden = dotTriangles();
+    stores.storeFor(movedTo(hidden, 10, 10));
+    for (int frame = 0; frame < 300; ++frame) {
+        stores.storeFor(movedTo(drawn, frame % 50, 10));
+        stores.endFrame();
+    }
+    EXPECT_EQ(stores.count(), 1u);
+    EXPECT_EQ(stores.bytes(), one);
 }
 
 }  // namespace
