@@ -22,6 +22,10 @@ std::string AudioPlayer::fileName() const {
 }
 
 bool AudioPlayer::prepareToPlay() {
+    // Preparing opens the output, which waits for the gesture; the play
+    // prepares instead.
+    if (AudioSystem::primingWaitsForGesture())
+        return true;
     return prepareOutput();
 }
 

@@ -35,7 +35,8 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
     // Off for a player that plays inside another, which reports for it.
     void setReportsEvents(bool reports) { reportsEvents_ = reports; }
 
-    // Decodes ahead of the first play. False when the audio cannot be had.
+    // Decodes ahead of the first play (not while the output waits for the
+    // user's first gesture). False when the audio cannot be had.
     bool prepareToPlay();
     // Starts from currentTime(); false when it cannot start (already
     // playing, or the audio could not be decoded).

@@ -15,7 +15,7 @@ namespace tk {
 
 namespace {
 
-bool primingWaitsForGesture = false;
+bool waitingForGesture = false;
 
 AudioSystem::Backend& currentBackend() {
     static AudioSystem::Backend backend = AudioSystem::Backend::Recording;
@@ -23,7 +23,7 @@ AudioSystem::Backend& currentBackend() {
     [[maybe_unused]] static bool resets = addResetForTesting([] {
         mixer::shutdown();
         backend = AudioSystem::Backend::Recording;
-        primingWaitsForGesture = false;
+        waitingForGesture = false;
     });
     return backend;
 }
@@ -164,16 +164,20 @@ AudioSystem::Backend AudioSystem::backend() {
 }
 
 void AudioSystem::prime() {
-    if (currentBackend() == Backend::Mixer && !primingWaitsForGesture)
+    if (currentBackend() == Backend::Mixer && !waitingForGesture)
         mixer::ensureOpen();
 }
 
 void AudioSystem::waitForGestureBeforePriming() {
-    primingWaitsForGesture = true;
+    waitingForGesture = true;
+}
+
+bool AudioSystem::primingWaitsForGesture() {
+    return waitingForGesture;
 }
 
 void AudioSystem::gestureSeen() {
-    primingWaitsForGesture = false;
+    waitingForGesture = false;
     prime();
 }
 

@@ -24,9 +24,10 @@ class AudioSystem {
 
     // Opens the audio output if the back end has one. Safe to call often.
     static void prime();
-    // From now until gestureSeen, prime leaves the output closed (a sound
-    // played still opens it).
+    // From now until gestureSeen, prime and a player's prepareToPlay leave
+    // the output closed (a sound played still opens it).
     static void waitForGestureBeforePriming();
+    static bool primingWaitsForGesture();
     // The user's first gesture: the wait ends and the output is primed.
     static void gestureSeen();
     // The desktop's output devices changed (a headset plugged or pulled).

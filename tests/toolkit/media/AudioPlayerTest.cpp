@@ -236,15 +236,16 @@ TEST(MixerOutput, PrimingWaitsForTheFirstGestureButASoundDoesNot) {
     fixtures::write(dir / "tick.wav", fixtures::wav(0.05));
     tk::AudioSystem::useMixerBackend();
     tk::AudioSystem::waitForGestureBeforePriming();
+    auto player = tk::AudioPlayer::open((dir / "tick.wav").string());
+    ASSERT_TRUE(player);
     tk::AudioSystem::prime();
+    EXPECT_TRUE(player->prepareToPlay());
     EXPECT_FALSE(tk::AudioSystem::isOutputOpen());
     tk::AudioSystem::gestureSeen();
     EXPECT_TRUE(tk::AudioSystem::isOutputOpen()) << "SDL_AUDIODRIVER=dummy expected";
 
     tk::AudioSystem::shutdown();
     tk::AudioSystem::waitForGestureBeforePriming();
-    auto player = tk::AudioPlayer::open((dir / "tick.wav").string());
-    ASSERT_TRUE(player);
     EXPECT_TRUE(player->play());
     EXPECT_TRUE(tk::AudioSystem::isOutputOpen());
     player->stop();
