@@ -33,7 +33,7 @@ constexpr double kTabletShortSide = 600;
 constexpr double kMaxPixelRatio = 3;
 // A screen that moves as a whole (a game, the home screen) is drawn at no
 // more than this: every frame fills every pixel, and the fill grows with the
-// square of the ratio (at 3 its frames took 1.7 to 1.9 times as long as at 2
+// square of the ratio (at 3 its frames took 1.7 to 3 times as long as at 2
 // in Chromium). Moving dots and large numbers stay sharp at 2; menus and
 // text keep the display's own ratio.
 constexpr double kAnimatedScreenPixelRatio = 2;
