@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -421,28 +422,51 @@ void Renderer::drawBitmapQuads(const Batch& batch, Raster& target) {
         target.drawTriangles(vs, std::span(ix).subspan(i), &bitmap);
 }
 
-bool Renderer::drawGroupFromPicture(const std::vector<Batch>& batches, size_t begin, size_t end,
-                                    Raster& target, float opacity) {
+bool Renderer::gatherGroupRuns(const std::vector<Batch>& batches, size_t begin, size_t end) {
     groupRuns_.clear();
     for (size_t b = begin + 1; b < end; ++b) {
-        if (batches[b].kind != BatchKind::Retained)
+        if (batches[b].kind != BatchKind::Retained) {
+            groupRuns_.clear();
             return false;
+        }
         groupRuns_.insert(groupRuns_.end(), batches[b].runs.begin(), batches[b].runs.end());
     }
-    if (groupRuns_.empty())
+    return !groupRuns_.empty();
+}
+
+bool Renderer::drawGroupFromPicture(const std::vector<Batch>& batches, size_t begin, size_t end,
+                                    Raster& target, float opacity) {
+    if (!gatherGroupRuns(batches, begin, end))
         return false;
+    bool drawn = false;
     if (BackingStores::alikeEnd(groupRuns_, 0) == groupRuns_.size()) {
         if (const auto placed = stores_.storeFor(groupRuns_); placed.picture) {
             target.composite(*placed.picture, opacity, placed.dx, placed.dy, placed.fx, placed.fy);
-            return true;
+            drawn = true;
         }
     }
-    if (const auto scaled = stores_.scaledStoreFor(groupRuns_); scaled.picture) {
-        target.compositeScaled(*scaled.picture, opacity * groupRuns_.front().fade, scaled.scale,
-                               scaled.tx, scaled.ty);
-        return true;
+    if (!drawn) {
+        if (const auto scaled = stores_.scaledStoreFor(groupRuns_); scaled.picture) {
+            target.compositeScaled(*scaled.picture, opacity * groupRuns_.front().fade, scaled.scale,
+                                   scaled.tx, scaled.ty);
+            drawn = true;
+        }
     }
-    return false;
+    // Kept, the runs would keep their triangles, and so their picture,
+    // after the layer let them go.
+    groupRuns_.clear();
+    return drawn;
+}
+
+BackingStores::Placed Renderer::movedGroupPicture(const std::vector<Batch>& batches, size_t begin,
+                                                  size_t end) {
+    if (!gatherGroupRuns(batches, begin, end))
+        return {};
+    const auto placed = BackingStores::alikeEnd(groupRuns_, 0) == groupRuns_.size()
+                            ? stores_.storeFor(groupRuns_)
+                            : BackingStores::Placed{};
+    groupRuns_.clear();
+    return placed;
 }
 
 SDL_Texture* Renderer::groupTarget(size_t depth, int width, int height) {
@@ -505,6 +529,32 @@ const Renderer::PictureTexture* Renderer::pictureTexture(const BackingStores::Pl
     return texture ? made : nullptr;
 }
 
+void Renderer::drawPictureTexture(const PictureTexture& made, const BackingStores::Placed& placed,
+                                  float fade, float x0, float y0) {
+    const Raster& picture = *placed.picture;
+    const float x = float(picture.x() + placed.dx) + float(placed.fx) / 256 - x0;
+    const float y = float(picture.y() + placed.dy) + float(placed.fy) / 256 - y0;
+    const float w = float(picture.width()), h = float(picture.height());
+    // Premultiplied: faded in every channel.
+    const Uint8 mod = channel(fade);
+    std::array<SDL_Vertex, 8> vertices;
+    std::array<int, 18> indices;
+    const int n = int(std::min(made.outline.size(), vertices.size()));
+    for (int k = 0; k < n; ++k) {
+        const SDL_FPoint& q = made.outline[size_t(k)];
+        vertices[size_t(k)] = {{x + q.x, y + q.y}, {mod, mod, mod, mod}, {q.x / w, q.y / h}};
+    }
+    // The outline is convex: a fan.
+    int count = 0;
+    for (int k = 2; k < n; ++k) {
+        indices[size_t(count++)] = 0;
+        indices[size_t(count++)] = k - 1;
+        indices[size_t(count++)] = k;
+    }
+    if (count)
+        SDL_RenderGeometry(renderer_, made.texture, vertices.data(), n, indices.data(), count);
+}
+
 void Renderer::rendererReset() {
     for (auto& [id, cached] : textures_)
         if (cached.texture)
@@ -557,13 +607,37 @@ void Renderer::drawOnSDL(const DrawList& list) {
         SDL_Rect dst{b.x0 - pb.x0, b.y0 - pb.y0, src.w, src.h};
         SDL_RenderCopy(renderer_, done.target, &src, &dst);
     };
+    // Triangles of kept runs wait here to be drawn together, up to the next
+    // picture drawn.
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
+    auto drawTriangles = [&] {
+        if (!indices.empty())
+            SDL_RenderGeometry(renderer_, nullptr, vertices.data(), int(vertices.size()),
+                               indices.data(), int(indices.size()));
+        vertices.clear();
+        indices.clear();
+    };
+    // False where the picture has no texture (or there is no picture).
+    auto drawPicture = [&](const BackingStores::Placed& placed, float fade, const PixelBox& on) {
+        const PictureTexture* made = placed.picture ? pictureTexture(placed) : nullptr;
+        if (!made)
+            return false;
+        drawTriangles();
+        drawPictureTexture(*made, placed, fade, float(on.x0), float(on.y0));
+        return true;
+    };
     for (size_t i = 0; i < batches.size(); ++i) {
         const Batch& batch = batches[i];
         if (batch.kind == BatchKind::BeginGroup) {
             const PixelBox& box = extents[i].box;
             if (box.empty()) {
+                i = extents[i].end;
+                continue;
+            }
+            if (!pictureTexturesUnsupported_ &&
+                drawPicture(movedGroupPicture(batches, i, extents[i].end),
+                            batch.opacity * stack.back().fade, stack.back().box)) {
                 i = extents[i].end;
                 continue;
             }
@@ -601,47 +675,20 @@ void Renderer::drawOnSDL(const DrawList& list) {
         };
         if (batch.kind == BatchKind::Retained) {
             // Runs without a picture are written out run by run, each while
-            // it is in the cache, and drawn together up to the next picture.
-            vertices.clear();
-            indices.clear();
-            auto drawTriangles = [&] {
-                if (!indices.empty())
-                    SDL_RenderGeometry(renderer_, nullptr, vertices.data(), int(vertices.size()),
-                                       indices.data(), int(indices.size()));
-                vertices.clear();
-                indices.clear();
-            };
+            // it is in the cache.
             const auto& runs = batch.runs;
             for (size_t r = 0; r < runs.size();) {
                 const size_t end = BackingStores::alikeEnd(runs, r);
                 const std::span<const RetainedRun> alike(runs.data() + r, end - r);
                 r = end;
-                const auto placed =
-                    pictureTexturesUnsupported_ ? BackingStores::Placed{} : stores_.storeFor(alike);
-                if (const PictureTexture* made =
-                        placed.picture ? pictureTexture(placed) : nullptr) {
-                    drawTriangles();
-                    const Raster& picture = *placed.picture;
-                    const float x = float(picture.x() + placed.dx) + float(placed.fx) / 256 - ox;
-                    const float y = float(picture.y() + placed.dy) + float(placed.fy) / 256 - oy;
-                    const float w = float(picture.width()), h = float(picture.height());
-                    // Premultiplied: faded in every channel.
-                    const Uint8 mod = channel(level.fade);
-                    for (const SDL_FPoint& q : made->outline) {
-                        vertices.push_back(
-                            {{x + q.x, y + q.y}, {mod, mod, mod, mod}, {q.x / w, q.y / h}});
-                    }
-                    for (int k = 2; k < int(made->outline.size()); ++k)
-                        indices.insert(indices.end(), {0, k - 1, k});
-                    if (!indices.empty())
-                        SDL_RenderGeometry(renderer_, made->texture, vertices.data(),
-                                           int(vertices.size()), indices.data(),
-                                           int(indices.size()));
-                    vertices.clear();
-                    indices.clear();
+                if (!pictureTexturesUnsupported_ &&
+                    drawPicture(stores_.storeFor(alike), level.fade, level.box))
                     continue;
-                }
                 for (const RetainedRun& run : alike) {
+                    // Faded runs each fade on their own, from a picture each.
+                    if (run.fade < 1 && !pictureTexturesUnsupported_ &&
+                        drawPicture(stores_.fadedStoreFor(run), run.fade * level.fade, level.box))
+                        continue;
                     const size_t first = vertices.size(), firstIndex = indices.size();
                     run.emit(staged_);
                     vertices.resize(first + staged_.size());

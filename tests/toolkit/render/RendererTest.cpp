@@ -155,31 +155,38 @@ TEST(Renderer, GroupsFadeAsOneOnTheCpuAndTheGpu) {
 }
 
 // Through GL, a layer drawn again where it only moved is a textured quad of
-// its picture, made once: it shows what its triangles showed, within a
-// rounding at whole pixels; a fraction of a pixel samples the picture
-// linearly, softening edge pixels only, as the CPU's composite does. Its
-// texture goes with the layer's triangles and is made again after the
-// renderer's textures were lost.
+// its picture, made once, faded as its triangles would be (alone in a
+// faded group, or faded itself): it shows what its triangles showed,
+// within a rounding at whole pixels; a fraction of a pixel samples the
+// picture linearly, softening edge pixels only, as the CPU's composite
+// does. Its texture goes with the layer's triangles and is made again
+// after the renderer's textures were lost.
 TEST(Renderer, MovedLayersDrawThroughGLAsTexturesOfTheirPictures) {
     GpuTarget gpu(120, 120);
     if (!gpu.renderer)
         GTEST_SKIP() << "no GL renderer here";
     auto kept = std::make_unique<RetainedGeometry>();
-    const RetainedGeometry::Key key{1};
-    // A shadowed dot with a ring, inside a faded group or not, over grey.
-    auto frame = [&](RetainedGeometry& geometry, double x, double y, bool grouped) {
+    RetainedGeometry keptDisc;
+    // A shadowed dot with a ring (or a disc alone, whose triangles do not
+    // overlap), inside a faded group or not, over grey.
+    auto frame = [&](RetainedGeometry& geometry, double x, double y, bool grouped, double alpha = 1,
+                     bool disc = false) {
         DrawList list;
         list.fillRect({0, 0, 120, 120}, Color{0.35, 0.47, 0.59});
         if (grouped)
             list.beginGroup(0.6);
+        list.pushAlpha(alpha);
         list.pushTransform(AffineTransform::makeTranslation(x, y));
-        list.drawRetained(geometry, key, [&] {
+        list.drawRetained(geometry, {disc ? 2.0 : 1.0}, [&] {
             const Rect r(0, 0, 40, 40);
-            list.drawShadow(r, 20, kAllCorners, true, {0, 0, 0, 0.4}, {0, 3}, 8);
+            if (!disc)
+                list.drawShadow(r, 20, kAllCorners, true, {0, 0, 0, 0.4}, {0, 3}, 8);
             list.fillEllipse(r, Color{0.9, 0.2, 0.3});
-            list.strokeEllipse(r.insetBy(2, 2), 3, Color{1, 1, 1});
+            if (!disc)
+                list.strokeEllipse(r.insetBy(2, 2), 3, Color{1, 1, 1});
         });
         list.popTransform();
+        list.popAlpha();
         if (grouped)
             list.endGroup();
         gpu.renderer->clear(Color::black());
@@ -187,20 +194,30 @@ TEST(Renderer, MovedLayersDrawThroughGLAsTexturesOfTheirPictures) {
         return gpu.renderer->readPixels();
     };
     frame(*kept, 0, 0, false);  // makes the triangles
+    frame(keptDisc, 0, 0, false, 1, true);
     struct Case {
+        const char* name;
         double x, y;
         bool grouped;
+        double alpha;
+        bool disc;
         int worst;    // levels of 255
         double mean;  // over every channel
     } cases[] = {
-        {30, 40, false, 2, 0.05}, {-3, 70, false, 2, 0.05},  // partly off the output
-        {50, 20, true, 2, 0.05},  {30.5, 40.25, false, 64, 1.5}, {12.37, 50.81, true, 64, 1.5},
+        {"whole pixels", 30, 40, false, 1, false, 2, 0.05},
+        {"partly off the output", -3, 70, false, 1, false, 2, 0.05},
+        {"in a faded group", 50, 20, true, 1, false, 2, 0.05},
+        {"faded, its triangles overlapping", 40, 30, false, 0.5, false, 2, 0.05},
+        {"a disc faded", 40, 30, false, 0.5, true, 2, 0.05},
+        {"a fraction of a pixel", 30.5, 40.25, false, 1, false, 64, 1.5},
+        {"a fraction in a faded group", 12.37, 50.81, true, 1, false, 64, 1.5},
+        {"a disc faded, moved by a fraction", 20.5, 60.5, false, 0.5, true, 64, 1.5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << (c.grouped ? " grouped" : ""));
+        SCOPED_TRACE(c.name);
         RetainedGeometry fresh;
-        auto triangles = frame(fresh, c.x, c.y, c.grouped);
-        auto textured = frame(*kept, c.x, c.y, c.grouped);
+        auto triangles = frame(fresh, c.x, c.y, c.grouped, c.alpha, c.disc);
+        auto textured = frame(c.disc ? keptDisc : *kept, c.x, c.y, c.grouped, c.alpha, c.disc);
         int worst = 0;
         double mean = 0;
         for (size_t i = 0; i < triangles->rgba.size(); ++i) {
@@ -212,9 +229,9 @@ TEST(Renderer, MovedLayersDrawThroughGLAsTexturesOfTheirPictures) {
         EXPECT_LT(mean, c.mean);
     }
     // The fresh geometries of the cases had pictures too, gone with them.
-    EXPECT_EQ(gpu.renderer->layerPictures().count(), 1u);
+    EXPECT_EQ(gpu.renderer->layerPictures().count(), 2u);
     const uint64_t uploaded = gpu.renderer->picturesUploaded();
-    EXPECT_EQ(uploaded, 1u) << "uploaded again though unchanged";
+    EXPECT_EQ(uploaded, 2u) << "uploaded again though unchanged";
 
     gpu.renderer->rendererReset();
     RetainedGeometry fresh;
@@ -226,10 +243,11 @@ TEST(Renderer, MovedLayersDrawThroughGLAsTexturesOfTheirPictures) {
         worst = std::max(worst, std::abs(before->rgba[i] - after->rgba[i]));
     EXPECT_LE(worst, 2);
 
+    // The dot's picture goes with its triangles; the disc's stays.
     kept.reset();
     RetainedGeometry other;
     frame(other, 30, 40, false);
-    EXPECT_EQ(gpu.renderer->layerPictures().count(), 0u);
+    EXPECT_EQ(gpu.renderer->layerPictures().count(), 1u);
 }
 
 // On the CPU, faded layers that only moved are drawn from their pictures
