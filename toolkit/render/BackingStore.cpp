@@ -77,7 +77,7 @@ BackingStores::Scaled BackingStores::scaledStoreFor(std::span<const RetainedRun>
     Store* store = find(runs);
     if (!store || (faded && overlapsItself(*store, *first.triangles)))
         return {};
-    return {&store->picture, m.m00, m.tx, m.ty};
+    return {&store->picture, m.m00, m.tx, m.ty, &store->uploaded};
 }
 
 BackingStores::Store* BackingStores::find(std::span<const RetainedRun> runs) {

@@ -72,6 +72,7 @@ class BackingStores {
     struct Scaled {
         const Raster* picture = nullptr;
         double scale = 1, tx = 0, ty = 0;
+        std::shared_ptr<void>* uploaded = nullptr;  // as Placed's
     };
     Scaled scaledStoreFor(std::span<const RetainedRun> runs);
     // Drops the stores whose triangles are gone or that were not drawn for
