@@ -283,8 +283,19 @@ void Renderer::drawOnCPU(const DrawList& list) {
         const Batch& batch = batches[i];
         if (batch.kind == BatchKind::BeginGroup) {
             const PixelBox& box = extents[i].box;
-            if (box.empty() || drawGroupFromPicture(batches, i, extents[i].end,
-                                                    *stack.back().target, batch.opacity)) {
+            if (box.empty()) {
+                i = extents[i].end;  // nothing of it lands on the output
+                continue;
+            }
+            if (const auto found = groupPicture(batches, i, extents[i].end);
+                found.moved.picture || found.scaled.picture) {
+                const auto& [moved, scaled, fade] = found;
+                if (moved.picture)
+                    stack.back().target->composite(*moved.picture, batch.opacity, moved.dx,
+                                                   moved.dy, moved.fx, moved.fy);
+                else
+                    stack.back().target->compositeScaled(*scaled.picture, batch.opacity * fade,
+                                                         scaled.scale, scaled.tx, scaled.ty);
                 i = extents[i].end;
                 continue;
             }
@@ -422,51 +433,28 @@ void Renderer::drawBitmapQuads(const Batch& batch, Raster& target) {
         target.drawTriangles(vs, std::span(ix).subspan(i), &bitmap);
 }
 
-bool Renderer::gatherGroupRuns(const std::vector<Batch>& batches, size_t begin, size_t end) {
+Renderer::GroupPicture Renderer::groupPicture(const std::vector<Batch>& batches, size_t begin,
+                                              size_t end) {
     groupRuns_.clear();
     for (size_t b = begin + 1; b < end; ++b) {
         if (batches[b].kind != BatchKind::Retained) {
             groupRuns_.clear();
-            return false;
+            return {};
         }
         groupRuns_.insert(groupRuns_.end(), batches[b].runs.begin(), batches[b].runs.end());
     }
-    return !groupRuns_.empty();
-}
-
-bool Renderer::drawGroupFromPicture(const std::vector<Batch>& batches, size_t begin, size_t end,
-                                    Raster& target, float opacity) {
-    if (!gatherGroupRuns(batches, begin, end))
-        return false;
-    bool drawn = false;
-    if (BackingStores::alikeEnd(groupRuns_, 0) == groupRuns_.size()) {
-        if (const auto placed = stores_.storeFor(groupRuns_); placed.picture) {
-            target.composite(*placed.picture, opacity, placed.dx, placed.dy, placed.fx, placed.fy);
-            drawn = true;
-        }
-    }
-    if (!drawn) {
-        if (const auto scaled = stores_.scaledStoreFor(groupRuns_); scaled.picture) {
-            target.compositeScaled(*scaled.picture, opacity * groupRuns_.front().fade, scaled.scale,
-                                   scaled.tx, scaled.ty);
-            drawn = true;
-        }
+    GroupPicture found;
+    if (!groupRuns_.empty()) {
+        if (BackingStores::alikeEnd(groupRuns_, 0) == groupRuns_.size())
+            found.moved = stores_.storeFor(groupRuns_);
+        if (!found.moved.picture)
+            found.scaled = stores_.scaledStoreFor(groupRuns_);
+        found.fade = groupRuns_.front().fade;
     }
     // Kept, the runs would keep their triangles, and so their picture,
     // after the layer let them go.
     groupRuns_.clear();
-    return drawn;
-}
-
-BackingStores::Placed Renderer::movedGroupPicture(const std::vector<Batch>& batches, size_t begin,
-                                                  size_t end) {
-    if (!gatherGroupRuns(batches, begin, end))
-        return {};
-    const auto placed = BackingStores::alikeEnd(groupRuns_, 0) == groupRuns_.size()
-                            ? stores_.storeFor(groupRuns_)
-                            : BackingStores::Placed{};
-    groupRuns_.clear();
-    return placed;
+    return found;
 }
 
 SDL_Texture* Renderer::groupTarget(size_t depth, int width, int height) {
@@ -495,11 +483,11 @@ SDL_Texture* Renderer::groupTarget(size_t depth, int width, int height) {
     return target.texture;
 }
 
-const Renderer::PictureTexture* Renderer::pictureTexture(const BackingStores::Placed& placed) {
-    auto* made = static_cast<PictureTexture*>(placed.uploaded->get());
+const Renderer::PictureTexture* Renderer::pictureTexture(const Raster& picture,
+                                                         std::shared_ptr<void>& uploaded) {
+    auto* made = static_cast<PictureTexture*>(uploaded.get());
     if (made && made->generation == textureGeneration_)
         return made->texture ? made : nullptr;
-    const Raster& picture = *placed.picture;
     SDL_Texture* texture =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                           picture.width(), picture.height());
@@ -525,15 +513,13 @@ const Renderer::PictureTexture* Renderer::pictureTexture(const BackingStores::Pl
     if (texture)
         kept->outline = coveredOutline(picture);
     made = kept.get();
-    *placed.uploaded = std::move(kept);
+    uploaded = std::move(kept);
     return texture ? made : nullptr;
 }
 
-void Renderer::drawPictureTexture(const PictureTexture& made, const BackingStores::Placed& placed,
-                                  float fade, float x0, float y0) {
-    const Raster& picture = *placed.picture;
-    const float x = float(picture.x() + placed.dx) + float(placed.fx) / 256 - x0;
-    const float y = float(picture.y() + placed.dy) + float(placed.fy) / 256 - y0;
+void Renderer::drawPictureTexture(const PictureTexture& made, const Raster& picture, double scale,
+                                  double tx, double ty, float fade, float x0, float y0) {
+    const double x = picture.x() * scale + tx - x0, y = picture.y() * scale + ty - y0;
     const float w = float(picture.width()), h = float(picture.height());
     // Premultiplied: faded in every channel.
     const Uint8 mod = channel(fade);
@@ -542,7 +528,9 @@ void Renderer::drawPictureTexture(const PictureTexture& made, const BackingStore
     const int n = int(std::min(made.outline.size(), vertices.size()));
     for (int k = 0; k < n; ++k) {
         const SDL_FPoint& q = made.outline[size_t(k)];
-        vertices[size_t(k)] = {{x + q.x, y + q.y}, {mod, mod, mod, mod}, {q.x / w, q.y / h}};
+        vertices[size_t(k)] = {{float(x + q.x * scale), float(y + q.y * scale)},
+                               {mod, mod, mod, mod},
+                               {q.x / w, q.y / h}};
     }
     // The outline is convex: a fan.
     int count = 0;
@@ -619,13 +607,21 @@ void Renderer::drawOnSDL(const DrawList& list) {
         indices.clear();
     };
     // False where the picture has no texture (or there is no picture).
-    auto drawPicture = [&](const BackingStores::Placed& placed, float fade, const PixelBox& on) {
-        const PictureTexture* made = placed.picture ? pictureTexture(placed) : nullptr;
+    auto drawPicture = [&](const Raster* picture, std::shared_ptr<void>* uploaded, double scale,
+                           double tx, double ty, float fade, const PixelBox& on) {
+        const PictureTexture* made = picture ? pictureTexture(*picture, *uploaded) : nullptr;
         if (!made)
             return false;
         drawTriangles();
-        drawPictureTexture(*made, placed, fade, float(on.x0), float(on.y0));
+        drawPictureTexture(*made, *picture, scale, tx, ty, fade, float(on.x0), float(on.y0));
         return true;
+    };
+    auto drawMoved = [&](const BackingStores::Placed& p, float fade, const PixelBox& on) {
+        return drawPicture(p.picture, p.uploaded, 1, p.dx + p.fx / 256.0, p.dy + p.fy / 256.0, fade,
+                           on);
+    };
+    auto drawScaled = [&](const BackingStores::Scaled& p, float fade, const PixelBox& on) {
+        return drawPicture(p.picture, p.uploaded, p.scale, p.tx, p.ty, fade, on);
     };
     for (size_t i = 0; i < batches.size(); ++i) {
         const Batch& batch = batches[i];
@@ -635,11 +631,14 @@ void Renderer::drawOnSDL(const DrawList& list) {
                 i = extents[i].end;
                 continue;
             }
-            if (!pictureTexturesUnsupported_ &&
-                drawPicture(movedGroupPicture(batches, i, extents[i].end),
-                            batch.opacity * stack.back().fade, stack.back().box)) {
-                i = extents[i].end;
-                continue;
+            if (!pictureTexturesUnsupported_) {
+                const auto found = groupPicture(batches, i, extents[i].end);
+                const float fade = batch.opacity * stack.back().fade;
+                if (drawMoved(found.moved, fade, stack.back().box) ||
+                    drawScaled(found.scaled, fade * found.fade, stack.back().box)) {
+                    i = extents[i].end;
+                    continue;
+                }
             }
             SDL_Texture* target =
                 groupsUnsupported_
@@ -682,12 +681,16 @@ void Renderer::drawOnSDL(const DrawList& list) {
                 const std::span<const RetainedRun> alike(runs.data() + r, end - r);
                 r = end;
                 if (!pictureTexturesUnsupported_ &&
-                    drawPicture(stores_.storeFor(alike), level.fade, level.box))
+                    drawMoved(stores_.storeFor(alike), level.fade, level.box))
                     continue;
                 for (const RetainedRun& run : alike) {
+                    const float fade = run.fade * level.fade;
+                    if (!run.motion.moveOnly && !pictureTexturesUnsupported_ &&
+                        drawScaled(stores_.scaledStoreFor({&run, 1}), fade, level.box))
+                        continue;
                     // Faded runs each fade on their own, from a picture each.
                     if (run.fade < 1 && !pictureTexturesUnsupported_ &&
-                        drawPicture(stores_.fadedStoreFor(run), run.fade * level.fade, level.box))
+                        drawMoved(stores_.fadedStoreFor(run), fade, level.box))
                         continue;
                     const size_t first = vertices.size(), firstIndex = indices.size();
                     run.emit(staged_);

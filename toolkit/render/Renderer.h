@@ -79,27 +79,26 @@ class Renderer {
     void dropReleasedTextures();
     void drawOnCPU(const DrawList& list);
     void drawBitmapQuads(const Batch& batch, Raster& target);
-    // The runs of a group of runs of kept triangles alone, into groupRuns_,
-    // which its users empty again (it would keep their triangles alive).
-    bool gatherGroupRuns(const std::vector<Batch>& batches, size_t begin, size_t end);
     // A group of runs of kept triangles alone, moving (or scaling) alike
     // inside it (a faded dot's fill and ring), is their picture faded as
-    // one: drawn so, true.
-    bool drawGroupFromPicture(const std::vector<Batch>& batches, size_t begin, size_t end,
-                              Raster& target, float opacity);
-    // The picture of such a group that only moved, or none.
-    BackingStores::Placed movedGroupPicture(const std::vector<Batch>& batches, size_t begin,
-                                            size_t end);
+    // one: that picture, moved or scaled, and the runs' own fade.
+    struct GroupPicture {
+        BackingStores::Placed moved;
+        BackingStores::Scaled scaled;
+        float fade = 1;
+    };
+    GroupPicture groupPicture(const std::vector<Batch>& batches, size_t begin, size_t end);
     void drawOnSDL(const DrawList& list);
     SDL_Texture* groupTarget(size_t depth, int width, int height);
     struct PictureTexture;
     // The texture of a layer picture; null where there can be none (it is
     // then drawn as triangles).
-    const PictureTexture* pictureTexture(const BackingStores::Placed& placed);
-    // Draws a picture through its texture where it is placed, faded by
-    // `fade`, on a target whose pixel (0, 0) is the output's (x0, y0).
-    void drawPictureTexture(const PictureTexture& made, const BackingStores::Placed& placed,
-                            float fade, float x0, float y0);
+    const PictureTexture* pictureTexture(const Raster& picture, std::shared_ptr<void>& uploaded);
+    // Draws a picture through its texture, its pixel at (u, v) of the kept
+    // positions going to (u·scale + tx, v·scale + ty), faded by `fade`, on
+    // a target whose pixel (0, 0) is the output's (x0, y0).
+    void drawPictureTexture(const PictureTexture& made, const Raster& picture, double scale,
+                            double tx, double ty, float fade, float x0, float y0);
 
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Raster> raster_;   // the CPU target, when there is no SDL renderer

@@ -154,11 +154,11 @@ TEST(Renderer, GroupsFadeAsOneOnTheCpuAndTheGpu) {
     check(*pixels);
 }
 
-// Through GL, a layer drawn again where it only moved is a textured quad of
-// its picture, made once, faded as its triangles would be (alone in a
-// faded group, or faded itself): it shows what its triangles showed,
-// within a rounding at whole pixels; a fraction of a pixel samples the
-// picture linearly, softening edge pixels only, as the CPU's composite
+// Through GL, a layer drawn again where it only moved or scaled is a
+// textured quad of its picture, made once, faded as its triangles would be
+// (alone in a faded group, or faded itself): it shows what its triangles
+// showed, within a rounding at whole pixels; a fraction of a pixel samples
+// the picture linearly, softening edge pixels only, as the CPU's composite
 // does. Its texture goes with the layer's triangles and is made again
 // after the renderer's textures were lost.
 TEST(Renderer, MovedLayersDrawThroughGLAsTexturesOfTheirPictures) {
@@ -170,13 +170,14 @@ TEST(Renderer, MovedLayersDrawThroughGLAsTexturesOfTheirPictures) {
     // A shadowed dot with a ring (or a disc alone, whose triangles do not
     // overlap), inside a faded group or not, over grey.
     auto frame = [&](RetainedGeometry& geometry, double x, double y, bool grouped, double alpha = 1,
-                     bool disc = false) {
+                     bool disc = false, double scale = 1) {
         DrawList list;
         list.fillRect({0, 0, 120, 120}, Color{0.35, 0.47, 0.59});
         if (grouped)
             list.beginGroup(0.6);
         list.pushAlpha(alpha);
         list.pushTransform(AffineTransform::makeTranslation(x, y));
+        list.pushTransform(AffineTransform::makeScale(scale, scale));
         list.drawRetained(geometry, {disc ? 2.0 : 1.0}, [&] {
             const Rect r(0, 0, 40, 40);
             if (!disc)
@@ -185,6 +186,7 @@ TEST(Renderer, MovedLayersDrawThroughGLAsTexturesOfTheirPictures) {
             if (!disc)
                 list.strokeEllipse(r.insetBy(2, 2), 3, Color{1, 1, 1});
         });
+        list.popTransform();
         list.popTransform();
         list.popAlpha();
         if (grouped)
@@ -201,23 +203,26 @@ TEST(Renderer, MovedLayersDrawThroughGLAsTexturesOfTheirPictures) {
         bool grouped;
         double alpha;
         bool disc;
+        double scale;
         int worst;    // levels of 255
         double mean;  // over every channel
     } cases[] = {
-        {"whole pixels", 30, 40, false, 1, false, 2, 0.05},
-        {"partly off the output", -3, 70, false, 1, false, 2, 0.05},
-        {"in a faded group", 50, 20, true, 1, false, 2, 0.05},
-        {"faded, its triangles overlapping", 40, 30, false, 0.5, false, 2, 0.05},
-        {"a disc faded", 40, 30, false, 0.5, true, 2, 0.05},
-        {"a fraction of a pixel", 30.5, 40.25, false, 1, false, 64, 1.5},
-        {"a fraction in a faded group", 12.37, 50.81, true, 1, false, 64, 1.5},
-        {"a disc faded, moved by a fraction", 20.5, 60.5, false, 0.5, true, 64, 1.5},
+        {"whole pixels", 30, 40, false, 1, false, 1, 2, 0.05},
+        {"partly off the output", -3, 70, false, 1, false, 1, 2, 0.05},
+        {"in a faded group", 50, 20, true, 1, false, 1, 2, 0.05},
+        {"faded, its triangles overlapping", 40, 30, false, 0.5, false, 1, 2, 0.05},
+        {"a disc faded", 40, 30, false, 0.5, true, 1, 2, 0.05},
+        {"a fraction of a pixel", 30.5, 40.25, false, 1, false, 1, 64, 1.5},
+        {"a fraction in a faded group", 12.37, 50.81, true, 1, false, 1, 64, 1.5},
+        {"a disc faded, moved by a fraction", 20.5, 60.5, false, 0.5, true, 1, 64, 1.5},
+        {"a disc growing", 30, 40, false, 1, true, 1.05, 64, 1.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RetainedGeometry fresh;
-        auto triangles = frame(fresh, c.x, c.y, c.grouped, c.alpha, c.disc);
-        auto textured = frame(c.disc ? keptDisc : *kept, c.x, c.y, c.grouped, c.alpha, c.disc);
+        auto triangles = frame(fresh, c.x, c.y, c.grouped, c.alpha, c.disc, c.scale);
+        auto textured =
+            frame(c.disc ? keptDisc : *kept, c.x, c.y, c.grouped, c.alpha, c.disc, c.scale);
         int worst = 0;
         double mean = 0;
         for (size_t i = 0; i < triangles->rgba.size(); ++i) {
