@@ -90,7 +90,7 @@ BackingStores::Store* BackingStores::find(std::span<const RetainedRun> runs) {
         triangles += run.triangles->indices.size() / 3;
         key_.push_back(run.triangles.get());
     }
-    if (triangles < kFewestTriangles && oneColour(runs))
+    if (triangles < kFewestTriangles && (forGPU_ || oneColour(runs)))
         return nullptr;
     auto it = stores_.find(key_);
     // An address can come back for new triangles once the old ones are gone.

@@ -34,7 +34,10 @@ namespace tk::render {
 class BackingStores {
   public:
     static constexpr size_t kDefaultBudget = 128u << 20;
-    explicit BackingStores(size_t budgetBytes = kDefaultBudget) : budget_(budgetBytes) {}
+    // A GPU shades few triangles for next to nothing however they are
+    // shaded: for one (`forGPU`) a picture only saves writing out many.
+    explicit BackingStores(size_t budgetBytes = kDefaultBudget, bool forGPU = false)
+        : budget_(budgetBytes), forGPU_(forGPU) {}
 
     // Where the runs from `first` on that share one picture end: those
     // moving alike and faded alike (a layer's shadow, fill and ring).
@@ -107,6 +110,7 @@ class BackingStores {
     bool overlapsItself(Store& store, const KeptTriangles& kept);
 
     size_t budget_;
+    bool forGPU_;
     size_t bytes_ = 0;
     uint64_t frame_ = 0;
     uint64_t rasterised_ = 0;

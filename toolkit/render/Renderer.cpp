@@ -93,7 +93,8 @@ struct Renderer::PictureTexture {
     PictureTexture& operator=(const PictureTexture&) = delete;
 };
 
-Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {
+Renderer::Renderer(SDL_Renderer* renderer)
+    : renderer_(renderer), stores_(BackingStores::kDefaultBudget, renderer != nullptr) {
     if (renderer_)
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }

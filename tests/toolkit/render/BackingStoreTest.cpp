@@ -166,8 +166,9 @@ TEST(BackingStoreTest, TurnedScaledOrFadedRunsAreDrawnAsTriangles) {
 }
 
 // A large rectangle of one colour fills as fast as its picture would
-// composite, so it keeps none; a gradient's shades every pixel, so it does.
-TEST(BackingStoreTest, FewTrianglesHaveAPictureOnlyWhenShaded) {
+// composite, so it keeps none; a gradient's shades every pixel, so it does,
+// except for a GPU, which shades them for nothing.
+TEST(BackingStoreTest, FewTrianglesHaveAPictureOnlyWhenShadedOnTheCPU) {
     BackingStores stores;
     const Rect r(0, 0, 300, 200);
     auto flat = keep([&](DrawList& l) { l.fillRect(r, Color{0.2, 0.4, 0.6}); });
@@ -178,6 +179,8 @@ TEST(BackingStoreTest, FewTrianglesHaveAPictureOnlyWhenShaded) {
     ASSERT_LT(shaded->indices.size() / 3, 16u);
     EXPECT_EQ(stores.storeFor(movedTo({flat}, 0, 0)).picture, nullptr);
     EXPECT_NE(stores.storeFor(movedTo({shaded}, 0, 0)).picture, nullptr);
+    BackingStores forGPU(BackingStores::kDefaultBudget, true);
+    EXPECT_EQ(forGPU.storeFor(movedTo({shaded}, 0, 0)).picture, nullptr);
 }
 
 TEST(BackingStoreTest, StoresGoWithTheirTrianglesAndStayWithinTheBudget) {
