@@ -60,9 +60,11 @@ struct Difference {
     double mean = 0;
 };
 
-// The runs drawn from their picture against their triangles drawn
-// directly, both over the same grey.
-Difference compare(BackingStores& stores, const std::vector<RetainedRun>& runs) {
+// The runs drawn from their picture (`fromPicture` composites it, false
+// when there is none) against their triangles drawn directly, both over
+// the same grey.
+template <class FromPicture>
+Difference compare(const std::vector<RetainedRun>& runs, FromPicture fromPicture) {
     Raster direct, composited;
     direct.reset(0, 0, 120, 120), composited.reset(0, 0, 120, 120);
     direct.clear(90, 120, 150, 255), composited.clear(90, 120, 150, 255);
@@ -71,11 +73,10 @@ Difference compare(BackingStores& stores, const std::vector<RetainedRun>& runs) 
         run.emit(staged);
         direct.drawTriangles(staged, run.triangles->indices, nullptr);
     }
-    auto placed = stores.storeFor(runs);
-    EXPECT_NE(placed.picture, nullptr);
-    if (!placed.picture)
+    const bool drawn = fromPicture(composited);
+    EXPECT_TRUE(drawn) << "no picture";
+    if (!drawn)
         return {255, 255};
-    composited.composite(*placed.picture, 1, placed.dx, placed.dy, placed.fx, placed.fy);
     Difference d;
     for (size_t i = 0; i < direct.rgba().size(); ++i) {
         int e = std::abs(direct.rgba()[i] - composited.rgba()[i]);
@@ -101,7 +102,13 @@ TEST(BackingStoreTest, MovedRunsAreRasterisedOnceTogetherAndLookAsTheirTriangles
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
-        Difference d = compare(stores, movedTo(kept, c.x, c.y));
+        const auto runs = movedTo(kept, c.x, c.y);
+        Difference d = compare(runs, [&](Raster& target) {
+            auto placed = stores.storeFor(runs);
+            if (placed.picture)
+                target.composite(*placed.picture, 1, placed.dx, placed.dy, placed.fx, placed.fy);
+            return placed.picture != nullptr;
+        });
         EXPECT_LE(d.worst, c.worst);
         EXPECT_LT(d.mean, c.mean);
         stores.endFrame();
@@ -126,42 +133,39 @@ TEST(BackingStoreTest, ScaledRunsAreResampledFromTheirPicture) {
             m.n00 = m.n11 = f * k;
             m.moveOnly = false;
         }
-        Raster direct, composited;
-        direct.reset(0, 0, 120, 120), composited.reset(0, 0, 120, 120);
-        direct.clear(90, 120, 150, 255), composited.clear(90, 120, 150, 255);
-        std::vector<Vertex> staged;
-        for (const RetainedRun& run : runs) {
-            run.emit(staged);
-            direct.drawTriangles(staged, run.triangles->indices, nullptr);
-        }
-        auto scaled = stores.scaledStoreFor(runs);
-        ASSERT_NE(scaled.picture, nullptr);
-        composited.compositeScaled(*scaled.picture, 1, scaled.scale, scaled.tx, scaled.ty);
-        int worst = 0;
-        double mean = 0;
-        for (size_t i = 0; i < direct.rgba().size(); ++i) {
-            int e = std::abs(direct.rgba()[i] - composited.rgba()[i]);
-            worst = std::max(worst, e);
-            mean += double(e) / double(direct.rgba().size());
-        }
-        EXPECT_LE(worst, 64);
-        EXPECT_LT(mean, 1.5);
+        Difference d = compare(runs, [&](Raster& target) {
+            auto scaled = stores.scaledStoreFor(runs);
+            if (scaled.picture)
+                target.compositeScaled(*scaled.picture, 1, scaled.scale, scaled.tx, scaled.ty);
+            return scaled.picture != nullptr;
+        });
+        EXPECT_LE(d.worst, 64);
+        EXPECT_LT(d.mean, 1.5);
     }
     EXPECT_EQ(stores.rasterised(), 1u);
 }
 
-TEST(BackingStoreTest, TurnedScaledOrFadedRunsAreDrawnAsTriangles) {
+// A turn would resample a picture along a slant, and runs faded together
+// show through each other: both keep their triangles.
+TEST(BackingStoreTest, TurnedRunsAndRunsFadedTogetherHaveNoPicture) {
     auto kept = dotTriangles();
     BackingStores stores;
-    auto scaled = movedTo(kept, 10, 10);
-    for (RetainedRun& run : scaled) {
+    auto turned = movedTo(kept, 10, 10);
+    for (RetainedRun& run : turned) {
+        run.motion.m00 = run.motion.m11 = 0.8, run.motion.m01 = -0.6, run.motion.m10 = 0.6;
+        run.motion.moveOnly = false;
+    }
+    EXPECT_EQ(stores.storeFor(turned).picture, nullptr);
+    EXPECT_EQ(stores.scaledStoreFor(turned).picture, nullptr);
+    // Its shadow, fill and ring overlap: faded one by one, each shows
+    // through the next.
+    auto faded = movedTo(kept, 10, 10, 0.5f);
+    EXPECT_EQ(stores.storeFor(faded).picture, nullptr);
+    for (RetainedRun& run : faded) {
         run.motion.m00 = run.motion.m11 = run.motion.growth = 1.2;
         run.motion.moveOnly = false;
     }
-    EXPECT_EQ(stores.storeFor(scaled).picture, nullptr);
-    // Its shadow, fill and ring overlap: faded one by one, each shows
-    // through the next.
-    EXPECT_EQ(stores.storeFor(movedTo(kept, 10, 10, 0.5f)).picture, nullptr);
+    EXPECT_EQ(stores.scaledStoreFor(faded).picture, nullptr);
     EXPECT_EQ(stores.count(), 0u);
 }
 
