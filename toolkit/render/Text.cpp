@@ -97,6 +97,11 @@ std::optional<uint32_t> firstMissingLetter(TTF_Font* font, const std::string& ut
 
 }  // namespace
 
+// A face's vertical metrics, in its pixels.
+struct FaceMetrics {
+    int ascent = 0, descent = 0, lineSkip = 0;
+};
+
 struct TextRasterizer::Impl {
     // One opened face per file, pixel size, style and outline.
     using FaceKey = std::tuple<std::string, int, bool, int>;
@@ -129,6 +134,22 @@ struct TextRasterizer::Impl {
     std::map<LineKey, decltype(lines)::iterator> lineIndex;
     size_t lineBytes = 0;
     bool ready = false;
+
+    // Each face's metrics, kept past the face: a font is asked for at each
+    // layout, and opening its face again for them cost as much as measuring.
+    std::map<std::tuple<std::string, int, bool>, FaceMetrics> knownMetrics;
+    const FaceMetrics* metrics(const std::string& file, int pixels, bool bold) {
+        auto key = std::make_tuple(file, pixels, bold);
+        if (auto it = knownMetrics.find(key); it != knownMetrics.end())
+            return &it->second;
+        TTF_Font* f = face(file, pixels, bold, 0);
+        if (!f)
+            return nullptr;
+        return &knownMetrics
+                    .emplace(std::move(key), FaceMetrics{TTF_FontAscent(f), TTF_FontDescent(f),
+                                                         TTF_FontLineSkip(f)})
+                    .first->second;
+    }
 
     const std::string& resolvedPath(const std::string& path) {
         auto it = resolved.find(path);
@@ -191,12 +212,12 @@ namespace {
 
 class Face final : public FontFace {
   public:
-    Face(std::string file, bool synthesizeBold, double size, TTF_Font* metrics)
+    Face(std::string file, bool synthesizeBold, double size, const FaceMetrics* metrics)
         : file_(std::move(file)), bold_(synthesizeBold), size_(size) {
         if (metrics) {
-            ascent_ = TTF_FontAscent(metrics) / double(kMetricsScale);
-            descent_ = -TTF_FontDescent(metrics) / double(kMetricsScale);
-            lineHeight_ = TTF_FontLineSkip(metrics) / double(kMetricsScale);
+            ascent_ = metrics->ascent / double(kMetricsScale);
+            descent_ = -metrics->descent / double(kMetricsScale);
+            lineHeight_ = metrics->lineSkip / double(kMetricsScale);
         } else {
             ascent_ = size * 0.8, descent_ = size * 0.2, lineHeight_ = size * 1.2;
         }
@@ -238,7 +259,7 @@ std::shared_ptr<FontFace> TextRasterizer::font(const std::string& path, double p
     const int pixels = pixelSize(pointSize * kMetricsScale);
     std::string file;
     bool synthesize = false;
-    TTF_Font* metrics = nullptr;
+    const FaceMetrics* metrics = nullptr;
     // A named font that is missing or cannot be opened (a damaged file)
     // falls back to the default font, so text still shows; said once a file.
     if (!path.empty()) {
@@ -247,7 +268,7 @@ std::shared_ptr<FontFace> TextRasterizer::font(const std::string& path, double p
         if (file.empty()) {
             if (im.reported.insert(path).second)
                 log("The font " + path + " is missing; using the default font instead");
-        } else if (!(metrics = im.face(file, pixels, synthesize, 0))) {
+        } else if (!(metrics = im.metrics(file, pixels, synthesize))) {
             if (im.ready && im.reported.insert(file).second)
                 log("The font file " + file + " cannot be opened (" + TTF_GetError() +
                     "); using the default font instead");
@@ -257,7 +278,7 @@ std::shared_ptr<FontFace> TextRasterizer::font(const std::string& path, double p
     if (file.empty()) {
         file = im.defaultPath(bold);
         synthesize = false;
-        metrics = im.face(file, pixels, false, 0);
+        metrics = im.metrics(file, pixels, false);
         if (!metrics && im.ready && im.reported.insert(file).second)
             log("The default font " + file + " cannot be opened (" + TTF_GetError() +
                 "); text will not show");
