@@ -58,9 +58,9 @@ class Renderer {
     void rendererReset();
 
     size_t cachedTextureCount() const { return textures_.size(); }
-    // Kept triangles that are only moved are drawn from pictures of their
-    // own: these. Through SDL each is uploaded once into a texture kept
-    // with it.
+    // Kept triangles that are only moved, faded or scaled are drawn from
+    // pictures of their own (BackingStores says when): these. Through SDL
+    // each is uploaded once into a texture kept with it.
     const BackingStores& layerPictures() const { return stores_; }
     // Layer pictures put into textures since the start, for benchmarks and
     // tests.
