@@ -137,6 +137,53 @@ EM_JS(bool, audioRunning, (), {
 });
 // clang-format on
 
+// Whether the CPU should draw: where the browser's WebGL is a software
+// rasteriser (no GPU, or a blocklisted one), every WebGL frame is read back
+// on the page's main thread, which costs more than the toolkit's own
+// rasteriser drawing only what changed. `?renderer=gpu` or `=cpu` decides
+// instead. Asked on a canvas of its own: the page's canvas can hold only one
+// kind of context.
+// clang-format off
+EM_JS(bool, drawsOnCPU, (), {
+    var asked = new URLSearchParams(location.search).get('renderer');
+    if (asked === 'gpu' || asked === 'cpu')
+        return asked === 'cpu';
+    if (asked)
+        console.log('Window: renderer=' + asked + ' is neither gpu nor cpu; choosing by the browser');
+    var gl = document.createElement('canvas').getContext('webgl', { failIfMajorPerformanceCaveat: true });
+    if (!gl)
+        return true;
+    var info = gl.getExtension('WEBGL_debug_renderer_info');
+    var name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+    var lose = gl.getExtension('WEBGL_lose_context');
+    if (lose)
+        lose.loseContext();
+    return /swiftshader|llvmpipe|softpipe|software/i.test(name);
+});
+// clang-format on
+
+// Puts `width` x `height` RGBA pixels at (x, y) of the canvas: one copy
+// into an image of that size (kept for the next frame of the same size) and
+// one putImageData, as the picture is opaque.
+// clang-format off
+EM_JS(void, putPixels, (const uint8_t* rgba, int x, int y, int width, int height), {
+    var canvas = Module['canvas'];
+    var put = Module['zimblePut'];
+    if (!put || put.canvas !== canvas)
+        put = Module['zimblePut'] = { canvas: canvas, context: canvas.getContext('2d', { alpha: false }), images: {} };
+    var key = width + 'x' + height;
+    var image = put.images[key];
+    if (!image) {
+        // The sizes seen last: damaged areas come in few sizes, mostly the same.
+        if (Object.keys(put.images).length > 16)
+            put.images = {};
+        image = put.images[key] = put.context.createImageData(width, height);
+    }
+    image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
+    put.context.putImageData(image, x, y);
+});
+// clang-format on
+
 // The page has drawn the app's first frame: the loading message goes.
 // clang-format off
 EM_JS(void, firstFrameDrawn, (), {
@@ -256,17 +303,21 @@ bool BrowserPlatform::start(const Platform& pieces) {
     // The window is the canvas at its size in pixels; the page's style
     // keeps it covering the page, whose size in CSS pixels is our points.
     window_ = SDL_CreateWindow("Zimble", 0, 0, 1, 1, 0);
-    if (window_)
-        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (window_ && !sdlRenderer_) {
-        log(std::string("Window: no WebGL (") + SDL_GetError() + "); drawing in software");
-        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!sdlRenderer_) {
+    if (!window_) {
         std::fprintf(stderr, "zimble: cannot draw in the page: %s\n", SDL_GetError());
         return false;
     }
-    renderer_ = std::make_unique<render::Renderer>(sdlRenderer_);
+    if (!drawsOnCPU()) {
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!sdlRenderer_)
+            log(std::string("Window: no WebGL (") + SDL_GetError() + "); drawing on the CPU");
+    }
+    if (sdlRenderer_) {
+        renderer_ = std::make_unique<render::Renderer>(sdlRenderer_);
+    } else {
+        log("Window: drawing on the CPU into a 2D canvas");
+        renderer_ = render::Renderer::makeSoftware(1, 1);
+    }
     // The canvas's GL context, long to make on a slow phone, in this task;
     // the app in the next, so that the page answers in between.
     pieces_ = pieces;
@@ -330,6 +381,9 @@ void BrowserPlatform::updateScreen() {
                               animatedScreen_ ? kAnimatedScreenPixelRatio : kMaxPixelRatio);
     int pw = int(std::lround(cssWidth * ratio)), ph = int(std::lround(cssHeight * ratio));
     SDL_SetWindowSize(window_, pw, ph);
+    // Sized again, even to its own size, the canvas starts blank.
+    canvasWidth_ = pw, canvasHeight_ = ph;
+    damage_.invalidate();
     scale_ = double(pw) / points_.width;
     auto idiom =
         points_.width >= kTabletShortSide ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone;
@@ -475,9 +529,19 @@ void BrowserPlatform::frame() {
     list_.clear();
     list_.setScale(scale_);
     Application::shared().compose(list_);
-    renderer_->clear(Color::black());
-    renderer_->draw(list_);
-    renderer_->present();
+    if (renderer_->cpuOutput()) {
+        // The CPU draws again only what changed; the canvas keeps the rest.
+        for (const SDL_Rect& r : damage_.update(list_, canvasWidth_, canvasHeight_)) {
+            renderer_->setOutputArea(r.x, r.y, r.w, r.h);
+            renderer_->clear(Color::black());
+            renderer_->draw(list_);
+            putPixels(renderer_->cpuOutput()->rgba().data(), r.x, r.y, r.w, r.h);
+        }
+    } else {
+        renderer_->clear(Color::black());
+        renderer_->draw(list_);
+        renderer_->present();
+    }
     if (!drawn_) {
         drawn_ = true;
         firstFrameDrawn();

@@ -1,17 +1,17 @@
 #pragma once
 
+#include <SDL.h>
+
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/sdl/FrameDamage.h"
 #include "toolkit/Platform.h"
 #include "toolkit/foundation/Geometry.h"
 #include "toolkit/render/DrawList.h"
 #include "toolkit/ui/Application.h"
-
-struct SDL_Window;
-struct SDL_Renderer;
 
 namespace tk {
 class ViewController;
@@ -26,11 +26,11 @@ namespace tk::platform {
 // page (upright and centred where the page is turned or wide, the rest
 // black), at the device's pixel ratio (capped lower for a screen that
 // moves as a whole, a game), and runs one frame at each of the
-// browser's animation frames. A hidden page is silent. The browser's touches arrive with their own
-// identities, the mouse is one finger, the device's motion is the
-// accelerometer. The first touch unlocks audio (browsers keep it silent
-// until then), asks for the motion sensor where the browser wants
-// permission, and makes the page full screen where the browser allows it.
+// browser's animation frames (through WebGL, or on the CPU where the
+// browser's WebGL is software itself). A hidden page is silent. The browser's touches arrive with
+// their own identities, the mouse is one finger, the device's motion is the accelerometer. The
+// first touch unlocks audio (browsers keep it silent until then), asks for the motion sensor where
+// the browser wants permission, and makes the page full screen where the browser allows it.
 class BrowserPlatform {
   public:
     explicit BrowserPlatform(std::string delegateClassName);
@@ -74,7 +74,11 @@ class BrowserPlatform {
     Platform pieces_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
+    // On the CPU (where the browser's WebGL is software): no SDL renderer,
+    // the picture put into the canvas's 2D context where it changed.
     std::unique_ptr<render::Renderer> renderer_;
+    FrameDamage damage_;
+    int canvasWidth_ = 0, canvasHeight_ = 0;  // in pixels
     render::DrawList list_;
     Size points_;
     double scale_ = 1;        // canvas pixels per point

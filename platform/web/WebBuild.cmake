@@ -49,6 +49,8 @@ add_library(litehtml INTERFACE IMPORTED)
 
 function(zimble_web_targets)
   set(web ${CMAKE_SOURCE_DIR}/platform/web)
+  # Where the browser's WebGL is software the CPU draws, only what changed.
+  target_sources(zimble_platform PRIVATE ${CMAKE_SOURCE_DIR}/platform/sdl/FrameDamage.cpp)
 
   # The app, and the frame-time benchmark's program on the same platform.
   add_executable(classic-frames ${CMAKE_SOURCE_DIR}/bench/frames/ClassicFramesDelegate.cpp)

@@ -393,6 +393,9 @@ describe('phone', () => {
     // Its moving background fills every pixel each frame: 2 pixels a point
     // where the phone has 3 (the picker, below, has the phone's own 3).
     assert.deepEqual(size, [780, 1688], 'the canvas is the page at 2 pixels a point');
+    // Headless Chromium's WebGL is a software rasteriser: the CPU draws
+    // into a 2D canvas instead.
+    assert.ok(await page.evaluate(() => Module.canvas.getContext('2d')), 'a 2D canvas');
     const home = await tree(page);
     const [play] = findNodes(home, 'QGPlayButton');
     assert.ok(play, 'a play button in the view tree');
@@ -742,13 +745,18 @@ test('signals the service cannot take are kept in the browser and sent on the ne
   }
 });
 
-test('a tablet-sized page draws at its own size and pixel ratio', async () => {
-  const app = await openApp(browser, site, 'tablet');
+// Through WebGL whatever the browser's GL, as asked.
+test('a tablet-sized page draws at its own size and pixel ratio, through WebGL when asked', async () => {
+  const app = await openApp(browser, site, 'tablet', 'seed=7&renderer=gpu');
   try {
     const size = await app.page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
     assert.deepEqual(size, [1640, 2360]);
+    assert.equal(await app.page.evaluate(() => Module.canvas.getContext('2d')), null, 'a WebGL canvas');
     const [play] = findNodes(await tree(app.page), 'QGPlayButton');
     assert.ok(play);
+    const png = PNG.read(await app.page.screenshot());
+    const green = ({ r, g, b }) => g > r + 60 && g > b + 60;
+    assert.ok(anyPixel(png, boxAround(play, 2), green), 'the play button is green where it stands');
     assert.deepEqual(app.problems, []);
   } finally {
     await app.context.close();
