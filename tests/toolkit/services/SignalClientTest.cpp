@@ -345,10 +345,13 @@ TEST_F(SignalClientOnTheMainLoopTest, BacksOffOnTheLoopsClockAndKeepsTheQueueInS
     screen("Menu Screen");
     auto requests = [this] { return server.requests().size(); };
     ASSERT_TRUE(loopUntil([&] { return requests() == 1 && client().waitUntilIdle(0); }));
-    // Each pause twice the last: 1 s, then 2 s.
+    // Each pause twice the last: 1 s, then 2 s. A try's answer may be taken
+    // on any pass of the loop up to the end of the step that let the try go,
+    // 0.05 s after it, so each pause is checked from 0.15 s short of it to
+    // 0.05 s past it.
     for (double pause : {1.0, 2.0}) {
         size_t before = requests();
-        tk::RunLoop::main().advance(pause - 0.1);
+        tk::RunLoop::main().advance(pause - 0.15);
         loopAWhile();
         EXPECT_EQ(requests(), before) << pause;
         tk::RunLoop::main().advance(0.2);
