@@ -7,6 +7,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Wider vectors where the machine has them, chosen at run time; GCC builds
+// for x86-64 only (not the browser's, which has none of these).
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__EMSCRIPTEN__)
+#define TK_RASTER_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "toolkit/foundation/Numeric.h"
 
@@ -487,50 +494,144 @@ inline unsigned div255(unsigned x) {
 }
 
 #if defined(__SSE2__)
-// Eight channels (two pixels) of 16-bit values x / 255, rounded.
-inline __m128i div255x8(__m128i x) {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+// Four pixels a vector: every x86-64 machine has these.
+namespace sse2 {
+using Reg = __m128i;
+constexpr size_t kPixels = 4;
+inline Reg load(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
+inline void store(uint8_t* p, Reg v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+inline Reg zero() {
+    return _mm_setzero_si128();
+}
+inline Reg set16(short v) {
+    return _mm_set1_epi16(v);
+}
+inline Reg set32(int v) {
+    return _mm_set1_epi32(v);
+}
+inline Reg add16(Reg a, Reg b) {
+    return _mm_add_epi16(a, b);
+}
+inline Reg sub16(Reg a, Reg b) {
+    return _mm_sub_epi16(a, b);
+}
+inline Reg mul16(Reg a, Reg b) {
+    return _mm_mullo_epi16(a, b);
+}
+inline Reg shiftRight8(Reg a) {
+    return _mm_srli_epi16(a, 8);
+}
+// Each widened pixel's alpha in all four of its channels.
+inline Reg alphas16(Reg a) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xff), 0xff);
+}
+inline Reg bitAnd(Reg a, Reg b) {
+    return _mm_and_si128(a, b);
+}
+inline Reg bitOr(Reg a, Reg b) {
+    return _mm_or_si128(a, b);
+}
+inline Reg equal8(Reg a, Reg b) {
+    return _mm_cmpeq_epi8(a, b);
+}
+inline bool allSet(Reg a) {
+    return _mm_movemask_epi8(a) == 0xffff;
+}
+inline Reg unpackLow8(Reg a) {
+    return _mm_unpacklo_epi8(a, _mm_setzero_si128());
+}
+inline Reg unpackHigh8(Reg a) {
+    return _mm_unpackhi_epi8(a, _mm_setzero_si128());
+}
+inline Reg pack16(Reg lo, Reg hi) {
+    return _mm_packus_epi16(lo, hi);
+}
+#include "toolkit/render/RasterBlend.inl"
+}  // namespace sse2
+#endif
 
-// Two premultiplied pixels, widened to 16 bits, faded by o and put over two
-// of the target's.
-inline __m128i over2(__m128i s, __m128i d, __m128i o) {
-    s = div255x8(_mm_mullo_epi16(s, o));
-    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
-    __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
-    return _mm_add_epi16(s, div255x8(_mm_mullo_epi16(d, keep)));
+#if defined(TK_RASTER_AVX2)
+// Eight pixels a vector, on machines that have them, found at run time.
+// Each 128-bit half widens and packs on its own, as the narrower vectors
+// do, so the pixels come out the same.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+using Reg = __m256i;
+constexpr size_t kPixels = 8;
+inline Reg load(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
+inline void store(uint8_t* p, Reg v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+inline Reg zero() {
+    return _mm256_setzero_si256();
+}
+inline Reg set16(short v) {
+    return _mm256_set1_epi16(v);
+}
+inline Reg set32(int v) {
+    return _mm256_set1_epi32(v);
+}
+inline Reg add16(Reg a, Reg b) {
+    return _mm256_add_epi16(a, b);
+}
+inline Reg sub16(Reg a, Reg b) {
+    return _mm256_sub_epi16(a, b);
+}
+inline Reg mul16(Reg a, Reg b) {
+    return _mm256_mullo_epi16(a, b);
+}
+inline Reg shiftRight8(Reg a) {
+    return _mm256_srli_epi16(a, 8);
+}
+inline Reg alphas16(Reg a) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xff), 0xff);
+}
+inline Reg bitAnd(Reg a, Reg b) {
+    return _mm256_and_si256(a, b);
+}
+inline Reg bitOr(Reg a, Reg b) {
+    return _mm256_or_si256(a, b);
+}
+inline Reg equal8(Reg a, Reg b) {
+    return _mm256_cmpeq_epi8(a, b);
+}
+inline bool allSet(Reg a) {
+    return _mm256_movemask_epi8(a) == -1;
+}
+inline Reg unpackLow8(Reg a) {
+    return _mm256_unpacklo_epi8(a, _mm256_setzero_si256());
+}
+inline Reg unpackHigh8(Reg a) {
+    return _mm256_unpackhi_epi8(a, _mm256_setzero_si256());
+}
+inline Reg pack16(Reg lo, Reg hi) {
+    return _mm256_packus_epi16(lo, hi);
+}
+#include "toolkit/render/RasterBlend.inl"
+}  // namespace avx2
+#pragma GCC pop_options
 
-inline bool isClear(__m128i pixels) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(pixels, _mm_setzero_si128())) == 0xffff;
-}
+bool widerVectors = __builtin_cpu_supports("avx2");
 #endif
 
 // `n` premultiplied pixels faded by `o` (of 255) over `d`.
 void over(uint8_t* d, const uint8_t* s, size_t n, unsigned o) {
     size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), fade = _mm_set1_epi16(short(o));
-    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
-    for (; i + 4 <= n; i += 4, s += 16, d += 16) {
-        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        // Clear pixels leave the target as it is and opaque ones unfaded
-        // replace it (the blend's rounding gives back exactly these), so a
-        // picture's empty corners and solid middle cost no arithmetic.
-        if (isClear(sv))
-            continue;
-        if (o == 255 &&
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(sv, opaque), opaque)) == 0xffff) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), sv);
-            continue;
-        }
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        __m128i lo = over2(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), fade);
-        __m128i hi = over2(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), fade);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
-    }
+#if defined(TK_RASTER_AVX2)
+    if (widerVectors)
+        i = avx2::over(d, s, n, o);
 #endif
+#if defined(__SSE2__)
+    i += sse2::over(d + 4 * i, s + 4 * i, n - i, o);
+#endif
+    s += 4 * i, d += 4 * i;
     for (; i < n; ++i, s += 4, d += 4) {
         const unsigned a = div255(s[3] * o), keep = 255u - a;
         for (int c = 0; c < 4; ++c)
@@ -545,59 +646,14 @@ void over(uint8_t* d, const uint8_t* s, size_t n, unsigned o) {
 void movedOver(uint8_t* d, const uint8_t* row, const uint8_t* above, size_t n, const unsigned w[4],
                unsigned o) {
     size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), fade = _mm_set1_epi16(short(o));
-    const __m128i w0 = _mm_set1_epi16(short(w[0])), w1 = _mm_set1_epi16(short(w[1]));
-    const __m128i w2 = _mm_set1_epi16(short(w[2])), w3 = _mm_set1_epi16(short(w[3]));
-    auto load = [](const uint8_t* p) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    };
-    // At most 255 * 256 + 128: the sums stay within 16 bits.
-    auto mix = [&](__m128i a, __m128i b, __m128i c, __m128i e) {
-        __m128i v = _mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(b, w1));
-        v = _mm_add_epi16(v, _mm_add_epi16(_mm_mullo_epi16(c, w2), _mm_mullo_epi16(e, w3)));
-        return _mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(128)), 8);
-    };
-    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
-    for (; i + 4 <= n; i += 4, row += 16, above += 16, d += 16) {
-        const __m128i p = load(row), l = load(row - 4), u = load(above), ul = load(above - 4);
-        if (isClear(_mm_or_si128(_mm_or_si128(p, l), _mm_or_si128(u, ul))))
-            continue;
-        // Where the pixels mixed are all alike (a dot's fill) the mix is
-        // each of them: the rounding of 256ths gives it back exactly.
-        const __m128i alike = _mm_and_si128(
-            _mm_cmpeq_epi8(p, l), _mm_and_si128(_mm_cmpeq_epi8(p, u), _mm_cmpeq_epi8(p, ul)));
-        if (_mm_movemask_epi8(alike) == 0xffff) {
-            if (o == 255 &&
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(p, opaque), opaque)) == 0xffff) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), p);
-                continue;
-            }
-            const __m128i dv = load(d);
-            const __m128i lo = over2(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(dv, zero), fade);
-            const __m128i hi = over2(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(dv, zero), fade);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
-            continue;
-        }
-        __m128i lo = mix(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(l, zero),
-                         _mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(ul, zero));
-        __m128i hi = mix(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(l, zero),
-                         _mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(ul, zero));
-        // Mixed from opaque pixels only, unfaded, they replace the target
-        // (as the blend gives back an opaque pixel itself): a picture's solid
-        // middle is never read under.
-        const __m128i all = _mm_and_si128(_mm_and_si128(p, l), _mm_and_si128(u, ul));
-        if (o == 255 &&
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(all, opaque), opaque)) == 0xffff) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
-            continue;
-        }
-        const __m128i dv = load(d);
-        lo = over2(lo, _mm_unpacklo_epi8(dv, zero), fade);
-        hi = over2(hi, _mm_unpackhi_epi8(dv, zero), fade);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
-    }
+#if defined(TK_RASTER_AVX2)
+    if (widerVectors)
+        i = avx2::movedOver(d, row, above, n, w, o);
 #endif
+#if defined(__SSE2__)
+    i += sse2::movedOver(d + 4 * i, row + 4 * i, above + 4 * i, n - i, w, o);
+#endif
+    row += 4 * i, above += 4 * i, d += 4 * i;
     uint8_t moved[4];
     for (; i < n; ++i, row += 4, above += 4, d += 4) {
         for (int c = 0; c < 4; ++c)
@@ -715,6 +771,17 @@ void Raster::compositeScaled(const Raster& picture, float opacity, double scale,
         over(&rgba_[(size_t(y - y_) * width_ + size_t(x0 - x_)) * 4],
              reinterpret_cast<const uint8_t*>(mixed.data()), n, o);
     }
+}
+
+bool Raster::useWiderVectors(bool use) {
+#if defined(TK_RASTER_AVX2)
+    const bool has = __builtin_cpu_supports("avx2");
+    widerVectors = use && has;
+    return has;
+#else
+    (void)use;
+    return false;
+#endif
 }
 
 void Raster::setTintedBitmap(const Bitmap& bitmap, float r, float g, float b) {

@@ -60,6 +60,11 @@ class Raster {
     // it samples as the quad's triangles do, edges clamped.
     void setTintedBitmap(const Bitmap& bitmap, float r, float g, float b);
 
+    // Compositing uses vectors wider than every x86-64 machine's where this
+    // one has them; a test turns them off to compare the two. Returns
+    // whether the machine has them to use.
+    static bool useWiderVectors(bool use);
+
   private:
     void triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Bitmap* texture);
 
