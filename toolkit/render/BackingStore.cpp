@@ -119,6 +119,7 @@ BackingStores::Store* BackingStores::find(std::span<const RetainedRun> runs) {
             store.picture.drawTriangles(unmoved(*run.triangles), run.triangles->indices, nullptr);
             store.triangles.push_back(run.triangles);
         }
+        store.picture.findInk();
         bytes_ += size;
         ++rasterised_;
     }
@@ -190,6 +191,7 @@ const Raster* BackingStores::bitmapPicture(const BitmapRef& bitmap, const Vertex
         store.white = white;
         store.picture.setTintedBitmap(*bitmap, float(colour >> 16) / 255,
                                       float(colour >> 8 & 255) / 255, float(colour & 255) / 255);
+        store.picture.findInk();
         bytes_ += store.picture.rgba().size();
         ++rasterised_;
     }

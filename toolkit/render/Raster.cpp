@@ -325,12 +325,14 @@ void Raster::reset(int x, int y, int width, int height) {
 }
 
 void Raster::resize(int x, int y, int width, int height) {
+    ink_.clear();
     x_ = x, y_ = y;
     width_ = std::max(width, 0), height_ = std::max(height, 0);
     rgba_.resize(size_t(width_) * height_ * 4);
 }
 
 void Raster::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    ink_.clear();
     if (rgba_.empty())
         return;
     const uint8_t colour[4] = {r, g, b, a};
@@ -339,6 +341,7 @@ void Raster::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 
 void Raster::drawTriangles(std::span<const Vertex> vertices, std::span<const int> indices,
                            const Bitmap* texture) {
+    ink_.clear();
     if (texture && (texture->width <= 0 || texture->height <= 0 ||
                     texture->rgba.size() < size_t(texture->width) * texture->height * 4))
         return;
@@ -672,6 +675,7 @@ void Raster::composite(const Raster& group, float opacity, int dx, int dy, int f
 
 void Raster::compositeWithin(int x0, int y0, int x1, int y1, const Raster& group, float opacity,
                              int dx, int dy, int fx, int fy) {
+    ink_.clear();
     opacity = std::clamp(opacity, 0.0f, 1.0f);
     const unsigned o = unsigned(std::lround(opacity * 255));
     fx = std::clamp(fx, 0, 255), fy = std::clamp(fy, 0, 255);
@@ -682,11 +686,27 @@ void Raster::compositeWithin(int x0, int y0, int x1, int y1, const Raster& group
     const int gy0 = std::max({sy, y_, y0}), gy1 = std::min({sy + group.height_, y_ + height_, y1});
     if (gx0 >= gx1 || gy0 >= gy1)
         return;
+    // The target columns [lo, hi) of row y that the picture's ink can
+    // reach, each pixel mixing in `reach` more to its left and above.
+    const bool inkKnown = group.ink_.size() == size_t(group.height_);
+    auto inkColumns = [&](int y, int first, int reach, int& lo, int& hi) {
+        lo = first, hi = gx1;
+        if (!inkKnown)
+            return lo < hi;
+        int a = group.width_, b = 0;
+        for (int r = std::max(y - sy - reach, 0); r <= y - sy; ++r)
+            a = std::min(a, group.ink_[size_t(r)].first),
+            b = std::max(b, group.ink_[size_t(r)].last);
+        lo = std::max(lo, sx + a), hi = std::min(hi, sx + b + reach);
+        return lo < hi;
+    };
+    int lo, hi;
     if (!fx && !fy) {
-        const size_t n = size_t(gx1 - gx0);
         for (int y = gy0; y < gy1; ++y)
-            over(rgba_.data() + (size_t(y - y_) * width_ + (gx0 - x_)) * 4,
-                 group.rgba_.data() + (size_t(y - sy) * group.width_ + (gx0 - sx)) * 4, n, o);
+            if (inkColumns(y, gx0, 0, lo, hi))
+                over(rgba_.data() + (size_t(y - y_) * width_ + (lo - x_)) * 4,
+                     group.rgba_.data() + (size_t(y - sy) * group.width_ + (lo - sx)) * 4,
+                     size_t(hi - lo), o);
         return;
     }
     // The picture's outermost pixels are clear, so moved by less than a
@@ -701,16 +721,38 @@ void Raster::compositeWithin(int x0, int y0, int x1, int y1, const Raster& group
     const int c0 = std::max(gx0, sx + 1), r0 = std::max(gy0, sy + 1);
     if (c0 >= gx1)
         return;
-    const size_t n = size_t(gx1 - c0), stride = size_t(group.width_) * 4;
+    const size_t stride = size_t(group.width_) * 4;
     for (int y = r0; y < gy1; ++y) {
-        const uint8_t* row = group.rgba_.data() + size_t(y - sy) * stride + size_t(c0 - sx) * 4;
-        movedOver(rgba_.data() + (size_t(y - y_) * width_ + (c0 - x_)) * 4, row, row - stride, n, w,
-                  o);
+        if (!inkColumns(y, c0, 1, lo, hi))
+            continue;
+        const uint8_t* row = group.rgba_.data() + size_t(y - sy) * stride + size_t(lo - sx) * 4;
+        movedOver(rgba_.data() + (size_t(y - y_) * width_ + (lo - x_)) * 4, row, row - stride,
+                  size_t(hi - lo), w, o);
+    }
+}
+
+void Raster::findInk() {
+    ink_.assign(size_t(height_), InkRow{width_, 0});
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t* row = rgba_.data() + size_t(y) * width_ * 4;
+        auto clear = [row](int x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, row + size_t(x) * 4, 4);
+            return pixel == 0;
+        };
+        int first = 0, last = width_;
+        while (first < last && clear(first))
+            ++first;
+        while (last > first && clear(last - 1))
+            --last;
+        if (first < last)
+            ink_[size_t(y)] = {first, last};
     }
 }
 
 void Raster::compositeScaled(const Raster& picture, float opacity, double scale, double tx,
                              double ty) {
+    ink_.clear();
     const unsigned o = unsigned(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255));
     const int pw = picture.width_, ph = picture.height_;
     if (o == 0 || pw < 2 || ph < 2 || !(scale > 0) || !std::isfinite(scale) || !std::isfinite(tx) ||

@@ -59,6 +59,11 @@ class Raster {
     // first, so composited within the pixels a quad of the bitmap covers
     // it samples as the quad's triangles do, edges clamped.
     void setTintedBitmap(const Bitmap& bitmap, float r, float g, float b);
+    // Notes where each row's pixels that are not clear begin and end, so
+    // compositing this picture passes over the clear room round its ink (a
+    // dot's corners, a label's empty box) without reading it. Drawing into
+    // it again forgets them.
+    void findInk();
 
     // Compositing uses vectors wider than every x86-64 machine's where this
     // one has them; a test turns them off to compare the two. Returns
@@ -68,8 +73,16 @@ class Raster {
   private:
     void triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Bitmap* texture);
 
+    // For each row, its columns [first, last) between the first and the
+    // last pixel that is not clear (first = width, last = 0 when it is all
+    // clear); empty when not known.
+    struct InkRow {
+        int first, last;
+    };
+
     int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
     std::vector<uint8_t> rgba_;
+    std::vector<InkRow> ink_;
 };
 
 }  // namespace tk::render

@@ -117,6 +117,51 @@ TEST(BackingStoreTest, MovedRunsAreRasterisedOnceTogetherAndLookAsTheirTriangles
     EXPECT_EQ(stores.count(), 1u);
 }
 
+// A picture that knows where its ink is composites exactly as one that
+// does not: the clear room it passes over (a ring's hole and corners, an
+// empty band) would have left the target as it was, and a move by a
+// fraction of a pixel reaches one pixel right of and below the ink.
+TEST(BackingStoreTest, APictureKnowingItsInkCompositesAsOneThatDoesNot) {
+    auto ring = keep([](DrawList& l) {
+        l.strokeEllipse(Rect(4, 20, 30, 24), 3, Color{0.9, 0.2, 0.3, 0.8});
+        l.fillRect(Rect(20, 2, 9, 5), Color{0.1, 0.8, 0.4});
+    });
+    Raster inked, plain;
+    for (Raster* picture : {&inked, &plain}) {
+        picture->reset(0, 0, 40, 48);
+        picture->drawTriangles(ring->vertices, ring->indices, nullptr);
+    }
+    inked.findInk();
+    struct Case {
+        int dx, dy, fx, fy;
+        float fade;
+    } cases[] = {
+        {10, 12, 0, 0, 1},    {10, 12, 128, 0, 1},    {10, 12, 0, 200, 1},
+        {10, 12, 77, 181, 1}, {-9, 40, 33, 99, 0.6f},  // partly off the target, faded
+    };
+    auto target = [] {
+        Raster t;
+        t.reset(0, 0, 64, 64);
+        t.clear(90, 120, 150, 255);
+        const Vertex a{0, 0, 1, 1, 0, 0.5f, 0, 0}, b{64, 10, 0, 1, 1, 0.5f, 0, 0},
+            c{20, 64, 1, 0, 1, 0.5f, 0, 0};
+        const Vertex corners[] = {a, b, c};
+        const int indices[] = {0, 1, 2};
+        t.drawTriangles(corners, indices, nullptr);
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy << " " << c.fx << " " << c.fy);
+        Raster withInk = target(), without = target();
+        withInk.composite(inked, c.fade, c.dx, c.dy, c.fx, c.fy);
+        without.composite(plain, c.fade, c.dx, c.dy, c.fx, c.fy);
+        EXPECT_EQ(withInk.rgba(), without.rgba());
+        withInk.compositeWithin(20, 25, 41, 50, inked, c.fade, c.dx, c.dy, c.fx, c.fy);
+        without.compositeWithin(20, 25, 41, 50, plain, c.fade, c.dx, c.dy, c.fx, c.fy);
+        EXPECT_EQ(withInk.rgba(), without.rgba());
+    }
+}
+
 // A layer growing or shrinking between two steps of its scale keeps its
 // triangles, and so its picture, resampled: its edges soften a little and
 // its one-pixel fringes scale with it, edge pixels only.
