@@ -114,6 +114,27 @@ struct TextRasterizer::Impl {
     };
     std::map<FaceKey, OpenFace> faces;
     uint64_t faceClock = 0;
+    // Each font file's bytes, read once: a face opened on the file itself
+    // seeks and reads it for every glyph it loads, and a label fitting its
+    // size opens a face at each size it tries. Faces open on these, so
+    // they are closed first (~Impl).
+    std::map<std::string, std::vector<char>> fileBytes;
+    const std::vector<char>* bytesOf(const std::string& file) {
+        auto it = fileBytes.find(file);
+        if (it == fileBytes.end()) {
+            std::vector<char> bytes;
+            if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+                char chunk[1 << 16];
+                for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+                    bytes.insert(bytes.end(), chunk, chunk + n);
+                if (std::ferror(f))
+                    bytes.clear();
+                std::fclose(f);
+            }
+            it = fileBytes.emplace(file, std::move(bytes)).first;
+        }
+        return it->second.empty() ? nullptr : &it->second;
+    }
     std::set<std::string> reported;
     // Fonts already said to lack a letter; each is said once.
     std::set<std::string> lackingLetters;
@@ -195,7 +216,11 @@ struct TextRasterizer::Impl {
             faces.erase(oldest);
         }
         // Failures are reported by font(), which falls back on them.
-        TTF_Font* f = TTF_OpenFont(file.c_str(), pixels);
+        // A file that cannot be read whole is opened as it is, to fail as it would.
+        const std::vector<char>* bytes = bytesOf(file);
+        TTF_Font* f =
+            bytes ? TTF_OpenFontRW(SDL_RWFromConstMem(bytes->data(), int(bytes->size())), 1, pixels)
+                  : TTF_OpenFont(file.c_str(), pixels);
         if (f) {
             TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
             if (bold)
