@@ -57,8 +57,11 @@ function boxAround(node, scale, shrink = 0.3) {
 // Labels on screen now (inside the page, shown, not transparent) with text.
 function labelsShown(node, size, found = []) {
   if (!node || node.hidden || node.alpha < 0.5) return found;
+  // A label's line of text sits across the middle of its box, so a label
+  // whose middle is off screen (a row scrolled half out) shows none of it.
   const [x, y, w, h] = node.frame;
-  const onScreen = x < size.width && y < size.height && x + w > 0 && y + h > 0;
+  const middle = { x: x + w / 2, y: y + h / 2 };
+  const onScreen = middle.x >= 0 && middle.x < size.width && middle.y >= 0 && middle.y < size.height;
   if (node.text && node.text.trim() && onScreen && (!node.children || !node.children.some((c) => c.text)))
     found.push(node);
   for (const child of node.children || []) labelsShown(child, size, found);
