@@ -608,12 +608,39 @@ double fittingFontScale(const AttributedText& text, TextLayoutOptions options, d
         return 1;
     if (!fits(minimumScale))
         return minimumScale;
-    double lo = minimumScale, hi = 1;
-    for (int i = 0; i < 12; ++i) {
-        double mid = (lo + hi) / 2;
-        (fits(mid) ? lo : hi) = mid;
+    // Halving the scales between, twelve times; `answer` says whether a
+    // scale fits.
+    auto search = [&](auto answer) {
+        double lo = minimumScale, hi = 1;
+        for (int i = 0; i < 12; ++i) {
+            double mid = (lo + hi) / 2;
+            (answer(mid) ? lo : hi) = mid;
+        }
+        return std::pair{lo, hi};
+    };
+    // Each scale tried lays the text out at a new size, opening a face for
+    // it. A single line's width grows about in proportion to its font's
+    // size, so its width at full size says which scales fit but those near
+    // where it meets `width`, and only those are laid out. The search ends
+    // where the one trying every scale does as long as the scale it keeps
+    // fits and the next one up does not, which is checked; else it is
+    // done again trying every scale.
+    if (options.numberOfLines == 1) {
+        TextLayoutOptions unbroken = options;
+        unbroken.fontScale = 1;
+        unbroken.width = 0;
+        const double natural = TextLayout(text, unbroken).size().width;
+        const double near = 0.02 * width + 1;
+        if (natural > 0 && std::isfinite(natural)) {
+            const auto [lo, hi] = search([&](double s) {
+                const double predicted = s * natural;
+                return std::abs(predicted - width) <= near ? fits(s) : predicted < width;
+            });
+            if ((lo == minimumScale || fits(lo)) && !fits(hi))
+                return lo;
+        }
     }
-    return lo;
+    return search(fits).first;
 }
 
 }  // namespace tk

@@ -138,6 +138,39 @@ TEST_F(ControlsTest, ShrinkingToFitFindsTheLargestScaleThatFits) {
     EXPECT_DOUBLE_EQ(tk::fittingFontScale(text, options(0, 1), natural + 1, 0.5), 1);
 }
 
+// The search lays out only the scales near where the text meets the width,
+// and ends where halving the scales and trying each does: numbers of one to
+// eleven digits shrunk into dots of many sizes, as a Counting dot's label.
+TEST_F(ControlsTest, ShrinkingToFitKeepsTheScaleTryingEveryOneFinds) {
+    auto everyScaleTried = [](const AttributedText& text, TextLayoutOptions o, double width,
+                              double minimum) {
+        auto fits = [&](double s) {
+            o.fontScale = s, o.width = width;
+            return !TextLayout(text, o).isTruncated();
+        };
+        if (fits(1))
+            return 1.0;
+        if (!fits(minimum))
+            return minimum;
+        double lo = minimum, hi = 1;
+        for (int i = 0; i < 12; ++i) {
+            double mid = (lo + hi) / 2;
+            (fits(mid) ? lo : hi) = mid;
+        }
+        return lo;
+    };
+    for (const char* number : {"7", "30", "418", "12345", "8888888", "99999999999"})
+        for (double dot : {31.0, 57.5, 90.0, 133.3, 207.0}) {
+            SCOPED_TRACE(testing::Message() << number << " in " << dot);
+            TextLayoutOptions o;
+            o.font = Font::boldSystemFont(0.55 * dot);
+            o.alignment = tk::TextAlignment::Center;
+            const AttributedText text(number);
+            EXPECT_EQ(tk::fittingFontScale(text, o, dot / 1.5, 0.1),
+                      everyScaleTried(text, o, dot / 1.5, 0.1));
+        }
+}
+
 // A shrinking label keeps the scale it found, but finds it again when its
 // text, font or width changes.
 TEST_F(ControlsTest, AShrinkingLabelFollowsItsTextFontAndWidth) {
