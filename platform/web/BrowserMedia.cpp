@@ -81,7 +81,10 @@ EM_JS(void, fetchPack, (const char* rootText, const char* nameText, int id), {
         var bytes = new Uint8Array(buffer);
         Object.keys(media.files || {}).forEach(function(file) {
             var place = media.files[file];
-            if (place[0] !== name)
+            // Only a relative name that stays under the resources, as the
+            // app's own list of these files takes them.
+            if (!Array.isArray(place) || place[0] !== name || file.charAt(0) === '/' ||
+                file.split('/').indexOf('..') >= 0)
                 return;
             var at = place[1], size = place[2];
             if (!(at >= 0 && size >= 0 && at + size <= bytes.length))
