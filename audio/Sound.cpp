@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
@@ -80,6 +81,10 @@ void Sound::play() {
     sound_->setFinishHandler([weak](bool successfully) {
         if (auto self = weak.lock())
             self->audioPlayerDidFinishPlaying(successfully);
+    });
+    sound_->setHeardHandler([weak] {
+        if (auto self = weak.lock())
+            self->heard();
     });
     if (!sound_->play()) {
         // Undecodable audio: nothing plays, so nothing may hold the sound.
@@ -162,7 +167,21 @@ void Sound::fadeOut(double duration) {
     fadeTo(0.0f, duration);
 }
 
+void Sound::heard() {
+    // The fade's time runs from here: the sound starts from its beginning.
+    if (timer_)
+        fadeStart_ = tk::RunLoop::main().wallTime();
+    if (auto handler = std::exchange(heardHandler_, {}))
+        handler();
+}
+
 void Sound::tick() {
+    if (sound_->isWaitingForFile()) {
+        // Nothing is heard to fade out; it would only start late.
+        if (targetVolume_ == 0.0f)
+            stop();
+        return;
+    }
     double now = tk::RunLoop::main().wallTime();
     double elapsed = now - fadeStart_;
     float delta = fadeTime_ > 0
@@ -222,6 +241,10 @@ void Sound::setLooping(bool looping) {
 
 bool Sound::isPlaying() const {
     return sound_ && sound_->isPlaying();
+}
+
+bool Sound::isWaitingForFile() const {
+    return sound_ && sound_->isWaitingForFile();
 }
 
 std::string Sound::name() const {

@@ -54,6 +54,11 @@ class Sound : public std::enable_shared_from_this<Sound> {
     bool isLooping() const;
     void setLooping(bool looping);
     bool isPlaying() const;
+    // Playing, but not heard yet: its file has still to come. A fade waits
+    // with it, so the fade is heard whole from the moment the sound is.
+    bool isWaitingForFile() const;
+    // Called once, when a play that waited for its file is heard.
+    void setHeardHandler(std::function<void()> handler) { heardHandler_ = std::move(handler); }
     // The file name with its extension.
     std::string name() const;
     // The file's path; empty when the sound was made from nothing.
@@ -80,6 +85,7 @@ class Sound : public std::enable_shared_from_this<Sound> {
 
   private:
     void tick();
+    void heard();
     void endFadeTimer();
     void ended(bool successfully);
     void releaseSelfLater();
@@ -89,6 +95,7 @@ class Sound : public std::enable_shared_from_this<Sound> {
     float targetVolume_ = 0;
     std::string url_;
     CompletionHandler completionHandler_;
+    std::function<void()> heardHandler_;
     double fadeTime_ = 0;
     double fadeStart_ = 0;
     std::shared_ptr<tk::Timer> timer_;

@@ -6,6 +6,7 @@
 
 #include "toolkit/foundation/Bundle.h"
 #include "toolkit/foundation/Log.h"
+#include "toolkit/foundation/OnDemandResources.h"
 #include "toolkit/foundation/ResetForTesting.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +31,8 @@ SoundManager::SoundManager(std::string mixerName) : mixerName_(std::move(mixerNa
 }
 
 SoundManager::~SoundManager() {
+    if (currentMusic_)
+        currentMusic_->setHeardHandler({});
     auto& center = tk::NotificationCenter::defaultCenter();
     center.removeObserver(terminateToken_);
     for (auto& [sound, token] : soundTokens_)
@@ -100,12 +103,31 @@ void SoundManager::playMusic(const std::shared_ptr<Sound>& music, bool looping, 
         return;
     if (currentMusic_ && music->URL() == currentMusic_->URL())
         return;
-    if (currentMusic_ && currentMusic_->isPlaying())
-        currentMusic_->fadeOut(musicFadeDuration_);
+    auto outgoing = std::move(currentMusic_);
+    if (outgoing && outgoing->isWaitingForFile()) {
+        // Replaced before it was heard: it never starts.
+        outgoing->setHeardHandler({});
+        outgoing->stop();
+        outgoing = std::move(previousMusic_);
+        if (outgoing && music->URL() == outgoing->URL()) {
+            // Back to the track still heard, which plays on as it was.
+            currentMusic_ = std::move(outgoing);
+            return;
+        }
+    }
+    bool waits = tk::OnDemandResources::isAwaited(music->URL());
+    if (outgoing && outgoing->isPlaying()) {
+        if (waits)
+            previousMusic_ = std::move(outgoing);
+        else
+            outgoing->fadeOut(musicFadeDuration_);
+    }
     currentMusic_ = music;
     music->setMixerName(mixerName_);
     if (music->hasPlayer())
         observe(musicTokens_, music.get(), &SoundManager::musicFinished);
+    if (previousMusic_)
+        music->setHeardHandler([this] { musicHeard(); });
     music->setLooping(looping);
     if (fadeIn) {
         music->setVolume(0);
@@ -117,15 +139,23 @@ void SoundManager::playMusic(const std::shared_ptr<Sound>& music, bool looping, 
     }
 }
 
+void SoundManager::musicHeard() {
+    if (auto previous = std::move(previousMusic_))
+        previous->fadeOut(musicFadeDuration_);
+}
+
 void SoundManager::stopMusic(bool fadeOut) {
-    auto music = std::move(currentMusic_);
-    currentMusic_ = nullptr;
-    if (!music)
-        return;
-    if (fadeOut)
-        music->fadeOut(musicFadeDuration_);
-    else
-        music->stop();
+    for (auto* slot : {&currentMusic_, &previousMusic_}) {
+        auto music = std::move(*slot);
+        if (!music)
+            continue;
+        music->setHeardHandler({});
+        // One not heard yet has nothing to fade; it would only start late.
+        if (fadeOut && !music->isWaitingForFile())
+            music->fadeOut(musicFadeDuration_);
+        else
+            music->stop();
+    }
 }
 
 void SoundManager::playSound(const std::string& name, bool looping, bool fadeIn) {
@@ -198,6 +228,9 @@ void SoundManager::soundFinished(const tk::Notification& notification) {
 
 void SoundManager::musicFinished(const tk::Notification& notification) {
     unobserve(musicTokens_, notification.object);
+    if (previousMusic_ && previousMusic_.get() == notification.object)
+        previousMusic_ = nullptr;
+    // A track whose file could not be had leaves the one still heard current.
     if (currentMusic_ && currentMusic_.get() == notification.object)
-        currentMusic_ = nullptr;
+        currentMusic_ = std::move(previousMusic_);
 }

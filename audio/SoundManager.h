@@ -32,7 +32,10 @@ class SoundManager {
     void prepareToPlayWithSound(const std::string& name);
 
     // The same file as the current music does nothing; another one
-    // cross-fades over musicFadeDuration.
+    // cross-fades over musicFadeDuration. A track whose file has still to
+    // come (OnDemandResources) is current at once, but the track heard
+    // before it plays on until it is heard, and only then fades out; a
+    // track replaced before it was heard is dropped, and never starts.
     void playMusic(const std::shared_ptr<Sound>& music, bool looping = true, bool fadeIn = true);
     void playMusic(const std::string& name, bool looping = true, bool fadeIn = true);
     void stopMusic(bool fadeOut = true);
@@ -73,6 +76,7 @@ class SoundManager {
     void unobserve(std::map<const Sound*, tk::NotificationCenter::Token>& tokens,
                    const void* sound);
     void removeCurrentSound(const Sound* sound);
+    void musicHeard();
 
     bool allowsBackgroundMusic_ = false;
     float soundVolume_ = 1.0f;
@@ -80,6 +84,8 @@ class SoundManager {
     double soundFadeDuration_ = 1.0;
     double musicFadeDuration_ = 1.0;
     std::shared_ptr<Sound> currentMusic_;
+    // The track still heard while currentMusic_ waits for its file.
+    std::shared_ptr<Sound> previousMusic_;
     std::vector<std::shared_ptr<Sound>> currentSounds_;
 
     std::string mixerName_;

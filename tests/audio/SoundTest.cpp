@@ -513,12 +513,7 @@ class OnDemandAudioTest : public AudioTest {
     void SetUp() override {
         AudioTest::SetUp();
         std::filesystem::create_directories(dir_ / "later");
-        tk::OnDemandResources::install(
-            {{late("song.mp3"), "song"}, {late("1.wav"), "numbers"}, {late("2.wav"), "numbers"}},
-            [this](const std::string& pack, tk::OnDemandResources::Done done) {
-                requests_.push_back(pack);
-                answers_.push_back(std::move(done));
-            });
+        installPacks();
         tk::setLogToStandardError(false);
         tk::setLogSink([this](const std::string& l) { lines_.push_back(l); });
     }
@@ -528,7 +523,20 @@ class OnDemandAudioTest : public AudioTest {
         tk::OnDemandResources::install({}, nullptr);
         AudioTest::TearDown();
     }
+    void installPacks() {
+        tk::OnDemandResources::install(
+            {{late("song.mp3"), "song"},
+             {late("other.mp3"), "other"},
+             {late("1.wav"), "numbers"},
+             {late("2.wav"), "numbers"}},
+            [this](const std::string& pack, tk::OnDemandResources::Done done) {
+                requests_.push_back(pack);
+                answers_.push_back(std::move(done));
+            });
+    }
     std::string late(const std::string& name) const { return (dir_ / "later" / name).string(); }
+    // The level heard now (volume() reads a fade's target).
+    static float level(const std::shared_ptr<Sound>& sound) { return sound->player()->volume(); }
     // Answers the oldest fetch, writing its files first when it succeeds.
     void answer(bool here, std::vector<std::pair<std::string, fixtures::Bytes>> files = {}) {
         ASSERT_FALSE(answers_.empty());
@@ -569,6 +577,13 @@ TEST_F(OnDemandAudioTest, ASongIsFetchedAtItsFirstPlayAndStartsWhenItArrives) {
     EXPECT_NEAR(track->duration(), 20, 0.1);
     EXPECT_FLOAT_EQ(track->volume(), 0.2f);
     EXPECT_EQ(actions("song.mp3"), (std::vector<std::string>{"play", "fade"})) << "reported once";
+    // Its fade in is heard whole, from the moment the song is.
+    EXPECT_LT(level(track), 0.01f);
+    loop().advance(0.5);
+    EXPECT_NEAR(level(track), 0.1f, 0.01f);
+    loop().advance(0.5 + kTick);
+    EXPECT_FLOAT_EQ(level(track), 0.2f);
+    EXPECT_FALSE(track->isFading());
 
     // Kept: a later play opens the file that is here, with no fetch.
     mixer.stopMusic(false);
@@ -584,7 +599,6 @@ TEST_F(OnDemandAudioTest, ANumberFetchedAheadIsThereAtItsFirstPlayAndEndsAfterIt
     SoundManager mixer;
     mixer.playSound("2.wav");  // before the numbers are here: it waits for them
     EXPECT_EQ(requests_.size(), 1u) << "one fetch brings the whole pack";
-    loop().advance(1);
     answer(true, {{"1.wav", fixtures::wav(0.3)}, {"2.wav", fixtures::wav(0.3)}});
     loop().advance(0.2);
     EXPECT_EQ(actions("2.wav"), std::vector<std::string>{"play"}) << "plays its whole length";
@@ -594,6 +608,92 @@ TEST_F(OnDemandAudioTest, ANumberFetchedAheadIsThereAtItsFirstPlayAndEndsAfterIt
     loop().advance(0.31);
     EXPECT_EQ(actions("1.wav"), (std::vector<std::string>{"play", "end"}));
     EXPECT_EQ(requests_.size(), 1u);
+}
+
+TEST_F(OnDemandAudioTest, AnEffectWhoseFileComesLateIsDroppedAndASongWaits) {
+    struct Case {
+        double wait;
+        bool looping;
+        bool heard;
+    };
+    for (auto [wait, looping, heard] :
+         {Case{0.1, false, true}, Case{1.0, false, false}, Case{1.0, true, true}}) {
+        SCOPED_TRACE(testing::Message() << wait << (looping ? " looping" : " once"));
+        std::filesystem::remove(late("2.wav"));
+        installPacks();
+        events_.clear();
+        SoundManager mixer;
+        mixer.playSound("2.wav", looping);
+        auto sound = mixer.currentSounds().back();
+        loop().advance(wait);
+        answer(true, {{"2.wav", fixtures::wav(0.3)}});
+        EXPECT_EQ(sound->isPlaying(), heard);
+        EXPECT_EQ(mixer.currentSounds().empty(), !heard);
+        loop().advance(0.31);
+        using Actions = std::vector<std::string>;
+        Actions expected = looping ? Actions{"play"}
+                           : heard ? Actions{"play", "end"}
+                                   : Actions{"play", "stop"};
+        EXPECT_EQ(actions("2.wav"), expected);
+        mixer.stopAllSounds(false);
+    }
+}
+
+TEST_F(OnDemandAudioTest, AChangeToASongStillComingKeepsTheOneHeardUntilItArrives) {
+    SoundManager mixer("music");
+    mixer.playMusic("song1.mp3");
+    auto first = mixer.currentMusic();
+    loop().advance(1.5);
+
+    mixer.playMusic("song.mp3");
+    auto coming = mixer.currentMusic();
+    EXPECT_NE(coming, first) << "the song asked for last is current";
+    loop().advance(3);
+    EXPECT_TRUE(first->isPlaying()) << "no silence while it comes";
+    EXPECT_FLOAT_EQ(level(first), 0.2f);
+    answer(true, {{"song.mp3", fixtures::mp3(20)}});
+    loop().advance(0.5);
+    EXPECT_NEAR(level(first), 0.1f, 0.01f) << "a cross-fade once it is heard";
+    EXPECT_NEAR(level(coming), 0.1f, 0.01f);
+    loop().advance(0.5 + kTick);
+    EXPECT_FALSE(first->isPlaying());
+    EXPECT_FLOAT_EQ(level(coming), 0.2f);
+
+    // Replaced before it is heard, a song never starts: neither by another
+    // song that is here (song1 over song), nor by going back to the one
+    // heard (song1 again).
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        std::string instead = "song1.mp3";
+        std::filesystem::remove(late("other.mp3"));
+        installPacks();
+        auto heard = mixer.currentMusic();
+        mixer.playMusic("other.mp3");
+        auto replaced = mixer.currentMusic();
+        loop().advance(1);
+        mixer.playMusic(instead);
+        EXPECT_FALSE(replaced->isPlaying());
+        EXPECT_EQ(mixer.currentMusic()->name(), instead);
+        EXPECT_EQ(mixer.currentMusic() == heard, heard->name() == instead)
+            << "the one heard plays on as it was";
+        loop().advance(1 + kTick);
+        answer(true, {{"other.mp3", fixtures::mp3(20)}});
+        EXPECT_FALSE(replaced->isPlaying());
+        EXPECT_TRUE(mixer.currentMusic()->isPlaying());
+    }
+    EXPECT_EQ(actions("other.mp3"),
+              (std::vector<std::string>{"play", "fade", "stop", "play", "fade", "stop"}));
+
+    // One that cannot be had leaves the song heard current.
+    std::filesystem::remove(late("other.mp3"));
+    installPacks();
+    auto heard = mixer.currentMusic();
+    mixer.playMusic("other.mp3");
+    answer(false);
+    EXPECT_EQ(mixer.currentMusic(), heard);
+    EXPECT_TRUE(heard->isPlaying());
+    mixer.stopMusic(false);
+    EXPECT_FALSE(heard->isPlaying());
 }
 
 TEST_F(OnDemandAudioTest, AFailedFetchIsOneLineAndSilenceAndIsTriedAgainAtTheNextNeed) {

@@ -44,6 +44,9 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
     // Stops without a natural end; the position is kept.
     void stop();
     bool isPlaying() const { return playing_; }
+    // A play under way that is not heard yet: its file has still to come
+    // (OnDemandResources).
+    virtual bool isWaitingForFile() const { return false; }
 
     float volume() const { return volume_; }
     void setVolume(float volume);  // clamped to [0, 1]
@@ -69,6 +72,10 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
         finishHandler_ = std::move(handler);
     }
 
+    // Called on the main run loop when a play that waited for its file
+    // begins to be heard.
+    void setHeardHandler(std::function<void()> handler) { heardHandler_ = std::move(handler); }
+
   protected:
     AudioPlayer(std::string path, double duration);
 
@@ -85,6 +92,11 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
     void outputLost();
     // For the back end: the output really began at `fromSeconds` just now.
     void restartClock(double fromSeconds);
+    // For the back end: a play that waited for its file is heard now.
+    void heard() {
+        if (heardHandler_)
+            heardHandler_();
+    }
     // For a back end that learns the length only once its file is read.
     void setDuration(double seconds) { duration_ = seconds; }
 
@@ -102,6 +114,7 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
     double startOffset_ = 0;
     double startedAt_ = 0;
     std::function<void(bool)> finishHandler_;
+    std::function<void()> heardHandler_;
 };
 
 }  // namespace tk

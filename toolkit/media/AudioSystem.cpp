@@ -62,12 +62,21 @@ class RecordingAudioPlayer final : public AudioPlayer {
 
 // A player of a file the platform has yet to bring in (OnDemandResources).
 // It asks for the file at once; once the file is here it opens the real
-// player and hands it what was asked meanwhile (volume, pan, loops, and a
-// play under way, which then starts from the beginning). A file that cannot
-// be had leaves it silent and ends a play under way unsuccessfully; the
-// next player of that file asks for it again.
+// player and hands it what was asked meanwhile (volume, pan, loops). What
+// becomes of a play asked for meanwhile depends on what it is:
+// - a looping play (a song) waits however long the file takes, and starts
+//   from the beginning when it comes;
+// - a play heard once (an effect, a spoken number) belongs to the moment it
+//   was asked for: it starts when the file comes within kFreshFor of that
+//   moment, and is dropped (it ends unsuccessfully, never heard) when the
+//   file comes later, out of step with what caused it.
+// A file that cannot be had leaves the player silent and ends a play under
+// way unsuccessfully; the next player of that file asks for it again.
 class AwaitedAudioPlayer final : public AudioPlayer {
   public:
+    // A tap's sound heard this much later still seems to answer the tap.
+    static constexpr double kFreshFor = 0.25;
+
     explicit AwaitedAudioPlayer(std::string path) : AudioPlayer(std::move(path), 0) {}
 
     void request() {
@@ -86,6 +95,7 @@ class AwaitedAudioPlayer final : public AudioPlayer {
             return false;
         if (!inner_) {
             waitingToPlay_ = true;
+            askedAt_ = RunLoop::main().now();
             return true;
         }
         return startInner(fromSeconds);
@@ -96,6 +106,8 @@ class AwaitedAudioPlayer final : public AudioPlayer {
         if (inner_)
             inner_->stop();
     }
+
+    bool isWaitingForFile() const override { return waitingToPlay_; }
 
     void applyVolume() override {
         if (inner_)
@@ -138,14 +150,18 @@ class AwaitedAudioPlayer final : public AudioPlayer {
         }
         if (!std::exchange(waitingToPlay_, false))
             return;
-        if (inner_ && startInner(0))
+        bool stale = !isLooping() && RunLoop::main().now() - askedAt_ > kFreshFor;
+        if (inner_ && !stale && startInner(0)) {
             restartClock(0);
-        else
+            heard();
+        } else {
             outputLost();
+        }
     }
 
     std::shared_ptr<AudioPlayer> inner_;
     bool waitingToPlay_ = false;
+    double askedAt_ = 0;
     bool failed_ = false;
 };
 
