@@ -184,6 +184,22 @@ EM_JS(void, putPixels, (const uint8_t* rgba, int x, int y, int width, int height
 });
 // clang-format on
 
+// The browser may take the canvas's WebGL context away (a phone's tab in
+// the background, a GPU reset). A canvas that has had one can never give a
+// 2D context, so a fresh canvas takes its place, and the app draws on in it
+// on the CPU (zimbleContextLost).
+// clang-format off
+EM_JS(void, watchForLostContext, (), {
+    var canvas = Module['canvas'];
+    canvas.addEventListener('webglcontextlost', function () {
+        var fresh = canvas.cloneNode(false);
+        canvas.replaceWith(fresh);
+        Module['canvas'] = fresh;
+        Module['_zimbleContextLost']();
+    }, { once: true });
+});
+// clang-format on
+
 // The page has drawn the app's first frame: the loading message goes.
 // clang-format off
 EM_JS(void, firstFrameDrawn, (), {
@@ -282,6 +298,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zimbleGoBack() {
     return running && running->goBack() ? 1 : 0;
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void zimbleContextLost() {
+    if (running)
+        running->contextLost();
+}
+
 BrowserPlatform::~BrowserPlatform() {
     renderer_.reset();
     if (sdlRenderer_)
@@ -330,11 +351,7 @@ void BrowserPlatform::launch() {
                         SDL_FINGERUP, SDL_FINGERMOTION, SDL_MOUSEWHEEL})
         SDL_EventState(type, SDL_IGNORE);
 
-    emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, onTouch);
-    emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, onTouch);
-    emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, onTouch);
-    emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, onTouch);
-    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, onMouse);
+    listenToCanvas();
     // Moves and the lift outside the canvas still belong to the press.
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
@@ -344,6 +361,8 @@ void BrowserPlatform::launch() {
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE,
                                              onFullscreen);
     emscripten_set_visibilitychange_callback(this, EM_FALSE, onVisibility);
+    if (sdlRenderer_)
+        watchForLostContext();
 
     installPlatform(pieces_);
     updateScreen();
@@ -354,6 +373,25 @@ void BrowserPlatform::launch() {
     // At the browser's animation frames: the display's rate, paused with
     // the page hidden.
     emscripten_set_main_loop_arg(runFrame, this, 0, EM_FALSE);
+}
+
+void BrowserPlatform::listenToCanvas() {
+    emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, onTouch);
+    emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, onTouch);
+    emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, onTouch);
+    emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, onTouch);
+    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, onMouse);
+}
+
+void BrowserPlatform::contextLost() {
+    log("Window: the WebGL context was lost; drawing on the CPU into a 2D canvas");
+    // The SDL renderer stays: layers' textures made on it are still let go
+    // there, and a lost context ignores what it is asked.
+    renderer_ = render::Renderer::makeSoftware(1, 1);
+    listenToCanvas();
+    // Sizes and places the fresh canvas, and has all of it drawn.
+    updateScreen();
+    Layer::noteChange();
 }
 
 void BrowserPlatform::updateScreen() {

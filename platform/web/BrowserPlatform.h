@@ -58,8 +58,15 @@ class BrowserPlatform {
     // drawing.
     void frame();
 
+    // The canvas's WebGL context was lost and a fresh canvas put in its
+    // place: the app draws on in it, on the CPU.
+    void contextLost();
+
   private:
     void launch();
+    // The input that comes from the canvas itself, which a lost context
+    // replaces.
+    void listenToCanvas();
     void updateScreen();
     static ViewController* rootScreen();
     // The screen presented last (the root when none is).

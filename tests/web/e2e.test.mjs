@@ -766,6 +766,35 @@ test('a tablet-sized page draws at its own size and pixel ratio, through WebGL w
   }
 });
 
+// A phone's browser takes a background tab's WebGL context away; the app
+// comes back drawing (on the CPU, in a fresh canvas) and answering touches.
+test('a lost WebGL context leaves the app drawing and answering touches', async () => {
+  const app = await openApp(browser, site, 'phone', 'seed=7&renderer=gpu');
+  try {
+    const { page } = app;
+    await page.evaluate(() => {
+      window.lostCanvas = Module.canvas;
+      const gl = Module.canvas.getContext('webgl') || Module.canvas.getContext('webgl2');
+      gl.getExtension('WEBGL_lose_context').loseContext();
+    });
+    await page.waitForFunction(() => Module.zimblePut?.canvas === document.getElementById('canvas') &&
+      Module.zimblePut.canvas !== window.lostCanvas, null, { timeout: 10000 });
+    await page.waitForTimeout(300);
+    const [play] = findNodes(await tree(page), 'QGPlayButton');
+    const png = PNG.read(await page.screenshot());
+    const green = ({ r, g, b }) => g > r + 60 && g > b + 60;
+    assert.ok(anyPixel(png, boxAround(play, 3), green), 'the play button is drawn again');
+    const p = centre(play);
+    await page.touchscreen.tap(p.x, p.y);
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.stack.includes('GamePickerViewController'));
+    await page.waitForTimeout(700);  // the push settles
+    await assertTextShows(page, 'the picker');
+    assert.deepEqual(app.problems, []);
+  } finally {
+    await app.context.close();
+  }
+});
+
 // The second launch asks for notifications; the browser's answer (granted
 // here) must reach the app, which then adds its reminder.
 test('the reminder is added once the browser grants notifications', async () => {
