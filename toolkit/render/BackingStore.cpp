@@ -87,6 +87,9 @@ BackingStores::Store* BackingStores::find(std::span<const RetainedRun> runs) {
     size_t triangles = 0;
     key_.clear();
     for (const RetainedRun& run : runs) {
+        // Triangles drawn once (a scale's step) are never uploaded.
+        if (forGPU_ && run.fresh)
+            return nullptr;
         triangles += run.triangles->indices.size() / 3;
         key_.push_back(run.triangles.get());
     }

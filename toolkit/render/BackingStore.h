@@ -35,7 +35,9 @@ class BackingStores {
   public:
     static constexpr size_t kDefaultBudget = 128u << 20;
     // A GPU shades few triangles for next to nothing however they are
-    // shaded: for one (`forGPU`) a picture only saves writing out many.
+    // shaded: for one (`forGPU`) a picture only saves writing out many, and
+    // only once they are drawn again (a CPU rasterises a picture in place
+    // of triangles just made, and composites it).
     explicit BackingStores(size_t budgetBytes = kDefaultBudget, bool forGPU = false)
         : budget_(budgetBytes), forGPU_(forGPU) {}
 

@@ -90,6 +90,9 @@ struct RetainedRun {
     std::shared_ptr<const KeptTriangles> triangles;
     RetainedMotion motion;
     float fade = 1;
+    // Made this frame: a GPU draws these as triangles, for next to nothing,
+    // and makes a picture of them only once they are drawn again.
+    bool fresh = false;
 
     // The vertices as drawn, in place of `out`'s (their indices are the
     // kept ones).
@@ -275,7 +278,7 @@ class DrawList {
     AffineTransform pixelTransform() const;
     // The pixel scale curves are divided for at pixel scale s.
     double divisionScale(double s) const;
-    bool reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key);
+    bool reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key, bool fresh = false);
     bool adoptRecent(RetainedGeometry& kept, const RetainedGeometry::Key& key);
     void beginRetaining(RetainedGeometry& kept, const RetainedGeometry::Key& key);
     void endRetaining();
@@ -285,6 +288,10 @@ class DrawList {
     // faded by what is inside the drawing only).
     RetainedGeometry* retaining_ = nullptr;
     double retainingAlpha_ = 1;
+    // How far the batches reached when the drawing being kept began.
+    struct BatchesEnd {
+        size_t batches = 0, vertices = 0, indices = 0;
+    } retainingFrom_;
     int scaling_ = 0;
     // The triangles made last, kept over frames.
     std::array<RetainedGeometry, 8> recent_;

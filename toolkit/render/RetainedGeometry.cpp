@@ -74,7 +74,7 @@ Rect RetainedRun::bounds() const {
     return {x0 - margin, y0 - margin, x1 - x0 + 2 * margin, y1 - y0 + 2 * margin};
 }
 
-bool DrawList::reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
+bool DrawList::reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key, bool fresh) {
     if (!(alphas_.back() > 0))
         return true;  // nothing shows
     if (!kept.valid || !RetainedGeometry::sameKey(kept.key, key))
@@ -114,7 +114,7 @@ bool DrawList::reuse(RetainedGeometry& kept, const RetainedGeometry::Key& key) {
     }
     if (kept.triangles->indices.empty())
         return true;
-    RetainedRun run{kept.triangles, m, float(std::clamp(alphas_.back(), 0.0, 1.0))};
+    RetainedRun run{kept.triangles, m, float(std::clamp(alphas_.back(), 0.0, 1.0)), fresh};
     if (!clips_.empty()) {
         const Clip& clip = clips_.back();
         if (!insideClip(run.bounds(), clip.rect, clip.radius, clip.corners)) {
@@ -162,14 +162,30 @@ void DrawList::beginRetaining(RetainedGeometry& kept, const RetainedGeometry::Ke
     triangles.maxX = triangles.maxY = -kNone;
     retaining_ = &kept;
     retainingAlpha_ = std::clamp(alphas_.back(), 0.0, 1.0);
+    retainingFrom_ = {batches_.size(), batches_.empty() ? 0 : batches_.back().vertices.size(),
+                      batches_.empty() ? 0 : batches_.back().indices.size()};
 }
 
 void DrawList::endRetaining() {
-    if (retaining_->valid && !retaining_->triangles->indices.empty()) {
-        recent_[nextRecent_] = *retaining_;
-        nextRecent_ = (nextRecent_ + 1) % recent_.size();
-    }
+    RetainedGeometry& kept = *retaining_;
     retaining_ = nullptr;
+    if (!kept.valid || kept.triangles->indices.empty())
+        return;
+    recent_[nextRecent_] = kept;
+    nextRecent_ = (nextRecent_ + 1) % recent_.size();
+    // The triangles just drawn go out as the kept ones instead, so that a
+    // renderer on the CPU draws this frame from the picture it makes of
+    // them for the next ones, and rasterises them once, not twice.
+    const BatchesEnd& from = retainingFrom_;
+    while (batches_.size() > from.batches) {
+        spare_.push_back(std::move(batches_.back()));
+        batches_.pop_back();
+    }
+    if (!batches_.empty()) {
+        batches_.back().vertices.resize(from.vertices);
+        batches_.back().indices.resize(from.indices);
+    }
+    reuse(kept, kept.key, true);
 }
 
 void DrawList::refuseRetaining() {

@@ -260,7 +260,8 @@ TEST(Renderer, MovedLayersDrawThroughGLAsTexturesOfTheirPictures) {
 // faded group (its fill and ring faded as one) and a faded run whose
 // triangles do not overlap (a disc). A run whose own triangles overlap (a
 // ring drawn over its fill in one drawing) fades triangle by triangle,
-// showing the fill through the ring, and keeps its triangles.
+// showing the fill through the ring, and keeps its triangles. The picture
+// is made on the frame the triangles are, once.
 TEST(Renderer, FadedLayersThatOnlyMovedDrawFromPicturesWhereTheyLookTheSame) {
     auto renderer = Renderer::makeSoftware(120, 120);
     struct Case {
@@ -278,7 +279,8 @@ TEST(Renderer, FadedLayersThatOnlyMovedDrawFromPicturesWhereTheyLookTheSame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto frame = [&](RetainedGeometry& geometry, double x, double y) {
+        // Without geometry to keep them in, the shapes' own triangles.
+        auto frame = [&](RetainedGeometry* geometry, double x, double y) {
             DrawList list;
             list.fillRect({0, 0, 120, 120}, Color{0.35, 0.47, 0.59});
             if (c.grouped)
@@ -286,12 +288,16 @@ TEST(Renderer, FadedLayersThatOnlyMovedDrawFromPicturesWhereTheyLookTheSame) {
             else
                 list.pushAlpha(0.6);
             list.pushTransform(AffineTransform::makeTranslation(x, y));
-            list.drawRetained(geometry, {1, double(c.overlapping)}, [&] {
+            auto draw = [&] {
                 const Rect r(0, 0, 40, 40);
                 list.fillEllipse(r, Color{0.9, 0.2, 0.3});
                 if (c.overlapping)
                     list.strokeEllipse(r.insetBy(2, 2), 6, Color{1, 1, 1});
-            });
+            };
+            if (geometry)
+                list.drawRetained(*geometry, {1, double(c.overlapping)}, draw);
+            else
+                draw();
             list.popTransform();
             if (c.grouped)
                 list.endGroup();
@@ -301,11 +307,12 @@ TEST(Renderer, FadedLayersThatOnlyMovedDrawFromPicturesWhereTheyLookTheSame) {
             renderer->draw(list);
             return renderer->readPixels();
         };
-        RetainedGeometry kept, fresh;
-        frame(kept, 0, 0);  // makes the triangles
+        RetainedGeometry kept;
         const uint64_t made = renderer->layerPictures().rasterised();
-        auto triangles = frame(fresh, c.x, c.y);
-        auto kept_ = frame(kept, c.x, c.y);
+        frame(&kept, 0, 0);  // makes the triangles, and their picture with them
+        EXPECT_EQ(renderer->layerPictures().rasterised(), made + 1);
+        auto triangles = frame(nullptr, c.x, c.y);
+        auto kept_ = frame(&kept, c.x, c.y);
         EXPECT_EQ(renderer->layerPictures().rasterised(), made + 1);
         int worst = 0;
         double mean = 0;

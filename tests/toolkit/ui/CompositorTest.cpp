@@ -260,7 +260,7 @@ namespace {
 
 bool hasGroup(const tk::render::DrawList& list) {
     for (const auto& b : list.batches())
-        if (b.kind != tk::render::BatchKind::Triangles)
+        if (b.kind == tk::render::BatchKind::BeginGroup)
             return true;
     return false;
 }
