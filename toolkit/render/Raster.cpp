@@ -497,6 +497,18 @@ inline unsigned div255(unsigned x) {
 }
 
 #if defined(__SSE2__)
+// For each of four pixels k, the picture's pixel at index[k] along `row`
+// (into `left`) and the one right of it (into `right`).
+inline void pixelPairsOf4(const uint8_t* row, const int32_t* index, __m128i& left, __m128i& right) {
+    auto pair = [row](int32_t i) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t(i) * 4));
+    };
+    const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(index[0]), pair(index[1])));
+    const __m128 second = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(index[2]), pair(index[3])));
+    left = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+    right = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 // Four pixels a vector: every x86-64 machine has these.
 namespace sse2 {
 using Reg = __m128i;
@@ -552,6 +564,37 @@ inline Reg unpackHigh8(Reg a) {
 }
 inline Reg pack16(Reg lo, Reg hi) {
     return _mm_packus_epi16(lo, hi);
+}
+// The high halves of the 32-bit products of unsigned 16-bit values.
+inline Reg mulHigh16(Reg a, Reg b) {
+    return _mm_mulhi_epu16(a, b);
+}
+// The 16-bit values of a and b taken in turns, from the low or high half.
+inline Reg interleaveLow16(Reg a, Reg b) {
+    return _mm_unpacklo_epi16(a, b);
+}
+inline Reg interleaveHigh16(Reg a, Reg b) {
+    return _mm_unpackhi_epi16(a, b);
+}
+inline Reg add32(Reg a, Reg b) {
+    return _mm_add_epi32(a, b);
+}
+inline Reg shiftRight16of32(Reg a) {
+    return _mm_srli_epi32(a, 16);
+}
+// 32-bit values that fit in 16 bits, narrowed.
+inline Reg pack32(Reg lo, Reg hi) {
+    return _mm_packs_epi32(lo, hi);
+}
+inline void pixelPairs(const uint8_t* row, const int32_t* index, Reg& left, Reg& right) {
+    pixelPairsOf4(row, index, left, right);
+}
+// Four 16-bit weights, each in the four channels of its pixel widened as
+// unpackLow8 and unpackHigh8 widen them.
+inline void spread16(const uint16_t* w, Reg& lo, Reg& hi) {
+    const Reg pairs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w));
+    const Reg twice = _mm_unpacklo_epi16(pairs, pairs);
+    lo = _mm_unpacklo_epi32(twice, twice), hi = _mm_unpackhi_epi32(twice, twice);
 }
 #include "toolkit/render/RasterBlend.inl"
 }  // namespace sse2
@@ -617,6 +660,36 @@ inline Reg unpackHigh8(Reg a) {
 inline Reg pack16(Reg lo, Reg hi) {
     return _mm256_packus_epi16(lo, hi);
 }
+inline Reg mulHigh16(Reg a, Reg b) {
+    return _mm256_mulhi_epu16(a, b);
+}
+inline Reg interleaveLow16(Reg a, Reg b) {
+    return _mm256_unpacklo_epi16(a, b);
+}
+inline Reg interleaveHigh16(Reg a, Reg b) {
+    return _mm256_unpackhi_epi16(a, b);
+}
+inline Reg add32(Reg a, Reg b) {
+    return _mm256_add_epi32(a, b);
+}
+inline Reg shiftRight16of32(Reg a) {
+    return _mm256_srli_epi32(a, 16);
+}
+inline Reg pack32(Reg lo, Reg hi) {
+    return _mm256_packs_epi32(lo, hi);
+}
+inline void pixelPairs(const uint8_t* row, const int32_t* index, Reg& left, Reg& right) {
+    __m128i left0, right0, left1, right1;
+    pixelPairsOf4(row, index, left0, right0);
+    pixelPairsOf4(row, index + 4, left1, right1);
+    left = _mm256_set_m128i(left1, left0), right = _mm256_set_m128i(right1, right0);
+}
+// Each half widens its own four pixels: the first two of each half low.
+inline void spread16(const uint16_t* w, Reg& lo, Reg& hi) {
+    const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+    const Reg twice = _mm256_set_m128i(_mm_unpackhi_epi16(all, all), _mm_unpacklo_epi16(all, all));
+    lo = _mm256_unpacklo_epi32(twice, twice), hi = _mm256_unpackhi_epi32(twice, twice);
+}
 #include "toolkit/render/RasterBlend.inl"
 }  // namespace avx2
 #pragma GCC pop_options
@@ -665,6 +738,33 @@ void movedOver(uint8_t* d, const uint8_t* row, const uint8_t* above, size_t n, c
                 8);
         over(d, moved, 1, o);
     }
+}
+
+// One pixel of resampled(): the same arithmetic, a channel at a time.
+inline void resampledPixel(uint8_t* out, const uint8_t* upper, const uint8_t* lower,
+                           unsigned across, unsigned down) {
+    for (int c = 0; c < 4; ++c) {
+        const unsigned above = upper[c] * (256 - across) + upper[c + 4] * across;
+        const unsigned below = lower[c] * (256 - across) + lower[c + 4] * across;
+        out[c] = uint8_t((above * (256 - down) + below * down + 32768) >> 16);
+    }
+}
+
+// `n` pixels resampled from between two rows of a picture (see the vector
+// code's), into `out`.
+void resampled(uint8_t* out, const uint8_t* upper, const uint8_t* lower, const int32_t* index,
+               const uint16_t* across, size_t n, unsigned down) {
+    size_t k = 0;
+#if defined(TK_RASTER_AVX2)
+    if (widerVectors)
+        k = avx2::resampled(out, upper, lower, index, across, n, down);
+#endif
+#if defined(__SSE2__)
+    k += sse2::resampled(out + 4 * k, upper, lower, index + k, across + k, n - k, down);
+#endif
+    for (; k < n; ++k)
+        resampledPixel(out + 4 * k, upper + size_t(index[k]) * 4, lower + size_t(index[k]) * 4,
+                       across[k], down);
 }
 
 }  // namespace
@@ -767,51 +867,59 @@ void Raster::compositeScaled(const Raster& picture, float opacity, double scale,
     if (x0 >= x1 || y0 >= y1)
         return;
     // A target centre (x + 0.5) samples the picture at (x + 0.5 - left) /
-    // scale - 0.5 in its pixels, walked across a row in 1/65536ths. The
-    // picture's outermost pixels are clear, so only samples between two of
-    // its pixels inside that border can show: the others are left clear.
+    // scale - 0.5 in its pixels, walked across a row in 1/65536ths, the
+    // same for every row. The picture's outermost pixels are clear, so only
+    // samples between two of its pixels inside that border can show: the
+    // others are left as they are.
     const double inverse = 1 / scale;
     const int64_t step = std::llround(inverse * 65536);
     const int64_t firstX = std::llround(((x0 + 0.5 - left) * inverse - 0.5) * 65536);
     const size_t n = size_t(x1 - x0);
-    // Each row is resampled here, then put over the target as a picture is.
+    // For each column from the first that samples inside, the picture's
+    // pixel left of its sample and the share (of 256) of the one right of it.
+    static thread_local std::vector<int32_t> index;
+    static thread_local std::vector<uint16_t> across;
     static thread_local std::vector<uint32_t> mixed;
-    mixed.resize(n);
+    index.clear(), across.clear();
+    size_t k0 = 0;
+    for (int64_t sx = firstX; k0 < n && sx < 0; sx += step)
+        ++k0;
+    for (int64_t sx = firstX + int64_t(k0) * step; k0 + index.size() < n; sx += step) {
+        const int64_t i = sx >> 16;
+        if (i > pw - 2)
+            break;
+        index.push_back(int32_t(i));
+        across.push_back(uint16_t(((sx & 0xffff) + 128) >> 8));
+    }
+    if (index.empty())
+        return;
+    mixed.resize(index.size());
+    const bool inkKnown = picture.ink_.size() == size_t(ph);
     for (int y = y0; y < y1; ++y) {
         const double sy = (y + 0.5 - top) * inverse - 0.5;
         const int j = int(std::floor(sy));
         if (j < 0 || j > ph - 2)
             continue;
-        const unsigned wy = unsigned(std::lround((sy - j) * 256));
-        const uint8_t* upper = &picture.rgba_[size_t(j) * pw * 4];
-        const uint8_t* lower = upper + size_t(pw) * 4;
-        int64_t sx = firstX;
-        for (size_t k = 0; k < n; ++k, sx += step) {
-            const int64_t i = sx >> 16;
-            if (i < 0 || i > pw - 2) {
-                mixed[k] = 0;
+        // The samples that mix in some of the two rows' ink: pixel i and the
+        // one right of it.
+        size_t first = 0, last = index.size();
+        if (inkKnown) {
+            const InkRow &a = picture.ink_[size_t(j)], &b = picture.ink_[size_t(j) + 1];
+            const int from = std::min(a.first, b.first) - 1, to = std::max(a.last, b.last) - 1;
+            if (from > to)
                 continue;
-            }
-            const uint8_t *a = upper + i * 4, *c = lower + i * 4;
-            uint32_t pa, pb, pc, pe;
-            std::memcpy(&pa, a, 4), std::memcpy(&pb, a + 4, 4);
-            std::memcpy(&pc, c, 4), std::memcpy(&pe, c + 4, 4);
-            // Four alike mix to themselves (a shape's inside, or clear).
-            if (pa == pb && pa == pc && pa == pe) {
-                mixed[k] = pa;
+            first = size_t(std::lower_bound(index.begin(), index.end(), from) - index.begin());
+            last = size_t(std::upper_bound(index.begin(), index.end(), to) - index.begin());
+            if (first >= last)
                 continue;
-            }
-            const unsigned wx = unsigned(((sx & 0xffff) + 128) >> 8);
-            uint8_t out[4];
-            for (int ch = 0; ch < 4; ++ch) {
-                const unsigned above = a[ch] * (256 - wx) + a[ch + 4] * wx;
-                const unsigned below = c[ch] * (256 - wx) + c[ch + 4] * wx;
-                out[ch] = uint8_t((above * (256 - wy) + below * wy + 32768) >> 16);
-            }
-            std::memcpy(&mixed[k], out, 4);
         }
-        over(&rgba_[(size_t(y - y_) * width_ + size_t(x0 - x_)) * 4],
-             reinterpret_cast<const uint8_t*>(mixed.data()), n, o);
+        const unsigned down = unsigned(std::lround((sy - j) * 256));
+        const uint8_t* upper = &picture.rgba_[size_t(j) * pw * 4];
+        auto* out = reinterpret_cast<uint8_t*>(mixed.data() + first);
+        resampled(out, upper, upper + size_t(pw) * 4, index.data() + first, across.data() + first,
+                  last - first, down);
+        over(&rgba_[(size_t(y - y_) * width_ + size_t(x0 - x_) + k0 + first) * 4], out,
+             last - first, o);
     }
 }
 

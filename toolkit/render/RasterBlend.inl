@@ -104,3 +104,47 @@ inline size_t movedOver(uint8_t* d, const uint8_t* row, const uint8_t* above, si
     }
     return i;
 }
+
+// The bilinear mix, in 256ths, of a and b across by `left` and `right`,
+// then of that and the same of c and e down by `up` and `down`, rounded:
+// each step exact in 16 bits, the last in 32.
+inline Reg resampled16(Reg a, Reg b, Reg c, Reg e, Reg left, Reg right, Reg up, Reg down) {
+    const Reg above = add16(mul16(a, left), mul16(b, right));
+    const Reg below = add16(mul16(c, left), mul16(e, right));
+    const Reg aboveLow = mul16(above, up), aboveHigh = mulHigh16(above, up);
+    const Reg belowLow = mul16(below, down), belowHigh = mulHigh16(below, down);
+    const Reg half = set32(32768);
+    const Reg first = add32(
+        add32(interleaveLow16(aboveLow, aboveHigh), interleaveLow16(belowLow, belowHigh)), half);
+    const Reg second = add32(
+        add32(interleaveHigh16(aboveLow, aboveHigh), interleaveHigh16(belowLow, belowHigh)), half);
+    return pack32(shiftRight16of32(first), shiftRight16of32(second));
+}
+
+// `n` pixels resampled from between two rows of a picture, `upper` and
+// `lower`: pixel k mixes the picture's pixel at index[k] and the one right
+// of it, the right one by across[k] of 256, and the two rows so mixed, the
+// lower by `down` of 256. Into `out`.
+inline size_t resampled(uint8_t* out, const uint8_t* upper, const uint8_t* lower,
+                        const int32_t* index, const uint16_t* across, size_t n, unsigned down) {
+    const Reg downs = set16(short(down)), ups = set16(short(256 - down)), whole = set16(256);
+    size_t k = 0;
+    for (; k + kPixels <= n; k += kPixels, out += 4 * kPixels) {
+        Reg a, b, c, e;
+        pixelPairs(upper, index + k, a, b);
+        pixelPairs(lower, index + k, c, e);
+        // Four alike mix to themselves (a shape's inside, or clear).
+        if (allSet(bitAnd(equal8(a, b), bitAnd(equal8(a, c), equal8(a, e))))) {
+            store(out, a);
+            continue;
+        }
+        Reg rightLow, rightHigh;
+        spread16(across + k, rightLow, rightHigh);
+        const Reg lo = resampled16(unpackLow8(a), unpackLow8(b), unpackLow8(c), unpackLow8(e),
+                                   sub16(whole, rightLow), rightLow, ups, downs);
+        const Reg hi = resampled16(unpackHigh8(a), unpackHigh8(b), unpackHigh8(c), unpackHigh8(e),
+                                   sub16(whole, rightHigh), rightHigh, ups, downs);
+        store(out, pack16(lo, hi));
+    }
+    return k;
+}
