@@ -160,11 +160,15 @@ bool BackingStores::overlapsItself(Store& store, const KeptTriangles& kept) {
 BackingStores::Placed BackingStores::place(Store& store, const RetainedMotion& motion) {
     // The triangles are drawn at their kept positions plus the
     // translation, as float vertices are.
-    const double tx = motion.tx, ty = motion.ty;
+    return place(store.picture, &store.uploaded, motion.tx, motion.ty);
+}
+
+BackingStores::Placed BackingStores::place(const Raster& picture, std::shared_ptr<void>* uploaded,
+                                           double tx, double ty) {
     const double fx = std::floor(tx), fy = std::floor(ty);
-    Placed placed{&store.picture, int(fx), int(fy), int(std::lround((tx - fx) * 256)),
+    Placed placed{&picture, int(fx), int(fy), int(std::lround((tx - fx) * 256)),
                   int(std::lround((ty - fy) * 256))};
-    placed.uploaded = &store.uploaded;
+    placed.uploaded = uploaded;
     if (placed.fx == 256)
         placed.fx = 0, ++placed.dx;
     if (placed.fy == 256)
@@ -205,6 +209,191 @@ const Raster* BackingStores::bitmapPicture(const BitmapRef& bitmap, const Vertex
     return &store.picture;
 }
 
+bool BackingStores::texelQuad(const Batch& batch, size_t i, TexelQuad& quad) {
+    const auto& vs = batch.vertices;
+    const auto& ix = batch.indices;
+    if (!batch.texture || i + 6 > ix.size())
+        return false;
+    const Bitmap& bitmap = *batch.texture;
+    // The two triangles of a quad as the tessellator makes them: a b d, a d e.
+    if (ix[i] != ix[i + 3] || ix[i + 2] != ix[i + 4])
+        return false;
+    for (size_t k = i; k < i + 6; ++k)
+        if (ix[k] < 0 || size_t(ix[k]) >= vs.size())
+            return false;
+    const Vertex &a = vs[size_t(ix[i])], &b = vs[size_t(ix[i + 1])];
+    const Vertex &d = vs[size_t(ix[i + 2])], &e = vs[size_t(ix[i + 5])];
+    const float w = b.x - a.x, h = e.y - a.y;
+    if (a.y != b.y || d.y != e.y || a.x != e.x || b.x != d.x || !std::isfinite(w) ||
+        !std::isfinite(h) || std::abs(w - float(bitmap.width)) > 1e-3f ||
+        std::abs(h - float(bitmap.height)) > 1e-3f || std::abs(a.x) > 1e6f || std::abs(a.y) > 1e6f)
+        return false;
+    if (a.u != 0 || e.u != 0 || b.u != 1 || d.u != 1 || a.v != 0 || b.v != 0 || d.v != 1 ||
+        e.v != 1)
+        return false;
+    for (const Vertex* p : {&b, &d, &e})
+        if (p->r != a.r || p->g != a.g || p->b != a.b || p->a != a.a)
+            return false;
+    quad = {a.x, a.y, b.x, e.y, a};
+    return true;
+}
+
+bool BackingStores::compositeQuad(Raster& target, const BitmapRef& bitmap, const TexelQuad& quad,
+                                  double ox, double oy) {
+    const double x = quad.x0 + ox, y = quad.y0 + oy;
+    const double x0 = std::floor(x), y0 = std::floor(y);
+    int fx = int(std::lround((x - x0) * 256)), fy = int(std::lround((y - y0) * 256));
+    int dx = int(x0), dy = int(y0);
+    if (fx == 256)
+        fx = 0, ++dx;
+    if (fy == 256)
+        fy = 0, ++dy;
+    const Raster* picture = bitmapPicture(bitmap, quad.tint, fx || fy);
+    if (!picture)
+        return false;
+    // The pixels whose centres the quad covers.
+    const int cx0 = int(std::ceil(x - 0.5)), cx1 = int(std::ceil(quad.x1 + ox - 0.5));
+    const int cy0 = int(std::ceil(y - 0.5)), cy1 = int(std::ceil(quad.y1 + oy - 0.5));
+    target.compositeWithin(cx0, cy0, cx1, cy1, *picture, quad.tint.a, dx, dy, fx, fy);
+    return true;
+}
+
+BackingStores::Placed BackingStores::layerPicture(std::span<const Batch> batches) {
+    // Where the last quad is: the parts are laid out from its corner.
+    TexelQuad quad, last;
+    bool quads = false;
+    for (const Batch& batch : batches) {
+        if (batch.kind == BatchKind::Retained) {
+            for (const RetainedRun& run : batch.runs)
+                if (!run.motion.moveOnly)
+                    return {};
+            continue;
+        }
+        if (batch.kind != BatchKind::Triangles || !batch.texture || batch.indices.size() % 6)
+            return {};
+        for (size_t i = 0; i < batch.indices.size(); i += 6) {
+            if (!texelQuad(batch, i, last))
+                return {};
+            quads = true;
+        }
+    }
+    if (!quads)
+        return {};
+    const double rx = last.x0, ry = last.y0;
+    if (!(std::abs(rx) < 1e6) || !(std::abs(ry) < 1e6))
+        return {};
+    layerKey_.clear();
+    layout_.clear();
+    // Its box, from the parts' boxes.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    auto grow = [&](double ax, double ay, double bx, double by) {
+        x0 = std::min(x0, ax), y0 = std::min(y0, ay), x1 = std::max(x1, bx), y1 = std::max(y1, by);
+    };
+    for (const Batch& batch : batches) {
+        for (const RetainedRun& run : batch.runs) {
+            const KeptTriangles& kept = *run.triangles;
+            const double tx = run.motion.tx - rx, ty = run.motion.ty - ry;
+            layerKey_.push_back(uint64_t(uintptr_t(&kept)));
+            layout_.insert(layout_.end(), {float(tx), float(ty), run.fade});
+            grow(kept.minX + tx, kept.minY + ty, kept.maxX + tx, kept.maxY + ty);
+        }
+        if (batch.kind != BatchKind::Triangles)
+            continue;
+        for (size_t i = 0; i < batch.indices.size(); i += 6) {
+            texelQuad(batch, i, quad);
+            layerKey_.push_back(batch.texture->id);
+            const Vertex& c = quad.tint;
+            layout_.insert(layout_.end(),
+                           {float(quad.x0 - rx), float(quad.y0 - ry), float(quad.x1 - rx),
+                            float(quad.y1 - ry), c.r, c.g, c.b, c.a});
+            grow(quad.x0 - rx, quad.y0 - ry, quad.x1 - rx, quad.y1 - ry);
+        }
+    }
+    auto it = layers_.find(layerKey_);
+    if (it != layers_.end() && it->second.gone()) {
+        bytes_ -= it->second.picture.rgba().size();
+        layers_.erase(it);
+        it = layers_.end();
+    }
+    // Parts drawn from other places than the picture's, by more than the
+    // float positions' rounding, ask for another picture.
+    auto same = [&](const std::vector<float>& layout) {
+        if (layout.size() != layout_.size())
+            return false;
+        for (size_t k = 0; k < layout.size(); ++k)
+            if (!(std::abs(layout[k] - layout_[k]) <= 1e-3f))
+                return false;
+        return true;
+    };
+    if (it == layers_.end() || !same(it->second.layout)) {
+        // A drawing that changes every frame is not worth its picture.
+        if (it != layers_.end() && it->second.made + 1 >= frame_)
+            return {};
+        if (it == layers_.end())
+            it = layers_.try_emplace(layerKey_).first;
+        else
+            bytes_ -= it->second.picture.rgba().size();
+        LayerStore& store = it->second;
+        // A clear pixel all round, which a move by a fraction of a pixel needs.
+        const int px0 = int(std::floor(x0)) - 1, py0 = int(std::floor(y0)) - 1;
+        const int px1 = int(std::ceil(x1)) + 1, py1 = int(std::ceil(y1)) + 1;
+        const size_t size = size_t(px1 - px0) * size_t(py1 - py0) * 4;
+        if (size > budget_ / kLargestShare) {
+            layers_.erase(it);
+            return {};
+        }
+        store.triangles.clear();
+        store.bitmaps.clear();
+        store.picture.reset(px0, py0, px1 - px0, py1 - py0);
+        for (const Batch& batch : batches) {
+            for (const RetainedRun& run : batch.runs) {
+                RetainedMotion motion = run.motion;
+                motion.tx -= rx, motion.ty -= ry;
+                staged_.resize(run.triangles->vertices.size());
+                motion.emit(run.triangles->vertices.data(), staged_.size(), run.fade,
+                            staged_.data());
+                store.picture.drawTriangles(staged_, run.triangles->indices, nullptr);
+                store.triangles.push_back(run.triangles);
+            }
+            if (batch.kind != BatchKind::Triangles)
+                continue;
+            store.bitmaps.push_back(batch.texture);
+            for (size_t i = 0; i < batch.indices.size(); i += 6) {
+                texelQuad(batch, i, quad);
+                if (compositeQuad(store.picture, batch.texture, quad, -rx, -ry))
+                    continue;
+                // A bitmap that is not all white off whole pixels: sampled
+                // as its triangles are.
+                staged_.clear();
+                for (size_t k = 0; k < 6; ++k) {
+                    Vertex v = batch.vertices[size_t(batch.indices[i + k])];
+                    v.x = float(v.x - rx), v.y = float(v.y - ry);
+                    staged_.push_back(v);
+                }
+                static constexpr int kQuad[6] = {0, 1, 2, 3, 4, 5};
+                store.picture.drawTriangles(staged_, kQuad, batch.texture.get());
+            }
+        }
+        store.picture.findInk();
+        store.layout = layout_;
+        store.made = frame_;
+        bytes_ += size;
+        ++rasterised_;
+    }
+    it->second.lastUsed = frame_;
+    return place(it->second.picture, nullptr, rx, ry);
+}
+
+bool BackingStores::LayerStore::gone() const {
+    for (const auto& each : triangles)
+        if (each.expired())
+            return true;
+    for (const auto& each : bitmaps)
+        if (each.expired())
+            return true;
+    return false;
+}
+
 bool BackingStores::Store::gone() const {
     for (const auto& each : triangles)
         if (each.expired())
@@ -229,29 +418,41 @@ void BackingStores::endFrame() {
         bytes_ -= entry.second.picture.rgba().size();
         return true;
     });
+    std::erase_if(layers_, [this](const auto& entry) {
+        if (!entry.second.gone() && entry.second.lastUsed + kIdleFrames >= frame_)
+            return false;
+        bytes_ -= entry.second.picture.rgba().size();
+        return true;
+    });
     if (bytes_ <= budget_)
         return;
-    // Oldest first; a store of triangles before a bitmap's of the same age.
-    std::vector<std::tuple<uint64_t, const Key*, const std::pair<uint64_t, uint32_t>*>> byAge;
-    byAge.reserve(stores_.size() + bitmaps_.size());
+    // Oldest first; of the same age, a store of triangles, then a bitmap's,
+    // then a layer's.
+    std::vector<std::tuple<uint64_t, int, const void*>> byAge;
+    byAge.reserve(stores_.size() + bitmaps_.size() + layers_.size());
     for (const auto& [key, store] : stores_)
-        byAge.emplace_back(store.lastUsed, &key, nullptr);
+        byAge.emplace_back(store.lastUsed, 0, &key);
     for (const auto& [key, store] : bitmaps_)
-        byAge.emplace_back(store.lastUsed, nullptr, &key);
-    std::sort(byAge.begin(), byAge.end(),
-              [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
-    for (const auto& [used, key, bitmapKey] : byAge) {
+        byAge.emplace_back(store.lastUsed, 1, &key);
+    for (const auto& [key, store] : layers_)
+        byAge.emplace_back(store.lastUsed, 2, &key);
+    std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+    });
+    auto drop = [this](auto& map, const auto* key) {
+        auto it = map.find(*key);
+        bytes_ -= it->second.picture.rgba().size();
+        map.erase(it);
+    };
+    for (const auto& [used, kind, key] : byAge) {
         if (bytes_ <= budget_)
             break;
-        if (key) {
-            auto it = stores_.find(*key);
-            bytes_ -= it->second.picture.rgba().size();
-            stores_.erase(it);
-        } else {
-            auto it = bitmaps_.find(*bitmapKey);
-            bytes_ -= it->second.picture.rgba().size();
-            bitmaps_.erase(it);
-        }
+        if (kind == 0)
+            drop(stores_, static_cast<const Key*>(key));
+        else if (kind == 1)
+            drop(bitmaps_, static_cast<const std::pair<uint64_t, uint32_t>*>(key));
+        else
+            drop(layers_, static_cast<const LayerKey*>(key));
     }
 }
 

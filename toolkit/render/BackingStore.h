@@ -80,13 +80,38 @@ class BackingStores {
         std::shared_ptr<void>* uploaded = nullptr;  // as Placed's
     };
     Scaled scaledStoreFor(std::span<const RetainedRun> runs);
+    // A quad drawing a bitmap a texel a pixel, unturned and of one colour,
+    // as the tessellator makes one of the six indices from `i` on: its
+    // corners and its colour; false for anything else.
+    struct TexelQuad {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        Vertex tint{};
+    };
+    static bool texelQuad(const Batch& batch, size_t i, TexelQuad& quad);
+    // Composites the picture of a quad's bitmap (bitmapPicture) within the
+    // pixels the quad covers, moved by (ox, oy); false where no picture
+    // serves.
+    bool compositeQuad(Raster& target, const BitmapRef& bitmap, const TexelQuad& quad,
+                       double ox = 0, double oy = 0);
+    // The picture of a whole layer's drawing, `batches` (a group's): its
+    // kept runs and the quads of its bitmaps (a dot's shadow and fill, its
+    // label's shadow and lines), drawn over transparency as the group
+    // would be, while they all move alike. It is made with its last quad
+    // on whole pixels, so a label's lines are resampled once, as drawn on
+    // their own. Null where anything else is drawn, where nothing is
+    // drawn from a bitmap (the runs have pictures of their own), and while
+    // the drawing changes from frame to frame. For the CPU only: it has no
+    // texture.
+    Placed layerPicture(std::span<const Batch> batches);
     // Drops the stores whose triangles are gone or that were not drawn for
     // a while, then the least recently used beyond the budget. Called once
     // a frame.
     void endFrame();
 
     size_t bytes() const { return bytes_; }
-    size_t count() const { return stores_.size() + bitmaps_.size(); }
+    size_t count() const { return stores_.size() + bitmaps_.size() + layers_.size(); }
+    // Of those, the pictures of whole layers (layerPicture).
+    size_t layerCount() const { return layers_.size(); }
     // Pictures rasterised since the start, for benchmarks and tests.
     uint64_t rasterised() const { return rasterised_; }
 
@@ -106,6 +131,9 @@ class BackingStores {
     // keeping.
     Store* find(std::span<const RetainedRun> runs);
     Placed place(Store& store, const RetainedMotion& motion);
+    // Where a picture moved by (tx, ty) is composited.
+    static Placed place(const Raster& picture, std::shared_ptr<void>* uploaded, double tx,
+                        double ty);
     // The kept vertices untextured, with their own alpha or `alpha`.
     std::span<const Vertex> unmoved(const KeptTriangles& kept, float alpha = -1);
     // Whether two of the triangles of `store`, one run's, overlap.
@@ -125,6 +153,22 @@ class BackingStores {
     };
     // By the bitmap's id and the tint's colour bytes.
     std::map<std::pair<uint64_t, uint32_t>, BitmapStore> bitmaps_;
+    // By what is drawn, in order: each run's triangles' address, each
+    // quad's bitmap's id.
+    using LayerKey = std::vector<uint64_t>;
+    struct LayerStore {
+        std::vector<std::weak_ptr<const KeptTriangles>> triangles;
+        std::vector<std::weak_ptr<const Bitmap>> bitmaps;
+        // Where each part is drawn from the last quad's corner, and how
+        // (a run's fade, a quad's colour).
+        std::vector<float> layout;
+        Raster picture;
+        uint64_t made = 0, lastUsed = 0;
+        bool gone() const;
+    };
+    std::map<LayerKey, LayerStore> layers_;
+    LayerKey layerKey_;
+    std::vector<float> layout_;
     std::vector<Vertex> staged_;
     Key key_;  // the one looked up, kept to keep its storage
     Raster overlapCheck_;

@@ -198,6 +198,7 @@ class DrawList {
     // alpha starts again from 1. A group left empty costs nothing.
     void beginGroup(double opacity);
     void endGroup();
+    bool inGroup() const { return !groups_.empty(); }
 
     void fillRect(const Rect& r, const Color& c);
     void fillRoundedRect(const Rect& r, double radius, unsigned corners, const Color& c);

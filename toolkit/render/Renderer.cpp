@@ -278,6 +278,7 @@ void Renderer::drawOnCPU(const DrawList& list) {
     struct Level {
         Raster* target;
         float opacity;
+        bool own = true;  // false for an opaque group drawn straight into its parent's
     };
     std::vector<Level> stack{{raster_.get(), 1}};
     for (size_t i = 0; i < batches.size(); ++i) {
@@ -300,6 +301,18 @@ void Renderer::drawOnCPU(const DrawList& list) {
                 i = extents[i].end;
                 continue;
             }
+            const std::span<const Batch> inside(batches.data() + i + 1, extents[i].end - i - 1);
+            if (auto placed = stores_.layerPicture(inside); placed.picture) {
+                stack.back().target->composite(*placed.picture, batch.opacity, placed.dx, placed.dy,
+                                               placed.fx, placed.fy);
+                i = extents[i].end;
+                continue;
+            }
+            // Unfaded, a group gives what its parts give drawn where it is.
+            if (batch.opacity >= 1) {
+                stack.push_back({stack.back().target, 1, false});
+                continue;
+            }
             size_t depth = stack.size() - 1;
             if (groupRasters_.size() <= depth)
                 groupRasters_.resize(depth + 1);
@@ -312,7 +325,8 @@ void Renderer::drawOnCPU(const DrawList& list) {
             if (stack.size() > 1) {
                 Level done = stack.back();
                 stack.pop_back();
-                stack.back().target->composite(*done.target, done.opacity);
+                if (done.own)
+                    stack.back().target->composite(*done.target, done.opacity);
             }
             continue;
         }
@@ -374,7 +388,8 @@ void Renderer::drawOnCPU(const DrawList& list) {
     while (stack.size() > 1) {
         Level done = stack.back();
         stack.pop_back();
-        stack.back().target->composite(*done.target, done.opacity);
+        if (done.own)
+            stack.back().target->composite(*done.target, done.opacity);
     }
     stores_.endFrame();
 }
@@ -386,52 +401,15 @@ void Renderer::drawOnCPU(const DrawList& list) {
 // (within a rounding: the picture is premultiplied in bytes and a move by a
 // fraction of a pixel in 256ths).
 void Renderer::drawBitmapQuads(const Batch& batch, Raster& target) {
-    const auto& vs = batch.vertices;
     const auto& ix = batch.indices;
-    const Bitmap& bitmap = *batch.texture;
-    auto drawn = [&](size_t i) {
-        // The two triangles of a quad as the tessellator makes them: a b d, a d e.
-        if (ix[i] != ix[i + 3] || ix[i + 2] != ix[i + 4])
-            return false;
-        for (size_t k = i; k < i + 6; ++k)
-            if (ix[k] < 0 || size_t(ix[k]) >= vs.size())
-                return false;
-        const Vertex &a = vs[size_t(ix[i])], &b = vs[size_t(ix[i + 1])];
-        const Vertex &d = vs[size_t(ix[i + 2])], &e = vs[size_t(ix[i + 5])];
-        const float w = b.x - a.x, h = e.y - a.y;
-        if (a.y != b.y || d.y != e.y || a.x != e.x || b.x != d.x || !std::isfinite(w) ||
-            !std::isfinite(h) || std::abs(w - float(bitmap.width)) > 1e-3f ||
-            std::abs(h - float(bitmap.height)) > 1e-3f || std::abs(a.x) > 1e6f ||
-            std::abs(a.y) > 1e6f)
-            return false;
-        if (a.u != 0 || e.u != 0 || b.u != 1 || d.u != 1 || a.v != 0 || b.v != 0 || d.v != 1 ||
-            e.v != 1)
-            return false;
-        for (const Vertex* p : {&b, &d, &e})
-            if (p->r != a.r || p->g != a.g || p->b != a.b || p->a != a.a)
-                return false;
-        const double x0 = std::floor(a.x), y0 = std::floor(a.y);
-        int fx = int(std::lround((a.x - x0) * 256)), fy = int(std::lround((a.y - y0) * 256));
-        int dx = int(x0), dy = int(y0);
-        if (fx == 256)
-            fx = 0, ++dx;
-        if (fy == 256)
-            fy = 0, ++dy;
-        const Raster* picture = stores_.bitmapPicture(batch.texture, a, fx || fy);
-        if (!picture)
-            return false;
-        // The pixels whose centres the quad covers.
-        const int cx0 = int(std::ceil(a.x - 0.5)), cx1 = int(std::ceil(b.x - 0.5));
-        const int cy0 = int(std::ceil(a.y - 0.5)), cy1 = int(std::ceil(e.y - 0.5));
-        target.compositeWithin(cx0, cy0, cx1, cy1, *picture, a.a, dx, dy, fx, fy);
-        return true;
-    };
+    BackingStores::TexelQuad quad;
     size_t i = 0;
     for (; i + 6 <= ix.size(); i += 6)
-        if (!drawn(i))
-            target.drawTriangles(vs, std::span(ix).subspan(i, 6), &bitmap);
+        if (!BackingStores::texelQuad(batch, i, quad) ||
+            !stores_.compositeQuad(target, batch.texture, quad))
+            target.drawTriangles(batch.vertices, std::span(ix).subspan(i, 6), batch.texture.get());
     if (i < ix.size())
-        target.drawTriangles(vs, std::span(ix).subspan(i), &bitmap);
+        target.drawTriangles(batch.vertices, std::span(ix).subspan(i), batch.texture.get());
 }
 
 Renderer::GroupPicture Renderer::groupPicture(const std::vector<Batch>& batches, size_t begin,
@@ -640,6 +618,12 @@ void Renderer::drawOnSDL(const DrawList& list) {
                     i = extents[i].end;
                     continue;
                 }
+            }
+            // Unfaded, a group gives what its parts give drawn where it is.
+            if (batch.opacity >= 1) {
+                Level parent = stack.back();
+                stack.push_back({nullptr, parent.box, 1, parent.fade});
+                continue;
             }
             SDL_Texture* target =
                 groupsUnsupported_

@@ -248,8 +248,12 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
         out.beginScaling();
     const bool faded = p.opacity < 0.999;
     const bool group = faded && needsGroup(layer, out.scale());
-    if (group)
-        out.beginGroup(p.opacity);
+    // A layer to be rasterised is drawn as a group even when it is opaque:
+    // the renderer keeps a picture of the whole of it while it only moves.
+    const bool rasterised =
+        !faded && layer.shouldRasterize_ && !out.inGroup() && out.alpha() >= 0.999;
+    if (group || rasterised)
+        out.beginGroup(group ? p.opacity : 1);
     else if (faded)
         out.pushAlpha(p.opacity);
 
@@ -365,7 +369,7 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
         });
     }
 
-    if (group)
+    if (group || rasterised)
         out.endGroup();
     else if (faded)
         out.popAlpha();

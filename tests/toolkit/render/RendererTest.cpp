@@ -451,3 +451,81 @@ TEST(Renderer, ABoxRedrawnAloneHasTheBytesOfTheWhole) {
         EXPECT_EQ(differing, 0);
     }
 }
+
+// A layer's whole drawing in a group, kept triangles and bitmaps drawn a
+// texel a pixel (a dot, its shadow, its label's line), is composited on the
+// CPU from one picture while it only moves, faded or not: it looks as its
+// parts drawn one by one do, and a new bitmap (a label's new text) makes a
+// new picture.
+TEST(Renderer, ALayerThatOnlyMovesIsCompositedFromOnePictureOfAllItDraws) {
+    auto blob = Bitmap::make(24, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            uint8_t* w = &blob->rgba[size_t(y * 24 + x) * 4];
+            w[0] = w[1] = w[2] = 255;
+            w[3] = uint8_t(std::max(0, 255 - 20 * (std::abs(x - 12) + std::abs(y - 8))));
+        }
+    auto layer = [](DrawList& list, RetainedGeometry* kept, const BitmapRef& line, double opacity,
+                    double x, double y) {
+        list.fillRect({0, 0, 120, 120}, Color{0.35, 0.47, 0.59});
+        list.beginGroup(opacity);
+        list.pushTransform(AffineTransform::makeTranslation(x, y));
+        auto disc = [&] {
+            list.drawShadow({0, 0, 40, 40}, 0, kAllCorners, true, Color(0, 0, 0, 0.5), {0, 0}, 4);
+            list.fillEllipse({0, 0, 40, 40}, Color{0.9, 0.2, 0.3});
+        };
+        if (kept)
+            list.drawRetained(*kept, {1}, disc);
+        else
+            disc();
+        list.drawBitmap(line, {8.5, 12.25, 24, 16}, Color(0, 0, 0, 0.3));
+        list.drawBitmap(line, {8, 12, 24, 16});
+        list.popTransform();
+        list.endGroup();
+    };
+    struct Case {
+        const char* name;
+        double opacity, x, y;
+        int worst;    // levels of 255
+        double mean;  // over every channel
+    } cases[] = {
+        {"whole pixels", 1, 30, 40, 2, 0.02},
+        // Resampled once as a whole, not part by part: edges differ.
+        {"moved by a fraction", 1, 12.37, 50.81, 40, 0.2},
+        {"faded, moved by a fraction", 0.6, 52.6, 20.3, 40, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto renderer = Renderer::makeSoftware(120, 120);
+        auto draw = [&](Renderer& on, RetainedGeometry* kept, const BitmapRef& line, double x,
+                        double y) {
+            DrawList list;
+            layer(list, kept, line, c.opacity, x, y);
+            on.clear(Color::black());
+            on.draw(list);
+            return on.readPixels();
+        };
+        RetainedGeometry kept;
+        draw(*renderer, &kept, blob, 3.3, 4.6);  // makes the triangles
+        draw(*renderer, &kept, blob, 5.1, 7.2);  // and the picture
+        const uint64_t made = renderer->layerPictures().rasterised();
+        auto pictured = draw(*renderer, &kept, blob, c.x, c.y);
+        EXPECT_EQ(renderer->layerPictures().rasterised(), made);
+        EXPECT_EQ(renderer->layerPictures().layerCount(), 1u);
+        auto alone = Renderer::makeSoftware(120, 120);
+        auto parts = draw(*alone, nullptr, blob, c.x, c.y);
+        int worst = 0;
+        double mean = 0;
+        for (size_t i = 0; i < parts->rgba.size(); ++i) {
+            const int d = std::abs(parts->rgba[i] - pictured->rgba[i]);
+            worst = std::max(worst, d);
+            mean += double(d) / double(parts->rgba.size());
+        }
+        EXPECT_LE(worst, c.worst);
+        EXPECT_LT(mean, c.mean);
+        auto other = Bitmap::make(24, 16);
+        other->rgba = blob->rgba;
+        draw(*renderer, &kept, other, c.x, c.y);
+        EXPECT_GT(renderer->layerPictures().rasterised(), made);
+    }
+}

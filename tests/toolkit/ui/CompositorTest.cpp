@@ -555,3 +555,36 @@ TEST_F(Compositing, OnlyLayersDrawingTheSameShareTheirTriangles) {
     EXPECT_EQ(kept[2], kept[3]);
     EXPECT_NE(kept[4], kept[5]);
 }
+
+// A layer to be rasterised is drawn as one unfaded group, for the renderer
+// to keep a picture of all it draws; one inside it, or inside a faded
+// group, is part of that group's picture.
+TEST_F(Compositing, ARasterisedLayerIsDrawnAsOneGroup) {
+    struct Case {
+        const char* name;
+        bool rasterisedChild;
+        double parentAlpha;
+        std::vector<float> groups;  // each one's opacity
+    } cases[] = {
+        {"alone", false, 1, {1}},
+        {"with a rasterised sublayer", true, 1, {1}},
+        {"in a faded group", false, 0.5, {0.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = std::make_shared<View>(Rect(0, 0, 64, 64));
+        auto parent = add(Rect(0, 0, 64, 64), Color::clear());
+        parent->setAlpha(c.parentAlpha);
+        auto v = add(Rect(4, 4, 40, 40), kGreen, parent.get());
+        v->layer().setShouldRasterize(true);
+        auto child = add(Rect(4, 4, 10, 10), kBlue, v.get());
+        child->layer().setShouldRasterize(c.rasterisedChild);
+        tk::render::DrawList list;
+        tk::Compositor::compose(root->layer(), list);
+        std::vector<float> groups;
+        for (const auto& b : list.batches())
+            if (b.kind == tk::render::BatchKind::BeginGroup)
+                groups.push_back(b.opacity);
+        EXPECT_EQ(groups, c.groups);
+    }
+}
