@@ -408,6 +408,30 @@ void Tessellator::keep(RetainedGeometry& retained) const {
         kept.indices.push_back(i + offset);
 }
 
+void Tessellator::convexInterior(int base, size_t n) {
+    if (n < 3)
+        return;
+    auto y = [&](size_t i) { return verts_[size_t(base) + i].y; };
+    size_t top = 0;
+    for (size_t i = 1; i < n; ++i)
+        if (y(i) < y(top))
+            top = i;
+    // One side forwards round the outline from the top, the other backwards;
+    // each step goes on along the side whose next vertex is higher.
+    size_t ahead = (top + 1) % n, behind = (top + n - 1) % n;
+    tri(base + int(top), base + int(ahead), base + int(behind));
+    for (size_t left = n - 3; left > 0; --left) {
+        const size_t next = (ahead + 1) % n, previous = (behind + n - 1) % n;
+        if (y(next) <= y(previous)) {
+            tri(base + int(ahead), base + int(next), base + int(behind));
+            ahead = next;
+        } else {
+            tri(base + int(ahead), base + int(previous), base + int(behind));
+            behind = previous;
+        }
+    }
+}
+
 bool Tessellator::fanInsideViewport(int base, size_t n) {
     if (!list_.viewport_)
         return false;

@@ -109,6 +109,12 @@ class Tessellator {
             {float(p.x), float(p.y), c.r, c.g, c.b, c.a, float(fringe.x), float(fringe.y)});
     }
     void tri(int a, int b, int c) { idx_.insert(idx_.end(), {a, b, c}); }
+    // The inside of the convex outline of vertices [base, base + n), as
+    // triangles zigzagging down from its top: each spans only the rows
+    // between two of its vertices, where a fan's slivers would each cross
+    // the whole shape, and rasterising costs a little for each row of each
+    // triangle. Inside one colour, any triangles give the same pixels.
+    void convexInterior(int base, size_t n);
 
     // An anti-aliased fill of a closed outline in pixels, each vertex coloured
     // by colorAt. Optional split lines (a*x + b*y = c each) cut the interior
@@ -149,9 +155,7 @@ class Tessellator {
             if (isConvex(pts)) {
                 if (fanInsideViewport(base, n))
                     return;
-                // The fan triangulate would build, without its own list.
-                for (size_t i = 1; i + 1 < n; ++i)
-                    tri(base, base + int(i), base + int(i) + 1);
+                convexInterior(base, n);
             } else {
                 for (int t : triangulate(pts))
                     idx_.push_back(base + t);
@@ -237,8 +241,7 @@ class Tessellator {
         }
         int last = base + int((rings - 1) * n);
         if (convex) {
-            for (size_t i = 1; i + 1 < n; ++i)
-                tri(last, last + int(i), last + int(i) + 1);
+            convexInterior(last, n);
         } else {
             for (int i : triangulate(pts))
                 idx_.push_back(last + i);
