@@ -235,12 +235,26 @@ bool Compositor::needsGroup(const Layer& root, double scale) {
     return finder.overlaps;
 }
 
+void Compositor::recordTree(const Layer& layer, double scale) {
+    if (layer.hidden_)
+        return;
+    recordContent(layer, scale);
+    for (const auto& sub : layer.sublayers_)
+        recordTree(*sub, scale);
+}
+
 void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
     if (layer.hidden_)
         return;
     const LayerValues& p = layer.presentation();
-    if (p.opacity <= 0.001)
+    if (p.opacity <= 0.001) {
+        // Fading in, it shows from the next frame on: what it draws is
+        // recorded now (a label's text laid out, its shadow blurred), so
+        // that frame does not carry that as well as its first pictures.
+        if (layer.animates(LayerProperty::Opacity) && layer.model_.opacity > 0.001)
+            recordTree(layer, out.scale());
         return;
+    }
     const Rect& r = p.bounds;
     out.pushTransform(toSuperlayer(layer, p));
     const bool scaling = layer.animates(LayerProperty::Transform);

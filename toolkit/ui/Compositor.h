@@ -28,6 +28,8 @@ class Compositor {
     static bool needsGroup(const Layer& layer, double scale);
     static void composeLayer(const Layer& layer, render::DrawList& out);
     static void recordContent(const Layer& layer, double scale);
+    // Records the custom drawing of a layer and its sublayers.
+    static void recordTree(const Layer& layer, double scale);
 };
 
 }  // namespace tk

@@ -241,6 +241,32 @@ TEST_F(Compositing, HiddenAndTransparentLayersEmitNothing) {
     EXPECT_EQ(list.vertexCount(), 0u);
 }
 
+// A layer about to fade in records its drawing (and its sublayers') the
+// frame before it shows, so its first visible frame does not also carry
+// that; one left transparent records nothing.
+TEST_F(Compositing, ALayerFadingInRecordsItsDrawingBeforeItShows) {
+    auto still = std::make_shared<DiscView>(Rect(0, 0, 20, 20));
+    auto fading = std::make_shared<DiscView>(Rect(20, 0, 20, 20));
+    auto inside = std::make_shared<DiscView>(Rect(2, 2, 10, 10));
+    fading->addSubview(inside);
+    for (auto* v : {still.get(), fading.get()}) {
+        v->setAlpha(0);
+        root->addSubview(v->shared_from_this());
+    }
+    View::animate(1, 0, tk::kAnimationOptionCurveLinear, [&] { fading->setAlpha(1); });
+    tk::render::DrawList list;
+    tk::Compositor::compose(root->layer(), list);
+    EXPECT_EQ(list.vertexCount(), 0u);
+    EXPECT_EQ(still->draws, 0);
+    EXPECT_EQ(fading->draws, 1);
+    EXPECT_EQ(inside->draws, 1);
+    advance(0.5);
+    render();
+    EXPECT_EQ(fading->draws, 1);
+    EXPECT_EQ(inside->draws, 1);
+    EXPECT_GT(canvas->red(30, 10), 100);
+}
+
 TEST_F(Compositing, ApplicationComposesTheKeyWindowAtTheScreenScale) {
     tk::Application::shared().setScreen({32, 32}, 2, tk::UserInterfaceIdiom::Phone);
     auto w = std::make_shared<tk::Window>(Rect(0, 0, 32, 32));
