@@ -4,6 +4,8 @@
 #
 #   index.html, manifest.webmanifest, icon-*.png    the page, installable
 #   zimble.<hash>.js, zimble.<hash>.wasm            the app
+#   zimble-scalar.<hash>.wasm                       the same for browsers without
+#                                                   WebAssembly SIMD (the page picks one)
 #   resources.<hash>.js, resources.<hash>.data      what the first screen needs
 #   media/numbers.<hash>.data, media/<song>.<hash>.ogg
 #                                                   spoken numbers and songs, each
@@ -49,11 +51,23 @@ if [ -n "$(media_missing)" ]; then
 fi
 
 bash tools/web-deps.sh >/dev/null
-cmake --preset web >/dev/null
-# Ninja's progress lines aside; a failing build still fails here (pipefail).
-cmake --build --preset web -j"$jobs" | { grep -v '^\[' || true; }
+# Twice: with WebAssembly's 128-bit vectors (build/web) and without
+# (build/web-scalar), for the browsers that have none.
+for preset in web web-scalar; do
+  cmake --preset $preset >/dev/null
+  # Ninja's progress lines aside; a failing build still fails here (pipefail).
+  cmake --build --preset $preset -j"$jobs" | { grep -v '^\[' || true; }
+done
 
 out=build/web
+scalar=build/web-scalar
+# Both builds run under the one script the page loads: it must be the same.
+for program in zimble classic-frames; do
+  if ! cmp -s "$out/$program.js" "$scalar/$program.js"; then
+    log "$program.js differs between the builds with and without SIMD; the page cannot load both"
+    exit 1
+  fi
+done
 site=$out/site
 stage=$out/resources
 rm -rf "$site" "$stage"
@@ -130,6 +144,7 @@ json.dump({"packs": packs, "files": files}, sys.stdout, separators=(",", ":"), s
 PY
 
 cp "$out/zimble.js" "$out/zimble.wasm" "$site/"
+cp "$scalar/zimble.wasm" "$site/zimble-scalar.wasm"
 cp platform/web/manifest.webmanifest "$site/"
 
 # The app's files are named by their content (zimble.<hash>.wasm), so a
@@ -137,7 +152,7 @@ cp platform/web/manifest.webmanifest "$site/"
 # map it is given (its locateFile).
 files_map=""
 declare -A named
-for file in resources.data resources.js zimble.wasm zimble.js; do
+for file in resources.data resources.js zimble.wasm zimble-scalar.wasm zimble.js; do
   hash=$(sha256sum "$site/$file" | cut -c1-16)
   named[$file]=${file%.*}.$hash.${file##*.}
   mv "$site/$file" "$site/${named[$file]}"
@@ -153,6 +168,7 @@ page "${named[zimble.js]}" >"$site/index.html"
 # The frame-time benchmark's page (tools/web-bench.sh), on the same resources.
 mkdir -p "$site/bench"
 cp "$out/classic-frames.js" "$out/classic-frames.wasm" "$site/bench/"
+cp "$scalar/classic-frames.wasm" "$site/bench/classic-frames-scalar.wasm"
 page bench/classic-frames.js >"$site/classic-frames.html"
 rsvg-convert -w 192 -h 192 resources/icons/zimble.svg -o "$site/icon-192.png"
 rsvg-convert -w 512 -h 512 resources/icons/zimble.svg -o "$site/icon-512.png"
@@ -164,16 +180,17 @@ sed -e 's| rx="[0-9.]*"||' -e 's|^\(  <circle.*\)$|  <g transform="translate(3 3
   resources/icons/zimble.svg >"$out/icon-maskable.svg"
 rsvg-convert -w 512 -h 512 "$out/icon-maskable.svg" -o "$site/icon-maskable-512.png"
 
-# The service worker keeps what the first visit needs; its version is the
-# build's files, so a new build replaces the old cache. It also lets go of
-# fetched songs and numbers that this build no longer has.
+# The service worker keeps what the first visit needs, of the two apps the
+# one the page took; its version is the build's files, so a new build
+# replaces the old cache. It also lets go of fetched songs and numbers that
+# this build no longer has.
 precache=(index.html manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png
-  apple-touch-icon.png "${named[resources.data]}" "${named[resources.js]}" "${named[zimble.wasm]}"
-  "${named[zimble.js]}")
-version=$(printf '%s\n' "${precache[@]}" | sha256sum | cut -c1-16)
+  apple-touch-icon.png "${named[resources.data]}" "${named[resources.js]}" "${named[zimble.js]}")
+app="{\"simd\": \"${named[zimble.wasm]}\", \"scalar\": \"${named[zimble-scalar.wasm]}\"}"
+version=$(printf '%s\n' "${precache[@]}" "$app" | sha256sum | cut -c1-16)
 list=$(printf '"%s", ' "${precache[@]}")
 media_list=$(cd "$site" && printf '"%s", ' media/*)
-sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[${list%, }]|" -e "s|@MEDIA@|[${media_list%, }]|" \
+sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[${list%, }]|" -e "s|@APP@|$app|" -e "s|@MEDIA@|[${media_list%, }]|" \
   platform/web/sw.js >"$site/sw.js"
 
 # Each file also compressed beside itself (name.br, name.gz), for a server

@@ -33,6 +33,16 @@ foreach(lib SDL2 SDL2_ttf SDL2_image SDL2_mixer)
   endif()
 endforeach()
 
+# 128-bit vectors (WebAssembly SIMD): the CPU drawing's blends take the
+# same vector code as on x86-64, through the toolchain's SSE2 headers. A
+# browser without them takes the build made with this off (tools/web.sh
+# makes both; the page picks one).
+option(ZIMBLE_WASM_SIMD "Build for browsers with WebAssembly SIMD" ON)
+if(ZIMBLE_WASM_SIMD)
+  add_compile_options(-msimd128 -msse2)
+  add_link_options(-msimd128)
+endif()
+
 set(ZIMBLE_OTHER_PLATFORMS platform/sdl platform/headless platform/phone platform/ApplicationMain.cpp)
 # The toolkit's pieces built on what the browser build lacks: libcurl's
 # transport (the browser platform gives its fetch instead, BrowserTransport),
@@ -69,4 +79,11 @@ function(zimble_web_targets)
       --js-library ${web}/library.js)
     set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${web}/pre.js ${web}/library.js)
   endforeach()
+
+  # The CPU drawing's bytes under node, which tests/web/raster-bytes.test.mjs
+  # compares between the builds with and without SIMD.
+  add_executable(raster-bytes ${CMAKE_SOURCE_DIR}/tools/raster-bytes.cpp)
+  target_link_libraries(raster-bytes PRIVATE tk_render)
+  set_target_properties(raster-bytes PROPERTIES SUFFIX ".js")
+  target_link_options(raster-bytes PRIVATE -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1)
 endfunction()

@@ -4,6 +4,11 @@
 // removed once the new worker takes over.
 const VERSION = '@VERSION@';
 const FILES = @FILES@;
+// The app comes built twice, with WebAssembly's vectors and without: each
+// visitor keeps only the one its browser takes, as the page that
+// registered this worker says (sw.js?wasm=simd or scalar).
+const APP = @APP@;
+const WASM = APP[new URL(self.location).searchParams.get('wasm')] || APP.simd;
 const CACHE = `zimble-${VERSION}`;
 // The songs and spoken numbers this build has. The page fetches each when
 // first needed and keeps it in a cache of its own (platform/web/
@@ -13,7 +18,7 @@ const MEDIA = new Set(@MEDIA@.map((file) => new URL(file, self.registration.scop
 const MEDIA_CACHE = 'zimble-media';
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll([...FILES, WASM])).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {

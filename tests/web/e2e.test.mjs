@@ -651,6 +651,7 @@ test('a second visit opens the app with no network and plays the song the first 
     for (const pattern of [/^index\.html$/, /^zimble\.[0-9a-f]{16}\.js$/, /^zimble\.[0-9a-f]{16}\.wasm$/,
       /^resources\.[0-9a-f]{16}\.data$/])
       assert.ok(cached.some((name) => pattern.test(name)), `${pattern} is kept (${cached})`);
+    assert.ok(!cached.some((name) => /^zimble-scalar\./.test(name)), `only the app built with SIMD is kept (${cached})`);
 
     await storeSettings(page, {
       playMusic: ['bool', true], savedSongName: ['string', 'CityLights.mp3'], 'ShowNewMusicAlert-v5.0.0': ['bool', true],
@@ -672,6 +673,37 @@ test('a second visit opens the app with no network and plays the song the first 
   } finally {
     await app.context.close();
     own.close();
+  }
+});
+
+// A browser without WebAssembly SIMD refuses the page's probe (a module
+// that makes a vector), as it refuses every module using them: the page
+// loads the app built without, draws with it, and the worker keeps that one.
+test('a browser without WebAssembly SIMD runs and keeps only the app built without it', async () => {
+  const withoutSimd = () => {
+    const validate = WebAssembly.validate;
+    WebAssembly.validate = (bytes) => !new Uint8Array(bytes).includes(0xfd) && validate(bytes);
+  };
+  const app = await openApp(browser, site, 'phone', 'seed=7', [], { initScript: withoutSimd });
+  try {
+    const { page } = app;
+    const wasm = await page.evaluate(() => performance.getEntriesByType('resource').map((r) => new URL(r.name).pathname)
+      .filter((name) => name.endsWith('.wasm')));
+    assert.equal(wasm.length, 1, `one app fetched (${wasm})`);
+    assert.match(wasm[0], /^\/zimble-scalar\.[0-9a-f]{16}\.wasm$/);
+    const [play] = findNodes(await tree(page), 'QGPlayButton');
+    const green = ({ r, g, b }) => g > r + 60 && g > b + 60;
+    assert.ok(anyPixel(PNG.read(await page.screenshot()), boxAround(play, 3), green), 'the play button is drawn');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const cached = await page.evaluate(async () => {
+      const keys = await caches.keys();
+      const cache = await caches.open(keys.find((k) => k.startsWith('zimble-') && k !== 'zimble-media'));
+      return (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1)).filter((name) => name.endsWith('.wasm'));
+    });
+    assert.deepEqual(cached, [wasm[0].slice(1)], 'the worker keeps the app this browser takes');
+    assert.deepEqual(app.problems, []);
+  } finally {
+    await app.context.close();
   }
 });
 

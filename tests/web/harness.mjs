@@ -153,7 +153,8 @@ function recordPage() {
 // ('websiteHost', 'promotionHost') that answer, from tests/web/pages,
 // instead of being out of reach.
 export async function openApp(browser, site, device = 'phone', query = 'seed=7', permissions = [], options = {}) {
-  const { makerPages, ...contextOptions } = options;
+  // initScript: run in the page before its own scripts.
+  const { makerPages, initScript, ...contextOptions } = options;
   const context = await browser.newContext({ ...devices[device], hasTouch: true, isMobile: true, permissions, ...contextOptions });
   if (makerPages) await routeMakerPages(context, site, makerPages);
   const page = await context.newPage();
@@ -164,6 +165,7 @@ export async function openApp(browser, site, device = 'phone', query = 'seed=7',
     if (/cannot be opened|will not show|is missing|could not be fetched/.test(m.text())) problems.push(m.text());
   });
   await page.addInitScript(recordPage);
+  if (initScript) await page.addInitScript(initScript);
   // Full screen would resize the headless page under the test.
   await page.goto(pageAddress(site, query), { timeout: 30000 });
   await waitForFirstFrame(page);

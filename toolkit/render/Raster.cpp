@@ -509,7 +509,9 @@ inline void pixelPairsOf4(const uint8_t* row, const int32_t* index, __m128i& lef
     right = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// Four pixels a vector: every x86-64 machine has these.
+// Four pixels a vector: every x86-64 machine has these, and the browser
+// build made for WebAssembly SIMD takes them through its toolchain's SSE2
+// headers (as fast there as the same code in its own vector operations).
 namespace sse2 {
 using Reg = __m128i;
 constexpr size_t kPixels = 4;
