@@ -171,12 +171,98 @@ async function windowFrames(program) {
   console.log(`window under Xvfb (390 x 844 at 1x): ${result}`);
 }
 
+// The main thread's work for each frame (the animation-frame callback: the
+// app's drawing and the copy into the canvas), from the first frame on.
+// Where the work is short of the display's rate the time between frames
+// hides it, but a phone's slower processor shows it (Lighthouse counts a
+// frame over about 12 ms here, four times slower there, as blocking).
+function recordFrameWork() {
+  window.zimbleFrameWork = [];
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => request((t) => {
+    const start = performance.now();
+    try {
+      callback(t);
+    } finally {
+      if (window.zimbleFirstFrameAt || window.zimbleBench) window.zimbleFrameWork.push(performance.now() - start);
+    }
+  });
+}
+
+// The phones Lighthouse's mobile preset and the test take.
+const workDevices = {
+  'Lighthouse phone 412 x 823 at 1.75': { viewport: { width: 412, height: 823 }, deviceScaleFactor: 1.75 },
+  'phone 390 x 844 at 3': { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 },
+};
+
+// The work of the home screen's frames (once its dots are in) and of a
+// Classic level's (100 dots, 30 pops), over 5 s each, with the app built
+// with and without WebAssembly SIMD, taken in turn in one sitting.
+async function frameWork(site, rounds) {
+  const browser = await launchBrowser();
+  const describe = (work) => {
+    work.sort((a, b) => a - b);
+    const mean = work.reduce((sum, t) => sum + t, 0) / work.length;
+    const over = work.filter((t) => t > 12.5).length;
+    return `${work.length} frames, mean ${mean.toFixed(2)} ms, p50 ${work[work.length >> 1].toFixed(2)} ms, ` +
+      `p95 ${work[Math.floor((work.length - 1) * 0.95)].toFixed(2)} ms, over 12.5 ms ${(100 * over / work.length).toFixed(0)} %`;
+  };
+  const measure = async (device, address, ready) => {
+    const context = await browser.newContext({ ...workDevices[device], hasTouch: true, isMobile: true });
+    const page = await context.newPage();
+    await page.addInitScript(recordFrameWork);
+    const inPlace = ready(page);
+    await page.goto(address, { timeout: 30000 });
+    await inPlace;
+    await page.evaluate(() => { window.zimbleFrameWork.length = 0; });
+    await page.waitForTimeout(5000);
+    const work = await page.evaluate(() => window.zimbleFrameWork);
+    await context.close();
+    return describe(work);
+  };
+  const classicReady = (page) => new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no Classic figures within 90 s')), 90000);
+    page.on('console', (m) => {
+      if (framesLine.test(m.text())) { clearTimeout(timer); resolve(); }
+    });
+  });
+  const homeReady = async (page) => {
+    await waitForFirstFrame(page);
+    await page.waitForTimeout(3000);
+  };
+  try {
+    for (let round = 0; round < rounds; ++round)
+      for (const device of Object.keys(workDevices))
+        for (const wasm of ['scalar', 'simd']) {
+          const query = wasm === 'scalar' ? '&wasm=scalar' : '';
+          console.log(`${device}, ${wasm}: home: ${await measure(device, pageAddress(site, `seed=9${query}`), homeReady)}`);
+          console.log(`${device}, ${wasm}: Classic: ${await measure(device,
+            `${site.url}classic-frames.html?fullscreen=no&seed=9${query}`, classicReady)}`);
+        }
+  } finally {
+    await browser.close();
+  }
+}
+
+// --work [rounds]: only the main thread's work a frame, with and without
+// SIMD (frameWork);
 // --frames: only the browser's frame times (to compare two sites side by
 // side, ZIMBLE_WEB_SITE naming each); --scales 1,3: at those pixel ratios.
 const framesOnly = process.argv.includes('--frames');
 const scalesAt = process.argv.indexOf('--scales');
 const scales = scalesAt > 0 ? process.argv[scalesAt + 1].split(',').map(Number) : [1, 2, 3];
-const program = process.argv.slice(2).find((a, i, all) => !a.startsWith('--') && all[i - 1] !== '--scales');
+const program = process.argv.slice(2).find((a, i, all) => !a.startsWith('--') && all[i - 1] !== '--scales' &&
+  all[i - 1] !== '--work');
+const workAt = process.argv.indexOf('--work');
+if (workAt > 0) {
+  const site = await serveSite();
+  try {
+    await frameWork(site, Number(process.argv[workAt + 1]) || 1);
+  } finally {
+    site.close();
+  }
+  process.exit(0);
+}
 if (!framesOnly) sizes();
 const site = await serveSite();
 if (!framesOnly) {
