@@ -322,7 +322,7 @@ void DrawList::fillLinearGradient(const Rect& r0, double radius, unsigned corner
 }
 
 void DrawList::drawShadow(const Rect& r0, double radius, unsigned corners, bool ellipse,
-                          const Color& color, Point offset, double blurRadius) {
+                          const Color& color, Point offset, double blurRadius, bool covered) {
     Tessellator t(*this);
     if (!t.visible() || !finite(r0) || r0.isEmpty() || !color.hasRGB() || color.alpha() <= 0)
         return;
@@ -337,6 +337,10 @@ void DrawList::drawShadow(const Rect& r0, double radius, unsigned corners, bool 
         return;
     }
     const double half = std::min(r.width(), r.height()) / 2;
+    // Two pixels in from the shadow's outline, past the offset, the shape
+    // over it is opaque for certain (its fringe and curves' chords are
+    // within a pixel of its outline).
+    const double open = covered ? 2 + std::hypot(offset.x, offset.y) * scale : 0;
     if (ellipse) {
         double rx = r.width() / 2, ry = r.height() / 2;
         int n = t.segments(std::max(rx, ry) + 3 * sigma);
@@ -344,7 +348,8 @@ void DrawList::drawShadow(const Rect& r0, double radius, unsigned corners, bool 
             d /= scale;
             return t.toPixels(ellipseOutline(r.center(), rx + d, ry + d, n));
         };
-        t.blurredFill(ring, sigma * scale, half * 0.999 * scale, half * scale, t.rgba(color), true);
+        t.blurredFill(ring, sigma * scale, half * 0.999 * scale, half * scale, t.rgba(color), true,
+                      open);
     } else {
         double radii[4];
         cornerRadii(r, radius, corners, radii);
@@ -357,7 +362,8 @@ void DrawList::drawShadow(const Rect& r0, double radius, unsigned corners, bool 
                 moved[i] = std::max(radii[i] + d, 0.0);
             return t.toPixels(roundedRectOutline(r.insetBy(-d, -d), moved, k));
         };
-        t.blurredFill(ring, sigma * scale, half * 0.999 * scale, half * scale, t.rgba(color), true);
+        t.blurredFill(ring, sigma * scale, half * 0.999 * scale, half * scale, t.rgba(color), true,
+                      open);
     }
     t.commit();
 }

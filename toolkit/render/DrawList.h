@@ -215,9 +215,11 @@ class DrawList {
     void fillLinearGradient(const Rect& r, double radius, unsigned corners,
                             const std::vector<GradientStop>& stops, Point start, Point end);
     // A soft shadow of a (rounded) rectangle or an ellipse: the shape offset
-    // and feathered over `blurRadius` points.
+    // and feathered over `blurRadius` points. `covered`: the shape itself is
+    // drawn over it next, opaque and unclipped, hiding the shadow's inside,
+    // which is then left out.
     void drawShadow(const Rect& r, double radius, unsigned corners, bool ellipse,
-                    const Color& color, Point offset, double blurRadius);
+                    const Color& color, Point offset, double blurRadius, bool covered = false);
     void drawShadow(const Path& p, const Color& color, Point offset, double blurRadius);
     // Draws a bitmap stretched into r (points), its colours multiplied by tint.
     void drawBitmap(const BitmapRef& bitmap, const Rect& r, const Color& tint = Color::white());

@@ -197,10 +197,13 @@ class Tessellator {
     // levels of the Gaussian. `ring(d)` gives the outline moved d pixels
     // outwards, always with the same number of points. `inset` is how far
     // in the outline may move before it turns inside out; `halfThickness`
-    // dims the peak of a shape thinner than the blur.
+    // dims the peak of a shape thinner than the blur. Where an opaque shape
+    // hides the inside `open` pixels in from the outline and on (0 for
+    // none), the rings stop at the first that far in and the inside is left
+    // open.
     template <class Ring>
     void blurredFill(Ring ring, double sigma, double inset, double halfThickness, RGBA c,
-                     bool convex) {
+                     bool convex, double open = 0) {
         constexpr double kReach = 3, kStep = 0.5;
         const double innermost = std::min(kReach * sigma, inset);
         const double k = 1 / (sigma * std::numbers::sqrt2);
@@ -221,11 +224,13 @@ class Tessellator {
             ++rings;
             return true;
         };
-        bool ok = addRing(kReach * sigma, 0);
-        for (double d = (kReach - kStep) * sigma; ok && d > -innermost + kStep * sigma / 4;
-             d -= kStep * sigma)
+        bool ok = addRing(kReach * sigma, 0), hidden = false;
+        for (double d = (kReach - kStep) * sigma;
+             ok && !hidden && d > -innermost + kStep * sigma / 4; d -= kStep * sigma) {
             ok = addRing(d, float(coverage(d)));
-        if (ok)
+            hidden = open > 0 && d <= -open;
+        }
+        if (ok && !hidden)
             ok = addRing(-innermost, float(coverage(-innermost)));
         if (!ok) {
             verts_.resize(size_t(base));
@@ -239,6 +244,8 @@ class Tessellator {
                 tri(inner + int(i), outer + j, inner + j);
             }
         }
+        if (hidden)
+            return;
         int last = base + int((rings - 1) * n);
         if (convex) {
             convexInterior(last, n);

@@ -41,6 +41,7 @@ struct FilledShape {
     Rect box;
     bool ellipse = false;
     Color color;
+    bool stroked = false;  // its box reaches out to a stroke's outer edge
 };
 
 // The filled shapes of custom drawing that cast a shadow. Separate shadows
@@ -70,8 +71,10 @@ std::vector<FilledShape> shadowCasters(const DisplayList& list, const Rect& boun
                 stroked = t.apply(se->rect), width = se->width, ellipse = true;
             for (FilledShape& filled : out) {
                 if (width > 0 && filled.path.isEmpty() && filled.ellipse == ellipse &&
-                    filled.box == stroked)
+                    filled.box == stroked) {
                     filled.box = stroked.insetBy(-width / 2, -width / 2);
+                    filled.stroked = true;
+                }
             }
             continue;
         }
@@ -90,15 +93,18 @@ std::vector<FilledShape> shadowCasters(const DisplayList& list, const Rect& boun
     return out;
 }
 
-// Each shape's shadow is as dark as the shape is opaque.
+// Each shape's shadow is as dark as the shape is opaque. `covered`: the
+// shapes are drawn over their shadows unfaded and unclipped, so an opaque
+// one hides its shadow's inside.
 void drawShadows(const std::vector<FilledShape>& shapes, const Color& c, Point offset,
-                 double blurRadius, render::DrawList& out) {
+                 double blurRadius, bool covered, render::DrawList& out) {
     for (const FilledShape& s : shapes) {
         Color shade = c.withAlpha(c.alpha() * s.color.alpha());
         if (!s.path.isEmpty())
             out.drawShadow(s.path, shade, offset, blurRadius);
         else
-            out.drawShadow(s.box, 0, render::kAllCorners, s.ellipse, shade, offset, blurRadius);
+            out.drawShadow(s.box, 0, render::kAllCorners, s.ellipse, shade, offset, blurRadius,
+                           covered && !s.stroked && s.color.alpha() >= 1);
     }
 }
 
@@ -289,6 +295,8 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
         recordContent(layer, out.scale());
     if (p.shadowOpacity > 0 && visible(p.shadowColor)) {
         Color c = p.shadowColor.withAlpha(p.shadowColor.alpha() * std::min(p.shadowOpacity, 1.0));
+        // What is drawn over the shadow is as opaque as its colours.
+        const bool unfaded = out.alpha() >= 1;
         std::vector<FilledShape> casters;
         if (layer.view_ && !shape && !hasBackground && !gradient && !layer.contents_)
             casters = shadowCasters(layer.content_, r, p.shadowRadius);
@@ -299,16 +307,25 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
             out.drawRetained(kept(kShadow), k.key,
                              [&] { out.drawShadow(shape->path(), c, offset, p.shadowRadius); });
         } else if (hasBackground || gradient || layer.contents_) {
+            // An opaque background is drawn next, over all of the shadow's
+            // shape.
+            const bool covered =
+                unfaded && !gradient && !layer.contents_ && p.backgroundColor.alpha() >= 1;
             KeyBuilder k;
-            k << 2 << r << radius << double(corners) << c << offset << p.shadowRadius;
+            k << 2 << r << radius << double(corners) << c << offset << p.shadowRadius
+              << double(covered);
             out.drawRetained(kept(kShadow), k.key, [&] {
-                out.drawShadow(r, radius, corners, false, c, offset, p.shadowRadius);
+                out.drawShadow(r, radius, corners, false, c, offset, p.shadowRadius, covered);
             });
         } else if (!casters.empty()) {
+            // The content is drawn next, clipped only when it is masked.
+            const bool covered = unfaded && !layer.masksToBounds_;
             KeyBuilder k;
-            k << 8 << double(layer.contentVersion_) << r << c << offset << p.shadowRadius;
-            out.drawRetained(kept(kShadow), k.key,
-                             [&] { drawShadows(casters, c, offset, p.shadowRadius, out); });
+            k << 8 << double(layer.contentVersion_) << r << c << offset << p.shadowRadius
+              << double(covered);
+            out.drawRetained(kept(kShadow), k.key, [&] {
+                drawShadows(casters, c, offset, p.shadowRadius, covered, out);
+            });
         } else {
             // A layer drawn only by its shape sublayers casts their shadow.
             for (const auto& each : layer.sublayers_) {

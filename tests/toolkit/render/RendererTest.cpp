@@ -529,3 +529,44 @@ TEST(Renderer, ALayerThatOnlyMovesIsCompositedFromOnePictureOfAllItDraws) {
         EXPECT_GT(renderer->layerPictures().rasterised(), made);
     }
 }
+
+// A shadow under its own shape drawn opaque over it leaves out the inside
+// the shape hides: the same pixels from fewer triangles, at any offset and
+// scale.
+TEST(Renderer, AShadowCoveredByItsOpaqueShapeLeavesOutWhatItHides) {
+    struct Case {
+        const char* name;
+        bool ellipse;
+        double radius, scale;
+        Point offset;
+    } cases[] = {
+        {"disc", true, 0, 3, {0, 0}},
+        {"disc with an offset", true, 0, 2, {3, -4}},
+        {"rounded rectangle", false, 9, 1, {0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](bool covered, size_t& triangles) {
+            DrawList list;
+            list.setScale(c.scale);
+            list.fillRect({0, 0, 60, 60}, Color{0.35, 0.47, 0.59});
+            const Rect shape(10.3, 9.6, 37, 35);
+            list.drawShadow(shape, c.radius, kAllCorners, c.ellipse, Color(0, 0, 0, 0.5), c.offset,
+                            8, covered);
+            if (c.ellipse)
+                list.fillEllipse(shape, Color{0.9, 0.2, 0.3});
+            else
+                list.fillRoundedRect(shape, c.radius, kAllCorners, Color{0.9, 0.2, 0.3});
+            triangles = list.triangleCount();
+            auto renderer = Renderer::makeSoftware(int(60 * c.scale), int(60 * c.scale));
+            renderer->clear(Color::black());
+            renderer->draw(list);
+            return renderer->readPixels();
+        };
+        size_t whole = 0, open = 0;
+        auto expected = draw(false, whole);
+        auto got = draw(true, open);
+        EXPECT_EQ(got->rgba, expected->rgba);
+        EXPECT_LT(open, whole * 3 / 4);
+    }
+}
