@@ -41,7 +41,10 @@ struct FilledShape {
     Rect box;
     bool ellipse = false;
     Color color;
-    bool stroked = false;  // its box reaches out to a stroke's outer edge
+    // Whether, drawn opaque, it hides all of its shadow's inside: not where
+    // its box reaches out to the outer edge of a stroke that is translucent
+    // or too thin in pixels to cover the fill's own anti-aliased edge.
+    bool hidesInside = true;
 };
 
 // The filled shapes of custom drawing that cast a shadow. Separate shadows
@@ -49,7 +52,7 @@ struct FilledShape {
 // shape whose shadow would overlap one already cast (a highlight on a dot)
 // casts none; strokes of other outlines, text and images cast none either.
 std::vector<FilledShape> shadowCasters(const DisplayList& list, const Rect& bounds,
-                                       double blurRadius) {
+                                       double blurRadius, double pixelScale) {
     const AffineTransform t = fromRecording(list, bounds);
     std::vector<FilledShape> out;
     for (const auto& command : list.commands()) {
@@ -65,15 +68,17 @@ std::vector<FilledShape> shadowCasters(const DisplayList& list, const Rect& boun
             Rect stroked;
             double width = 0;
             bool ellipse = false;
+            Color color;
             if (const auto* sr = std::get_if<DisplayList::StrokeRect>(&command))
-                stroked = t.apply(sr->rect), width = sr->width;
+                stroked = t.apply(sr->rect), width = sr->width, color = sr->color;
             else if (const auto* se = std::get_if<DisplayList::StrokeEllipse>(&command))
-                stroked = t.apply(se->rect), width = se->width, ellipse = true;
+                stroked = t.apply(se->rect), width = se->width, color = se->color, ellipse = true;
+            const double pixels = width * pixelScale * std::min(std::abs(t.a), std::abs(t.d));
             for (FilledShape& filled : out) {
                 if (width > 0 && filled.path.isEmpty() && filled.ellipse == ellipse &&
                     filled.box == stroked) {
                     filled.box = stroked.insetBy(-width / 2, -width / 2);
-                    filled.stroked = true;
+                    filled.hidesInside = filled.hidesInside && color.alpha() >= 1 && pixels >= 3;
                 }
             }
             continue;
@@ -104,7 +109,7 @@ void drawShadows(const std::vector<FilledShape>& shapes, const Color& c, Point o
             out.drawShadow(s.path, shade, offset, blurRadius);
         else
             out.drawShadow(s.box, 0, render::kAllCorners, s.ellipse, shade, offset, blurRadius,
-                           covered && !s.stroked && s.color.alpha() >= 1);
+                           covered && s.hidesInside && s.color.alpha() >= 1);
     }
 }
 
@@ -299,7 +304,7 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
         const bool unfaded = out.alpha() >= 1;
         std::vector<FilledShape> casters;
         if (layer.view_ && !shape && !hasBackground && !gradient && !layer.contents_)
-            casters = shadowCasters(layer.content_, r, p.shadowRadius);
+            casters = shadowCasters(layer.content_, r, p.shadowRadius, out.scale());
         Point offset{p.shadowOffset.width, p.shadowOffset.height};
         if (shape && !shape->path().isEmpty()) {
             KeyBuilder k;
@@ -323,6 +328,8 @@ void Compositor::composeLayer(const Layer& layer, render::DrawList& out) {
             KeyBuilder k;
             k << 8 << double(layer.contentVersion_) << r << c << offset << p.shadowRadius
               << double(covered);
+            for (const FilledShape& caster : casters)
+                k << double(caster.hidesInside);
             out.drawRetained(kept(kShadow), k.key, [&] {
                 drawShadows(casters, c, offset, p.shadowRadius, covered, out);
             });

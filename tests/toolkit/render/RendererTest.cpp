@@ -539,10 +539,14 @@ TEST(Renderer, AShadowCoveredByItsOpaqueShapeLeavesOutWhatItHides) {
         bool ellipse;
         double radius, scale;
         Point offset;
+        double ring;  // the width of a ring on the shape's edge, in points
     } cases[] = {
-        {"disc", true, 0, 3, {0, 0}},
-        {"disc with an offset", true, 0, 2, {3, -4}},
-        {"rounded rectangle", false, 9, 1, {0, 2}},
+        {"disc", true, 0, 3, {0, 0}, 0},
+        {"disc with an offset", true, 0, 2, {3, -4}, 0},
+        {"rounded rectangle", false, 9, 1, {0, 2}, 0},
+        // The shadow is of its outer edge: a ring three pixels wide hides
+        // the disc's own edge.
+        {"ringed disc", true, 0, 1, {0, 0}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -551,12 +555,14 @@ TEST(Renderer, AShadowCoveredByItsOpaqueShapeLeavesOutWhatItHides) {
             list.setScale(c.scale);
             list.fillRect({0, 0, 60, 60}, Color{0.35, 0.47, 0.59});
             const Rect shape(10.3, 9.6, 37, 35);
-            list.drawShadow(shape, c.radius, kAllCorners, c.ellipse, Color(0, 0, 0, 0.5), c.offset,
-                            8, covered);
+            list.drawShadow(shape.insetBy(-c.ring / 2, -c.ring / 2), c.radius, kAllCorners,
+                            c.ellipse, Color(0, 0, 0, 0.5), c.offset, 8, covered);
             if (c.ellipse)
                 list.fillEllipse(shape, Color{0.9, 0.2, 0.3});
             else
                 list.fillRoundedRect(shape, c.radius, kAllCorners, Color{0.9, 0.2, 0.3});
+            if (c.ring > 0)
+                list.strokeEllipse(shape, c.ring, Color::white());
             triangles = list.triangleCount();
             auto renderer = Renderer::makeSoftware(int(60 * c.scale), int(60 * c.scale));
             renderer->clear(Color::black());
