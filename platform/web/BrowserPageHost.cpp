@@ -42,6 +42,20 @@ EMSCRIPTEN_KEEPALIVE void zimblePageLink(int id, const char* href) {
 EMSCRIPTEN_KEEPALIVE void zimblePageTapped(int id, double x, double y) {
     RunLoop::main().async([id, x, y] { BrowserPageHost::deliverTap(id, {x, y}); });
 }
+// phase: 0 began, 1 moved, 2 ended, 3 cancelled.
+EMSCRIPTEN_KEEPALIVE void zimblePagePulled(int id, int phase, double x, double y) {
+    using Phase = TouchInput::Phase;
+    static constexpr Phase kPhases[] = {Phase::Began, Phase::Moved, Phase::Ended, Phase::Cancelled};
+    if (phase < 0 || phase > 3)
+        return;
+    RunLoop::main().async([id, phase = kPhases[phase], x, y] {
+        BrowserPageHost::deliverPull(id, phase, {x, y});
+    });
+}
+EMSCRIPTEN_KEEPALIVE void zimblePageTitled(int id, const char* title) {
+    RunLoop::main().async(
+        [id, title = std::string(title)] { BrowserPageHost::deliverTitle(id, title); });
+}
 }
 
 BrowserPageHost::BrowserPageHost(Events events) : id_(nextId++), events_(std::move(events)) {
@@ -86,6 +100,16 @@ void BrowserPageHost::deliverLink(int id, const std::string& href) {
 void BrowserPageHost::deliverTap(int id, Point at) {
     if (auto* host = find(id); host && host->events_.tapped)
         host->events_.tapped(at);
+}
+
+void BrowserPageHost::deliverPull(int id, TouchInput::Phase phase, Point at) {
+    if (auto* host = find(id); host && host->events_.pulled)
+        host->events_.pulled(phase, at);
+}
+
+void BrowserPageHost::deliverTitle(int id, const std::string& title) {
+    if (auto* host = find(id); host && host->events_.titled)
+        host->events_.titled(title);
 }
 
 }  // namespace tk::platform

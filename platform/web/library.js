@@ -39,9 +39,54 @@ mergeInto(LibraryManager.library, {
     frames: {},
     // Runs inside each page (as the source of a function): a tap on a link
     // goes to the app instead of navigating, a link to a place on the page
-    // scrolls there, any other tap is handed back as a point of the page.
+    // scrolls there, any other tap is handed back as a point of the page;
+    // the page's title, read by the browser, goes to the app once the page
+    // is read.
     script: function (parentOrigin) {
       function post(message) { parent.postMessage(message, parentOrigin); }
+      addEventListener('DOMContentLoaded', function () {
+        post({ zimble: 'title', title: document.title });
+      });
+      // One finger that pulls the page down from its top (the page scrolled
+      // to its top, the stroke going down before it goes across) pulls what
+      // holds the page, a sheet: its stroke goes to the app as it goes.
+      var pull = null;
+      function pullTouch(event) {
+        for (var i = 0; pull && i < event.changedTouches.length; ++i)
+          if (event.changedTouches[i].identifier === pull.id) return event.changedTouches[i];
+        return null;
+      }
+      function pullEnds(phase, touch) {
+        if (pull && pull.pulling) post({ zimble: 'pull', phase: phase, x: touch.clientX, y: touch.clientY });
+        pull = null;
+      }
+      addEventListener('touchstart', function (event) {
+        if (pull) pullEnds('cancelled', { clientX: pull.x, clientY: pull.y });  // a second finger
+        var touch = event.touches[0];
+        if (event.touches.length === 1 && scrollY <= 0)
+          pull = { id: touch.identifier, x: touch.clientX, y: touch.clientY, pulling: false };
+      }, { capture: true, passive: true });
+      addEventListener('touchmove', function (event) {
+        var touch = pullTouch(event);
+        if (!touch) return;
+        var dx = touch.clientX - pull.x, dy = touch.clientY - pull.y;
+        if (!pull.pulling) {
+          if (Math.abs(dx) < 8 && Math.abs(dy) < 8) return;
+          if (dy < Math.abs(dx) || scrollY > 0) { pull = null; return; }
+          pull.pulling = true;
+          post({ zimble: 'pull', phase: 'began', x: pull.x, y: pull.y });
+        }
+        if (event.cancelable) event.preventDefault();
+        post({ zimble: 'pull', phase: 'moved', x: touch.clientX, y: touch.clientY });
+      }, { capture: true, passive: false });
+      addEventListener('touchend', function (event) {
+        var touch = pullTouch(event);
+        if (touch) pullEnds('ended', touch);
+      }, true);
+      addEventListener('touchcancel', function (event) {
+        var touch = pullTouch(event);
+        if (touch) pullEnds('cancelled', touch);
+      }, true);
       addEventListener('click', function (event) {
         var link = event.target && event.target.closest ? event.target.closest('a[href], area[href]') : null;
         if (!link) {
@@ -67,9 +112,10 @@ mergeInto(LibraryManager.library, {
       return text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
     },
     // Only a message from one of our frames' own window is read, and only
-    // in the two shapes our script sends; the page's own scripts can send
+    // in the shapes our script sends; the page's own scripts can send
     // the same, so what they say is no more than a tap would be.
     listen: function () {
+      var pullPhases = ['began', 'moved', 'ended', 'cancelled'];
       window.addEventListener('message', function (event) {
         var data = event.data;
         if (!event.source || !data || typeof data !== 'object') return;
@@ -82,6 +128,14 @@ mergeInto(LibraryManager.library, {
             _free(text);
           } else if (data.zimble === 'tap' && isFinite(data.x) && isFinite(data.y) && page.cssPerPoint > 0) {
             Module['_zimblePageTapped'](Number(id), data.x / page.cssPerPoint, data.y / page.cssPerPoint);
+          } else if (data.zimble === 'pull' && pullPhases.indexOf(data.phase) >= 0 && isFinite(data.x) &&
+                     isFinite(data.y) && page.cssPerPoint > 0) {
+            Module['_zimblePagePulled'](Number(id), pullPhases.indexOf(data.phase), data.x / page.cssPerPoint,
+                                        data.y / page.cssPerPoint);
+          } else if (data.zimble === 'title' && typeof data.title === 'string' && data.title.length <= 1024) {
+            var title = stringToNewUTF8(data.title);
+            Module['_zimblePageTitled'](Number(id), title);
+            _free(title);
           }
           return;
         }

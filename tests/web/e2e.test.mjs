@@ -205,6 +205,7 @@ describe('a parent on a phone', () => {
     const box = await frame.boundingBox();
     assert.deepEqual([box.x, box.y, box.width, box.height].map(Math.round), view.frame.map(Math.round),
       'the frame is where the web view is');
+    assert.equal(view.text, 'Privacy Policy', "the web view's title is the page's");
     assert.equal(await frame.getAttribute('sandbox'), 'allow-scripts');
     assert.ok(showsText(PNG.read(await page.screenshot()), view, 3), 'the page shows its text');
     assert.match(await policy.locator('p').first().innerText(), /^Zimble & its makers collect no personal data/,
@@ -222,6 +223,8 @@ describe('a parent on a phone', () => {
     await page.touchscreen.tap(link.x + link.width / 2, link.y + link.height / 2);
     await policy.locator('text=Contact us').waitFor({ timeout: 10000 });
     assert.equal(page.url(), url);
+    await page.waitForFunction(() => JSON.stringify(Module.zimble.tree()).includes('"text":"Contact & help"'), null,
+      { timeout: 5000 }).catch(() => assert.fail('the title of the page followed, its entities read'));
     assert.deepEqual(documents.map(([type]) => type), ['fetch', 'fetch'], `fetched by the app (${documents})`);
 
     // Only the page's own frame is listened to: the same message from the
@@ -792,6 +795,74 @@ test('a tablet-sized page draws at its own size and pixel ratio, through WebGL w
     const png = PNG.read(await app.page.screenshot());
     const green = ({ r, g, b }) => g > r + 60 && g > b + 60;
     assert.ok(anyPixel(png, boxAround(play, 2), green), 'the play button is green where it stands');
+    assert.deepEqual(app.problems, []);
+  } finally {
+    await app.context.close();
+  }
+});
+
+// The parental gate's two fingers through the page's own touch events on
+// the canvas. After two fingers through the DevTools protocol, Chromium
+// hands every later touch on a frame to the page (the frame's scripts never
+// see it), which the pull of a page below would meet.
+async function scriptedTwoFingerSwipe(page, direction) {
+  const by = { up: [0, -140], down: [0, 140], left: [-140, 0], right: [140, 0] }[direction];
+  await page.evaluate(async ([dx, dy]) => {
+    const canvas = document.getElementById('canvas');
+    const at = (t) => [0, 1].map((id) => {
+      const x = 195 + (dx ? 0 : (id - 0.5) * 30) + dx * t, y = 422 + (dy ? 0 : (id - 0.5) * 30) + dy * t;
+      return new Touch({ identifier: id, target: canvas, clientX: x, clientY: y, pageX: x, pageY: y, screenX: x, screenY: y });
+    });
+    const send = (type, touches, changed) => canvas.dispatchEvent(new TouchEvent(type,
+      { touches, targetTouches: touches, changedTouches: changed, bubbles: true, cancelable: true }));
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    send('touchstart', at(0), at(0));
+    for (const t of [0.25, 0.5, 0.75, 1]) {
+      await frame();
+      send('touchmove', at(t), at(t));
+    }
+    await frame();
+    send('touchend', [], at(1));
+  }, by);
+}
+
+// Inside the privacy page a swipe down scrolls the page back up, and once
+// the page is at its top it pulls the sheet down and away, as a swipe down
+// over the app's own screens does.
+test('the privacy sheet closes with a swipe down inside its page once the page is at its top', async () => {
+  const app = await openApp(browser, site, 'phone', 'seed=7', [], { makerPages: ['websiteHost'] });
+  try {
+    const { page } = app;
+    const [menu] = findNodes(await tree(page), 'Button');
+    const m = centre(menu);
+    await page.touchscreen.tap(m.x, m.y);
+    await page.waitForTimeout(800);
+    const direction = JSON.stringify(await tree(page)).match(/Swipe (\w+)/)[1];
+    await scriptedTwoFingerSwipe(page, direction);
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.includes('MenuViewController'));
+    await page.waitForTimeout(800);
+    await swipe(page, { x: 195, y: 700 }, { x: 0, y: -500 });
+    await page.waitForTimeout(1500);
+    await tapText(page, 'Privacy Policy');
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.presented.length === 2);
+    const policy = page.frameLocator('iframe');
+    await policy.locator('#end').waitFor({ state: 'attached', timeout: 10000 });
+    await page.waitForTimeout(800);  // the sheet settles
+    const box = await page.locator('iframe').boundingBox();
+    const from = { x: box.x + box.width / 2, y: box.y + box.height * 0.3 };
+    const closes = (e) => e.type === 'screen' && e.fields.presented.length === 1;
+
+    await policy.locator('html').evaluate(() => scrollTo(0, 300));
+    await clearEvents(page);
+    await swipe(page, from, { x: 0, y: 200 });
+    assert.equal(await waitForEvent(page, closes, 1500).catch(() => null), null, 'scrolled down, the sheet stays');
+    assert.ok(await policy.locator('html').evaluate(() => scrollY) < 300, 'the page scrolled back up');
+
+    await policy.locator('html').evaluate(() => scrollTo(0, 0));
+    await swipe(page, from, { x: 0, y: 400 });
+    await waitForEvent(page, closes);
+    await page.waitForTimeout(800);
+    assert.equal(await page.locator('iframe').count(), 0, 'the frame went with its sheet');
     assert.deepEqual(app.problems, []);
   } finally {
     await app.context.close();

@@ -7,6 +7,7 @@
 
 #include "toolkit/foundation/Geometry.h"
 #include "toolkit/foundation/URL.h"
+#include "toolkit/ui/Application.h"
 
 namespace tk {
 
@@ -25,6 +26,13 @@ class NativePageHost {
         std::function<void(const std::string& href)> linkActivated;
         // The page was tapped beside its links, at a point of its box.
         std::function<void(Point)> tapped;
+        // The page's title, as its engine reads its <title>.
+        std::function<void(const std::string& title)> titled;
+        // A finger pulling the page down from its top (the page scrolled to
+        // its top, the stroke going down), which the page leaves to what
+        // holds it (a sheet's swipe down): each step of the stroke, at a
+        // point of the page's box.
+        std::function<void(TouchInput::Phase, Point)> pulled;
     };
     // Where the page shows, in window points.
     struct Placement {

@@ -35,6 +35,7 @@ class PageScrollView : public ScrollView {
 // A finger of its own for the taps a hosted page hands back, clear of the
 // platforms' ids (which count up from 1).
 constexpr int kPageTapFinger = -1;
+constexpr int kPagePullFinger = -2;
 
 bool coversWhole(const Rect& cover, const Rect& r) {
     return cover.minX() <= r.minX() && cover.minY() <= r.minY() && cover.maxX() >= r.maxX() &&
@@ -256,6 +257,14 @@ void WebView::showDocument(const std::string& html, const URL& base) {
             if (auto self = weak.lock())
                 self->nativePageTapped(at);
         };
+        events.pulled = [weak](TouchInput::Phase phase, Point at) {
+            if (auto self = weak.lock())
+                self->nativePagePulled(phase, at);
+        };
+        events.titled = [weak](const std::string& title) {
+            if (auto self = weak.lock())
+                self->title_ = title;
+        };
         nativePage_ = NativePageHost::make(std::move(events));
     }
     if (nativePage_) {
@@ -284,6 +293,7 @@ void WebView::showDocument(const std::string& html, const URL& base) {
 }
 
 void WebView::showNativePage(const std::string& html, const URL& base) {
+    title_.clear();  // until the page's engine has read the new one's
     nativePage_->load(html, base, scrollView_->isScrollEnabled());
     finishPending_ = true;
     if (!placementObserver_) {
@@ -308,15 +318,33 @@ void WebView::placeNativePage() {
     nativePage_->place(placement);
 }
 
+bool WebView::nativePageShowsAt(Point at) const {
+    return placed_.clip.contains(at) && std::none_of(placed_.covered.begin(), placed_.covered.end(),
+                                                     [&](const Rect& c) { return c.contains(at); });
+}
+
 void WebView::nativePageTapped(Point inPage) {
     // Only where the page shows: a page cannot tap what lies over it.
     Point at{placed_.frame.x() + inPage.x, placed_.frame.y() + inPage.y};
-    if (!placed_.clip.contains(at) || std::any_of(placed_.covered.begin(), placed_.covered.end(),
-                                                  [&](const Rect& c) { return c.contains(at); }))
+    if (!nativePageShowsAt(at))
         return;
     auto& app = Application::shared();
     app.handleTouches({{kPageTapFinger, TouchInput::Phase::Began, at}});
     app.handleTouches({{kPageTapFinger, TouchInput::Phase::Ended, at}});
+}
+
+void WebView::nativePagePulled(TouchInput::Phase phase, Point inPage) {
+    // The page moves with what it pulls, and the point with the page: the
+    // finger is where the page is placed now, plus the point.
+    Point at{placed_.frame.x() + inPage.x, placed_.frame.y() + inPage.y};
+    // Begun only where the page shows; the finger may then leave it.
+    if (phase == TouchInput::Phase::Began)
+        pulling_ = nativePageShowsAt(at);
+    if (!pulling_)
+        return;
+    if (phase == TouchInput::Phase::Ended || phase == TouchInput::Phase::Cancelled)
+        pulling_ = false;
+    Application::shared().handleTouches({{kPagePullFinger, phase, at}});
 }
 
 void WebView::documentChanged() {

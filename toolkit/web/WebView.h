@@ -72,7 +72,11 @@ class WebView : public View {
     void showNativePage(const std::string& html, const URL& base);
     // Puts the platform's page where this view shows now.
     void placeNativePage();
+    // Whether the platform's page shows at a window point (not under the
+    // app's views): a page's script could say anything.
+    bool nativePageShowsAt(Point at) const;
     void nativePageTapped(Point inPage);
+    void nativePagePulled(TouchInput::Phase phase, Point inPage);
 
     std::weak_ptr<WebViewNavigationDelegate> navigationDelegate_;
     std::shared_ptr<ScrollView> scrollView_;
@@ -85,6 +89,8 @@ class WebView : public View {
     std::optional<URL> url_;
     std::optional<URLRequest> lastRequest_;
     std::string title_;
+    // A pull of the platform's page is under way, begun where it shows.
+    bool pulling_ = false;
     bool loading_ = false;
     bool finishPending_ = false;
     // Each navigation's number: answers and results of an older one are dropped.

@@ -4,6 +4,7 @@
 
 #include "toolkit/lists/ScrollView.h"
 #include "toolkit/ui/TapGestureRecognizer.h"
+#include "toolkit/ui/ViewController.h"
 #include "toolkit/web/NativePageHost.h"
 #include "toolkit/web/WebFixture.h"
 
@@ -257,4 +258,54 @@ TEST_F(NativePageTest, TapsOnThePageReachTheViewsRecognisersWhereThePageShows) {
     hosts[0]->events.tapped({200, 80});
     frame();
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(NativePageTest, AFingerPullingThePageDownFromItsTopPullsTheSheetThatHoldsIt) {
+    using Phase = tk::TouchInput::Phase;
+    auto root = std::make_shared<tk::ViewController>();
+    window->setRootViewController(root);
+    auto sheet = std::make_shared<tk::ViewController>();
+    sheet->modalPresentationStyle = tk::ModalPresentationStyle::PageSheet;
+    auto page = std::make_shared<tk::WebView>(Rect(0, 0, 390, 700));
+    sheet->view()->addSubview(page);
+    // A bar over the page's top, as the web screen's navigation bar is.
+    auto bar = std::make_shared<tk::View>(Rect(0, 0, 390, 50));
+    bar->setBackgroundColor(tk::Color::white());
+    sheet->view()->addSubview(bar);
+    root->presentViewController(sheet, false);
+    page->loadHTMLString("<p>Policy</p>", tk::URL::make("http://127.0.0.1/"));
+    frame();
+    auto& record = *hosts.back();
+    const double sheetTop = record.placements.back().frame.y();
+    // The page says where the finger is in its own box, which moves with
+    // the sheet: a finger going down by `by` from window point (200, y).
+    auto stroke = [&](double y, double by, Phase last) {
+        auto inPage = [&](double windowY) {
+            return tk::Point{200, windowY - record.placements.back().frame.y()};
+        };
+        record.events.pulled(Phase::Began, inPage(y));
+        frame();
+        for (int step = 1; step <= 10; ++step) {
+            record.events.pulled(Phase::Moved, inPage(y + by * step / 10));
+            frame();
+        }
+        record.events.pulled(last, inPage(y + by));
+        advance(1);
+    };
+
+    stroke(sheetTop + 20, 400, Phase::Ended);
+    EXPECT_EQ(root->presentedViewController(), sheet.get())
+        << "begun under the bar over the page: the page cannot pull what lies over it";
+    stroke(sheetTop + 80, 400, Phase::Cancelled);
+    EXPECT_EQ(root->presentedViewController(), sheet.get()) << "a cancelled pull springs back";
+    EXPECT_EQ(record.placements.back().frame.y(), sheetTop);
+    stroke(sheetTop + 80, 60, Phase::Ended);
+    EXPECT_EQ(root->presentedViewController(), sheet.get()) << "too short a pull springs back";
+
+    // Followed to the end, the sheet goes down with the finger, then away.
+    stroke(sheetTop + 80, 400, Phase::Moved);
+    EXPECT_NEAR(record.placements.back().frame.y(), sheetTop + 400, 1);
+    record.events.pulled(Phase::Ended, {200, 80});
+    advance(1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
 }
