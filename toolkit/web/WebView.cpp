@@ -32,8 +32,8 @@ class PageScrollView : public ScrollView {
     std::weak_ptr<WebContentView> content_;
 };
 
-// A finger of its own for the taps a hosted page hands back, clear of the
-// platforms' ids (which count up from 1).
+// Fingers of their own for the taps and pulls a hosted page hands back,
+// clear of the platforms' ids (which count up from 1).
 constexpr int kPageTapFinger = -1;
 constexpr int kPagePullFinger = -2;
 
