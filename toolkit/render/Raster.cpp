@@ -834,6 +834,7 @@ void Raster::compositeWithin(int x0, int y0, int x1, int y1, const Raster& group
 }
 
 void Raster::findInk() {
+    opaque_.clear();
     ink_.assign(size_t(height_), InkRow{width_, 0});
     for (int y = 0; y < height_; ++y) {
         const uint8_t* row = rgba_.data() + size_t(y) * width_ * 4;
@@ -850,6 +851,38 @@ void Raster::findInk() {
         if (first < last)
             ink_[size_t(y)] = {first, last};
     }
+}
+
+bool Raster::opaqueOver(int x0, int y0, int x1, int y1, int dx, int dy) const {
+    if (ink_.size() != size_t(height_) || x0 >= x1 || y0 >= y1)
+        return false;
+    // The picture's own columns and rows.
+    x0 -= x_ + dx, x1 -= x_ + dx, y0 -= y_ + dy, y1 -= y_ + dy;
+    if (x0 < 0 || y0 < 0 || x1 > width_ || y1 > height_)
+        return false;
+    if (opaque_.empty()) {
+        opaque_.assign(size_t(height_), InkRow{0, 0});
+        for (int y = 0; y < height_; ++y) {
+            const uint8_t* alpha = rgba_.data() + size_t(y) * width_ * 4 + 3;
+            InkRow& longest = opaque_[size_t(y)];
+            for (int x = 0; x < width_;) {
+                if (alpha[size_t(x) * 4] != 255) {
+                    ++x;
+                    continue;
+                }
+                int end = x + 1;
+                while (end < width_ && alpha[size_t(end) * 4] == 255)
+                    ++end;
+                if (end - x > longest.last - longest.first)
+                    longest = {x, end};
+                x = end;
+            }
+        }
+    }
+    for (int y = y0; y < y1; ++y)
+        if (opaque_[size_t(y)].first > x0 || opaque_[size_t(y)].last < x1)
+            return false;
+    return true;
 }
 
 void Raster::compositeScaled(const Raster& picture, float opacity, double scale, double tx,

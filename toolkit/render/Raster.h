@@ -64,6 +64,10 @@ class Raster {
     // dot's corners, a label's empty box) without reading it. Drawing into
     // it again forgets them.
     void findInk();
+    // Whether every target pixel [x0, x1) × [y0, y1) of this picture moved
+    // by (dx, dy) whole pixels is opaque: false unless its ink was found
+    // since it was last drawn into.
+    bool opaqueOver(int x0, int y0, int x1, int y1, int dx, int dy) const;
 
     // Compositing uses vectors wider than every x86-64 machine's where this
     // one has them; a test turns them off to compare the two. Returns
@@ -83,6 +87,9 @@ class Raster {
     int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
     std::vector<uint8_t> rgba_;
     std::vector<InkRow> ink_;
+    // For each row, its longest run of opaque pixels; found when first asked
+    // after findInk.
+    mutable std::vector<InkRow> opaque_;
 };
 
 }  // namespace tk::render

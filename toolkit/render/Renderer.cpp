@@ -7,6 +7,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "toolkit/foundation/Log.h"
@@ -142,8 +145,8 @@ void Renderer::setOutputArea(int x, int y, int pixelWidth, int pixelHeight) {
 
 void Renderer::clear(const Color& c) {
     if (raster_) {
-        raster_->clear(channel(float(c.red())), channel(float(c.green())), channel(float(c.blue())),
-                       channel(float(c.alpha())));
+        clearColour_ = {channel(float(c.red())), channel(float(c.green())),
+                        channel(float(c.blue())), channel(float(c.alpha()))};
         return;
     }
     if (!renderer_)
@@ -151,6 +154,14 @@ void Renderer::clear(const Color& c) {
     SDL_SetRenderDrawColor(renderer_, channel(float(c.red())), channel(float(c.green())),
                            channel(float(c.blue())), channel(float(c.alpha())));
     SDL_RenderClear(renderer_);
+}
+
+void Renderer::clearIfAsked() const {
+    if (!clearColour_)
+        return;
+    const auto [r, g, b, a] = *clearColour_;
+    clearColour_.reset();
+    raster_->clear(r, g, b, a);
 }
 
 SDL_Texture* Renderer::textureFor(const BitmapRef& bitmap) {
@@ -260,6 +271,45 @@ std::vector<GroupExtent> groupExtents(const std::vector<Batch>& batches, const P
     return out;
 }
 
+// Where the last of the layers at the top of `batches` (in no group) that
+// covers the whole `output` with opaque pixels begins, as its batch and
+// run: what is drawn before it is never seen. Only a picture drawn unfaded
+// at whole pixels can say so.
+std::optional<std::pair<size_t, size_t>> coveringLayer(const std::vector<Batch>& batches,
+                                                       const std::vector<GroupExtent>& extents,
+                                                       const PixelBox& output,
+                                                       BackingStores& stores) {
+    std::optional<std::pair<size_t, size_t>> found;
+    for (size_t i = 0; i < batches.size(); ++i) {
+        if (batches[i].kind == BatchKind::BeginGroup) {
+            i = extents[i].end;
+            continue;
+        }
+        if (batches[i].kind != BatchKind::Retained)
+            continue;
+        const auto& runs = batches[i].runs;
+        for (size_t r = 0; r < runs.size();) {
+            const size_t end = BackingStores::alikeEnd(runs, r);
+            const std::span<const RetainedRun> alike(runs.data() + r, end - r);
+            auto reaches = [&](const RetainedRun& run) {
+                const Rect box = run.bounds();
+                return box.minX() <= output.x0 && box.minY() <= output.y0 &&
+                       box.maxX() >= output.x1 && box.maxY() >= output.y1;
+            };
+            // A picture only of runs unfaded and only moved.
+            if (std::any_of(alike.begin(), alike.end(), reaches)) {
+                const auto placed = stores.storeFor(alike);
+                if (placed.picture && !placed.fx && !placed.fy &&
+                    placed.picture->opaqueOver(output.x0, output.y0, output.x1, output.y1,
+                                               placed.dx, placed.dy))
+                    found = std::pair{i, r};
+            }
+            r = end;
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 void Renderer::draw(const DrawList& list) {
@@ -275,13 +325,18 @@ void Renderer::drawOnCPU(const DrawList& list) {
     const PixelBox output{raster_->x(), raster_->y(), raster_->x() + raster_->width(),
                           raster_->y() + raster_->height()};
     auto extents = groupExtents(batches, output);
+    const auto covering = coveringLayer(batches, extents, output, stores_);
+    if (covering)
+        clearColour_.reset();  // every pixel is drawn over
+    clearIfAsked();
+    const auto [firstBatch, firstRun] = covering.value_or(std::pair<size_t, size_t>{0, 0});
     struct Level {
         Raster* target;
         float opacity;
         bool own = true;  // false for an opaque group drawn straight into its parent's
     };
     std::vector<Level> stack{{raster_.get(), 1}};
-    for (size_t i = 0; i < batches.size(); ++i) {
+    for (size_t i = firstBatch; i < batches.size(); ++i) {
         const Batch& batch = batches[i];
         if (batch.kind == BatchKind::BeginGroup) {
             const PixelBox& box = extents[i].box;
@@ -332,7 +387,7 @@ void Renderer::drawOnCPU(const DrawList& list) {
         }
         if (batch.kind == BatchKind::Retained) {
             const auto& runs = batch.runs;
-            for (size_t r = 0; r < runs.size();) {
+            for (size_t r = i == firstBatch ? firstRun : 0; r < runs.size();) {
                 const size_t end = BackingStores::alikeEnd(runs, r);
                 const std::span<const RetainedRun> alike(runs.data() + r, end - r);
                 r = end;
@@ -720,6 +775,7 @@ std::shared_ptr<Bitmap> Renderer::readPixels() const {
     int w = width(), h = height();
     auto bitmap = Bitmap::make(w, h);
     if (raster_) {
+        clearIfAsked();
         bitmap->rgba = raster_->rgba();
         return bitmap;
     }
@@ -733,6 +789,8 @@ std::shared_ptr<Bitmap> Renderer::readPixels() const {
 
 bool Renderer::writePNG(const std::string& path) const {
     // On the CPU the raster is encoded where it is, not copied first.
+    if (raster_)
+        clearIfAsked();
     auto bytes = raster_ ? encodePNG(raster_->rgba().data(), raster_->width(), raster_->height())
                          : std::vector<uint8_t>{};
     auto pixels = raster_ && !bytes.empty() ? nullptr : readPixels();

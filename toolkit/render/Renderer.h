@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,10 @@ class Renderer {
     // [y, y + height), undefined until cleared (a window redraws only what
     // changed); and those pixels, for the window to show them.
     void setOutputArea(int x, int y, int pixelWidth, int pixelHeight);
-    const Raster* cpuOutput() const { return raster_.get(); }
+    const Raster* cpuOutput() const {
+        clearIfAsked();
+        return raster_.get();
+    }
 
     void clear(const Color& color);
     void draw(const DrawList& list);
@@ -78,6 +83,8 @@ class Renderer {
     SDL_Texture* textureFor(const BitmapRef& bitmap);
     void dropReleasedTextures();
     void drawOnCPU(const DrawList& list);
+    // On the CPU a clear waits for what is drawn next, which may cover it.
+    void clearIfAsked() const;
     void drawBitmapQuads(const Batch& batch, Raster& target);
     // A group of runs of kept triangles alone, moving (or scaling) alike
     // inside it (a faded dot's fill and ring), is their picture faded as
@@ -101,7 +108,8 @@ class Renderer {
                             double tx, double ty, float fade, float x0, float y0);
 
     SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<Raster> raster_;   // the CPU target, when there is no SDL renderer
+    std::unique_ptr<Raster> raster_;  // the CPU target, when there is no SDL renderer
+    mutable std::optional<std::array<uint8_t, 4>> clearColour_;  // asked for, not yet done
     std::deque<Raster> groupRasters_;  // one per depth; growing keeps them in place
     std::vector<GroupTarget> groupTargets_;
     bool groupsUnsupported_ = false;

@@ -418,6 +418,63 @@ TEST(Renderer, ABitmapsPictureGoesWithItOrWhenNotDrawnForAWhile) {
     EXPECT_EQ(renderer->layerPictures().bytes(), 0u);
 }
 
+// On the CPU, what a layer drawn unfaded at whole pixels covers with opaque
+// pixels over the whole output is not drawn (its picture not even made),
+// nor the clear before it; a cover that lets anything through leaves it.
+TEST(Renderer, WhatAnOpaqueLayerCoversWholeIsNotDrawn) {
+    struct Case {
+        const char* name;
+        double alpha, x;  // the cover's
+        bool drawn;       // what is under it
+        bool seen;
+    } cases[] = {
+        {"opaque at whole pixels", 1, 0, false, false},
+        {"faded", 0.98, 0, true, true},
+        {"at a fraction of a pixel", 1, 0.5, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RetainedGeometry hidden, cover, top;
+        auto frame = [&](Renderer& renderer, bool withHidden) {
+            DrawList list;
+            if (withHidden) {
+                list.fillRect({0, 0, 60, 60}, Color{1, 0, 0});
+                list.pushTransform(AffineTransform::makeTranslation(2, 0));
+                list.drawRetained(hidden, {1}, [&] {
+                    list.fillEllipse({10, 10, 30, 30}, Color{0, 1, 0});
+                });
+                list.popTransform();
+            }
+            list.pushAlpha(c.alpha);
+            list.pushTransform(AffineTransform::makeTranslation(c.x, 0));
+            list.drawRetained(cover, {2}, [&] {
+                list.fillLinearGradient({-4, -4, 68, 68}, 0, kAllCorners,
+                                        {{0, Color{0.1, 0.2, 0.6}}, {1, Color{0.7, 0.3, 0.2}}},
+                                        {0, 0}, {1, 1});
+            });
+            list.popTransform();
+            list.popAlpha();
+            list.pushTransform(AffineTransform::makeTranslation(0, 3));
+            list.drawRetained(top, {3}, [&] {
+                list.fillEllipse({20, 20, 30, 30}, Color{1, 1, 1});
+                list.strokeEllipse({20, 20, 30, 30}, 3, Color{0, 0, 0});
+            });
+            list.popTransform();
+            renderer.clear(Color{0, 0, 1});
+            renderer.draw(list);
+            return renderer.readPixels();
+        };
+        auto renderer = Renderer::makeSoftware(60, 60);
+        auto shown = frame(*renderer, true);
+        shown = frame(*renderer, true);
+        EXPECT_EQ(renderer->layerPictures().count(), c.drawn ? 3u : 2u);
+        auto without = Renderer::makeSoftware(60, 60);
+        auto alone = frame(*without, false);
+        alone = frame(*without, false);
+        EXPECT_EQ(shown->rgba != alone->rgba, c.seen);
+    }
+}
+
 // A window redraws only the boxes that changed: a box drawn alone must give
 // the very bytes the whole picture has there, wherever its edges fall (the
 // rows' pixels are shaded in fours from each span's start).
