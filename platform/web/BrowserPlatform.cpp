@@ -31,6 +31,15 @@ constexpr double kStandardGravity = 9.80665;  // m/s² in one g
 constexpr double kTabletShortSide = 600;
 // Past this ratio a phone's canvas costs more fill than the eye sees.
 constexpr double kMaxPixelRatio = 3;
+// A frame drawn on the CPU gives the page its thread back once this long
+// has gone into it, going on in the page's next task: a frame that drew the
+// whole canvas in one go (the first, a new screen) held the page for over
+// 100 ms, and a phone's slower CPU holds it several times as long, deaf to
+// touches. Its boxes are drawn in bands of rows, as many as fit in the time
+// left at the pace of the band before (each band costs a pass over the
+// draw list, so none is thinner than this).
+constexpr double kDrawingSliceMs = 8;
+constexpr int kFewestRows = 8;
 // A screen that moves as a whole (a game, the home screen) is drawn at no
 // more than this: every frame fills every pixel, and the fill grows with the
 // square of the ratio (at 3 its frames took 1.7 to 3 times as long as at 2
@@ -162,25 +171,55 @@ EM_JS(bool, drawsOnCPU, (), {
 });
 // clang-format on
 
-// Puts `width` x `height` RGBA pixels at (x, y) of the canvas: one copy
-// into an image of that size (kept for the next frame of the same size) and
-// one putImageData, as the picture is opaque.
+// A frame drawn on the CPU reaches the canvas whole: each drawn band of it
+// is copied into a picture of the canvas's size (stagePixels), and the
+// bands are put into the canvas together once all are drawn (showPixels),
+// so the page never shows a frame half drawn. The picture is opaque.
 // clang-format off
-EM_JS(void, putPixels, (const uint8_t* rgba, int x, int y, int width, int height), {
-    var canvas = Module['canvas'];
+EM_JS(void, stagePixels, (const uint8_t* rgba, int x, int y, int width, int height,
+                          int canvasWidth, int canvasHeight), {
     var put = Module['zimblePut'];
+    var canvas = Module['canvas'];
     if (!put || put.canvas !== canvas)
-        put = Module['zimblePut'] = { canvas: canvas, context: canvas.getContext('2d', { alpha: false }), images: {} };
-    var key = width + 'x' + height;
-    var image = put.images[key];
-    if (!image) {
-        // The sizes seen last: damaged areas come in few sizes, mostly the same.
-        if (Object.keys(put.images).length > 16)
-            put.images = {};
-        image = put.images[key] = put.context.createImageData(width, height);
+        put = Module['zimblePut'] = { canvas: canvas, context: canvas.getContext('2d', { alpha: false }), boxes: [] };
+    if (!put.frame || put.frame.width !== canvasWidth || put.frame.height !== canvasHeight) {
+        put.frame = put.context.createImageData(canvasWidth, canvasHeight);
+        put.boxes = [];
     }
-    image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
-    put.context.putImageData(image, x, y);
+    var data = put.frame.data, row = width * 4, stride = canvasWidth * 4;
+    if (x === 0 && width === canvasWidth) {
+        data.set(HEAPU8.subarray(rgba, rgba + row * height), y * stride);
+    } else {
+        for (var i = 0; i < height; ++i)
+            data.set(HEAPU8.subarray(rgba + i * row, rgba + (i + 1) * row), (y + i) * stride + x * 4);
+    }
+    put.boxes.push([ x, y, width, height ]);
+});
+EM_JS(void, showPixels, (), {
+    var put = Module['zimblePut'];
+    if (!put)
+        return;
+    for (var i = 0; i < put.boxes.length; ++i) {
+        var b = put.boxes[i];
+        put.context.putImageData(put.frame, 0, 0, b[0], b[1], b[2], b[3]);
+    }
+    put.boxes = [];
+});
+EM_JS(void, dropStagedPixels, (), {
+    if (Module['zimblePut'])
+        Module['zimblePut'].boxes = [];
+});
+
+// Goes on drawing the frame in the page's next task: after what the page
+// has waiting (a touch), before the next animation frame, without the
+// delay the browser adds to a chain of timeouts.
+EM_JS(void, drawOnInNextTask, (), {
+    var channel = Module['zimbleNextTask'];
+    if (!channel) {
+        channel = Module['zimbleNextTask'] = new MessageChannel();
+        channel.port1.onmessage = function() { Module['_zimbleDrawOn'](); };
+    }
+    channel.port2.postMessage(0);
 });
 // clang-format on
 
@@ -291,6 +330,12 @@ BrowserPlatform* running = nullptr;
 BrowserPlatform::BrowserPlatform(std::string delegateClassName)
     : delegate_(std::move(delegateClassName)) {
     running = this;
+}
+
+// The rest of a frame drawn on the CPU, in a task of its own (drawOnInNextTask).
+extern "C" EMSCRIPTEN_KEEPALIVE void zimbleDrawOn() {
+    if (running)
+        running->drawOn();
 }
 
 // The page's back gesture (takeBackGesture): whether the app went back.
@@ -419,9 +464,13 @@ void BrowserPlatform::updateScreen() {
                               animatedScreen_ ? kAnimatedScreenPixelRatio : kMaxPixelRatio);
     int pw = int(std::lround(cssWidth * ratio)), ph = int(std::lround(cssHeight * ratio));
     SDL_SetWindowSize(window_, pw, ph);
-    // Sized again, even to its own size, the canvas starts blank.
+    // Sized again, even to its own size, the canvas starts blank; a frame
+    // still being drawn for the old size is dropped.
     canvasWidth_ = pw, canvasHeight_ = ph;
     damage_.invalidate();
+    boxes_.clear();
+    nextBox_ = 0, nextRow_ = 0;
+    dropStagedPixels();
     scale_ = double(pw) / points_.width;
     auto idiom =
         points_.width >= kTabletShortSide ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone;
@@ -545,10 +594,14 @@ void BrowserPlatform::userGesture() {
 }
 
 void BrowserPlatform::frame() {
+    const double frameStart = emscripten_get_now();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         // Input comes from the page's own events.
     }
+    // The last frame is still being drawn, in tasks of its own.
+    if (nextBox_ < boxes_.size())
+        return;
     auto& loop = RunLoop::main();
     double now = loop.now();
     double duration = std::max(now - lastFrame_, 0.0);
@@ -569,17 +622,54 @@ void BrowserPlatform::frame() {
     Application::shared().compose(list_);
     if (renderer_->cpuOutput()) {
         // The CPU draws again only what changed; the canvas keeps the rest.
-        for (const SDL_Rect& r : damage_.update(list_, canvasWidth_, canvasHeight_)) {
-            renderer_->setOutputArea(r.x, r.y, r.w, r.h);
-            renderer_->clear(Color::black());
-            renderer_->draw(list_);
-            putPixels(renderer_->cpuOutput()->rgba().data(), r.x, r.y, r.w, r.h);
-        }
-    } else {
+        boxes_ = damage_.update(list_, canvasWidth_, canvasHeight_);
+        nextBox_ = 0, nextRow_ = 0;
+        drawBoxes(frameStart);
+        return;
+    }
+    renderer_->clear(Color::black());
+    renderer_->draw(list_);
+    renderer_->present();
+    frameShown();
+}
+
+void BrowserPlatform::drawOn() {
+    drawBoxes(emscripten_get_now());
+}
+
+void BrowserPlatform::drawBoxes(double sliceStart) {
+    while (nextBox_ < boxes_.size()) {
+        // As many rows of the box as the time left draws, at the pace of the
+        // rows drawn last.
+        const SDL_Rect& box = boxes_[nextBox_];
+        const int top = std::max(nextRow_, box.y), rowsLeft = box.y + box.h - top;
+        const double began = emscripten_get_now();
+        const double timeLeft =
+            std::max(kDrawingSliceMs - (began - sliceStart), kDrawingSliceMs / 4);
+        const int rows =
+            std::min(rowsLeft, std::max(kFewestRows, int(timeLeft / (msPerPixel_ * box.w))));
+        renderer_->setOutputArea(box.x, top, box.w, rows);
         renderer_->clear(Color::black());
         renderer_->draw(list_);
-        renderer_->present();
+        stagePixels(renderer_->cpuOutput()->rgba().data(), box.x, top, box.w, rows, canvasWidth_,
+                    canvasHeight_);
+        const double now = emscripten_get_now();
+        msPerPixel_ = std::max(now - began, 0.001) / (double(box.w) * rows);
+        nextRow_ = top + rows;
+        if (rows == rowsLeft)
+            ++nextBox_, nextRow_ = 0;
+        if (nextBox_ < boxes_.size() && now - sliceStart >= kDrawingSliceMs) {
+            drawOnInNextTask();
+            return;
+        }
     }
+    boxes_.clear();
+    nextBox_ = 0;
+    showPixels();
+    frameShown();
+}
+
+void BrowserPlatform::frameShown() {
     if (!drawn_) {
         drawn_ = true;
         firstFrameDrawn();

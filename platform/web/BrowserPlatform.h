@@ -55,8 +55,10 @@ class BrowserPlatform {
     // screen; false where there is nowhere to go back to (the home screen).
     bool goBack();
     // One of the browser's animation frames: the run loop's pass, then the
-    // drawing.
+    // drawing (on the CPU, its first pieces).
     void frame();
+    // The page's next task after a part of a frame was drawn (drawBoxes).
+    void drawOn();
 
     // The canvas's WebGL context was lost and a fresh canvas put in its
     // place: the app draws on in it, on the CPU.
@@ -68,6 +70,12 @@ class BrowserPlatform {
     // replaces.
     void listenToCanvas();
     void updateScreen();
+    // Draws on the boxes of the frame until the slice begun at `sliceStart`
+    // is spent, going on in the page's next task if some are left; the
+    // canvas shows the frame once all are drawn.
+    void drawBoxes(double sliceStart);
+    // The page has the frame: the loading message goes after the first.
+    void frameShown();
     static ViewController* rootScreen();
     // The screen presented last (the root when none is).
     static ViewController* topPresentedScreen();
@@ -85,6 +93,11 @@ class BrowserPlatform {
     // the picture put into the canvas's 2D context where it changed.
     std::unique_ptr<render::Renderer> renderer_;
     FrameDamage damage_;
+    // The boxes of the frame on the CPU, and where the next band begins.
+    std::vector<SDL_Rect> boxes_;
+    size_t nextBox_ = 0;
+    int nextRow_ = 0;
+    double msPerPixel_ = 1e-4;                // the pace of the last band drawn
     int canvasWidth_ = 0, canvasHeight_ = 0;  // in pixels
     render::DrawList list_;
     Size points_;

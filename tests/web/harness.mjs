@@ -253,15 +253,19 @@ export async function swipe(page, from, by, fingers = 1) {
     return { id, x: from.x + across.x * offset + by.x * t, y: from.y + across.y * offset + by.y * t };
   });
   const cdp = await page.context().newCDPSession(page);
-  // A swipe is quick (under half a second), and each event is answered
+  // A swipe is quick (under half a second), and an event may be answered
   // only at one of the page's frames, which come slowly on a loaded
-  // machine: the events are sent at once, in order, not one per answer.
+  // machine: the events are sent in order, not one per answer, 40 ms apart
+  // (a steady flick of 0.2 s). Sent at once, they reached a page that
+  // answers between its frames a few milliseconds apart: a flick several
+  // times as fast, which carries a list far past its end.
   const events = [
     { type: 'touchStart', touchPoints: points(0) },
     ...[0.25, 0.5, 0.75, 1].map((t) => ({ type: 'touchMove', touchPoints: points(t) })),
     { type: 'touchEnd', touchPoints: [] },
   ];
-  await Promise.all(events.map((event) => cdp.send('Input.dispatchTouchEvent', event)));
+  await Promise.all(events.map((event, i) => new Promise((sent) => setTimeout(sent, i * 40))
+    .then(() => cdp.send('Input.dispatchTouchEvent', event))));
   await cdp.detach();
 }
 
