@@ -141,17 +141,33 @@ void FrameDamage::add(const Piece& piece) {
 const std::vector<SDL_Rect>& FrameDamage::update(const render::DrawList& list, int width,
                                                  int height) {
     describe(list);
-    const bool whole =
-        whole_ || width != width_ || height != height_ || previous_.size() != pieces_.size();
+    const bool whole = whole_ || width != width_ || height != height_;
     width_ = width, height_ = height, whole_ = false;
     rects_.clear();
-    if (!whole) {
+    auto same = [](const Piece& a, const Piece& b) { return a.hash == b.hash && a.kept == b.kept; };
+    if (!whole && previous_.size() == pieces_.size()) {
         for (size_t i = 0; i < pieces_.size(); ++i) {
-            if (pieces_[i].hash == previous_[i].hash && pieces_[i].kept == previous_[i].kept)
+            if (same(pieces_[i], previous_[i]))
                 continue;
             add(previous_[i]);
             add(pieces_[i]);
         }
+    } else if (!whole) {
+        // Pieces came or went (a layer fading in, one gone): the lists line
+        // up from the start up to the first that differs and from the end
+        // back to the last that does; everything between, in either list,
+        // changed.
+        const size_t most = std::min(pieces_.size(), previous_.size());
+        size_t first = 0, last = 0;
+        while (first < most && same(pieces_[first], previous_[first]))
+            ++first;
+        while (last < most - first &&
+               same(pieces_[pieces_.size() - 1 - last], previous_[previous_.size() - 1 - last]))
+            ++last;
+        for (size_t i = first; i + last < previous_.size(); ++i)
+            add(previous_[i]);
+        for (size_t i = first; i + last < pieces_.size(); ++i)
+            add(pieces_[i]);
     }
     std::swap(pieces_, previous_);
     double area = 0;

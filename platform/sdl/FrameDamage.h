@@ -18,7 +18,7 @@ class FrameDamage {
   public:
     // The parts of a picture of `width` x `height` pixels to draw again for
     // `list`, after the list given last: all of it the first time, after
-    // invalidate(), for a new size, or when the lists do not line up.
+    // invalidate() or for a new size.
     const std::vector<SDL_Rect>& update(const render::DrawList& list, int width, int height);
     // The next update redraws everything (a new surface, an uncovered window).
     void invalidate() { whole_ = true; }
