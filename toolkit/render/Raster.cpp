@@ -776,7 +776,8 @@ void Raster::composite(const Raster& group, float opacity, int dx, int dy, int f
 }
 
 void Raster::compositeWithin(int x0, int y0, int x1, int y1, const Raster& group, float opacity,
-                             int dx, int dy, int fx, int fy) {
+                             int dx, int dy, int fx, int fy, std::span<const Columns> hidden,
+                             int hiddenTop) {
     ink_.clear();
     opacity = std::clamp(opacity, 0.0f, 1.0f);
     const unsigned o = unsigned(std::lround(opacity * 255));
@@ -802,13 +803,27 @@ void Raster::compositeWithin(int x0, int y0, int x1, int y1, const Raster& group
         lo = std::max(lo, sx + a), hi = std::min(hi, sx + b + reach);
         return lo < hi;
     };
+    // Row y's columns [lo, hi) put down by `put`, less those hidden.
+    auto visible = [&](int y, int lo, int hi, auto put) {
+        const size_t at = size_t(y - hiddenTop);
+        if (y >= hiddenTop && at < hidden.size() && hidden[at].first < hidden[at].last) {
+            const Columns& h = hidden[at];
+            if (lo < std::min(hi, h.first))
+                put(lo, std::min(hi, h.first));
+            lo = std::max(lo, h.last);
+        }
+        if (lo < hi)
+            put(lo, hi);
+    };
     int lo, hi;
     if (!fx && !fy) {
         for (int y = gy0; y < gy1; ++y)
             if (inkColumns(y, gx0, 0, lo, hi))
-                over(rgba_.data() + (size_t(y - y_) * width_ + (lo - x_)) * 4,
-                     group.rgba_.data() + (size_t(y - sy) * group.width_ + (lo - sx)) * 4,
-                     size_t(hi - lo), o);
+                visible(y, lo, hi, [&](int a, int b) {
+                    over(rgba_.data() + (size_t(y - y_) * width_ + (a - x_)) * 4,
+                         group.rgba_.data() + (size_t(y - sy) * group.width_ + (a - sx)) * 4,
+                         size_t(b - a), o);
+                });
         return;
     }
     // The picture's outermost pixels are clear, so moved by less than a
@@ -827,9 +842,11 @@ void Raster::compositeWithin(int x0, int y0, int x1, int y1, const Raster& group
     for (int y = r0; y < gy1; ++y) {
         if (!inkColumns(y, c0, 1, lo, hi))
             continue;
-        const uint8_t* row = group.rgba_.data() + size_t(y - sy) * stride + size_t(lo - sx) * 4;
-        movedOver(rgba_.data() + (size_t(y - y_) * width_ + (lo - x_)) * 4, row, row - stride,
-                  size_t(hi - lo), w, o);
+        visible(y, lo, hi, [&](int a, int b) {
+            const uint8_t* row = group.rgba_.data() + size_t(y - sy) * stride + size_t(a - sx) * 4;
+            movedOver(rgba_.data() + (size_t(y - y_) * width_ + (a - x_)) * 4, row, row - stride,
+                      size_t(b - a), w, o);
+        });
     }
 }
 
@@ -853,13 +870,9 @@ void Raster::findInk() {
     }
 }
 
-bool Raster::opaqueOver(int x0, int y0, int x1, int y1, int dx, int dy) const {
-    if (ink_.size() != size_t(height_) || x0 >= x1 || y0 >= y1)
-        return false;
-    // The picture's own columns and rows.
-    x0 -= x_ + dx, x1 -= x_ + dx, y0 -= y_ + dy, y1 -= y_ + dy;
-    if (x0 < 0 || y0 < 0 || x1 > width_ || y1 > height_)
-        return false;
+const std::vector<Raster::InkRow>* Raster::opaqueRuns() const {
+    if (ink_.size() != size_t(height_))
+        return nullptr;
     if (opaque_.empty()) {
         opaque_.assign(size_t(height_), InkRow{0, 0});
         for (int y = 0; y < height_; ++y) {
@@ -879,10 +892,37 @@ bool Raster::opaqueOver(int x0, int y0, int x1, int y1, int dx, int dy) const {
             }
         }
     }
+    return &opaque_;
+}
+
+bool Raster::opaqueOver(int x0, int y0, int x1, int y1, int dx, int dy) const {
+    const auto* runs = opaqueRuns();
+    if (!runs || x0 >= x1 || y0 >= y1)
+        return false;
+    // The picture's own columns and rows.
+    x0 -= x_ + dx, x1 -= x_ + dx, y0 -= y_ + dy, y1 -= y_ + dy;
+    if (x0 < 0 || y0 < 0 || x1 > width_ || y1 > height_)
+        return false;
     for (int y = y0; y < y1; ++y)
-        if (opaque_[size_t(y)].first > x0 || opaque_[size_t(y)].last < x1)
+        if ((*runs)[size_t(y)].first > x0 || (*runs)[size_t(y)].last < x1)
             return false;
     return true;
+}
+
+Raster::Columns Raster::opaqueColumns(int y, int dx, int dy, int fx, int fy) const {
+    const auto* runs = opaqueRuns();
+    const int sx = x_ + dx, r = y - y_ - dy;
+    if (!runs || r < 0 || r >= height_)
+        return {};
+    if (!fx && !fy)
+        return {sx + (*runs)[size_t(r)].first, sx + (*runs)[size_t(r)].last};
+    // Moved by a fraction, a pixel mixes the picture's pixel there, the one
+    // left of it and the two above: opaque where all four are.
+    if (r == 0)
+        return {};
+    const int first = std::max((*runs)[size_t(r)].first, (*runs)[size_t(r) - 1].first) + 1;
+    const int last = std::min((*runs)[size_t(r)].last, (*runs)[size_t(r) - 1].last);
+    return first < last ? Columns{sx + first, sx + last} : Columns{};
 }
 
 void Raster::compositeScaled(const Raster& picture, float opacity, double scale, double tx,

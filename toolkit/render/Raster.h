@@ -46,9 +46,20 @@ class Raster {
     // whose outermost pixels are clear (a backing store's are).
     void composite(const Raster& group, float opacity, int dx = 0, int dy = 0, int fx = 0,
                    int fy = 0);
-    // The same, writing only the target pixels [x0, x1) × [y0, y1).
+    // Columns [first, last) of a row.
+    struct Columns {
+        int first = 0, last = 0;
+    };
+    // The same, writing only the target pixels [x0, x1) × [y0, y1), and of
+    // each row y that `hidden` has (from `hiddenTop` on) not its columns
+    // there: what a picture drawn later covers with opaque pixels.
     void compositeWithin(int x0, int y0, int x1, int y1, const Raster& group, float opacity, int dx,
-                         int dy, int fx, int fy);
+                         int dy, int fx, int fy, std::span<const Columns> hidden = {},
+                         int hiddenTop = 0);
+    // The target columns of row y that this picture, composited unfaded and
+    // moved as composite() moves it, makes opaque: one run of them, the
+    // longest; none unless its ink was found since it was last drawn into.
+    Columns opaqueColumns(int y, int dx, int dy, int fx, int fy) const;
     // A premultiplied picture scaled by `scale` about the origin of its
     // coordinates and then moved by (tx, ty), faded by `opacity` over this
     // raster: each pixel samples it bilinearly where its centre falls.
@@ -88,8 +99,9 @@ class Raster {
     std::vector<uint8_t> rgba_;
     std::vector<InkRow> ink_;
     // For each row, its longest run of opaque pixels; found when first asked
-    // after findInk.
+    // after findInk (null before it).
     mutable std::vector<InkRow> opaque_;
+    const std::vector<InkRow>* opaqueRuns() const;
 };
 
 }  // namespace tk::render

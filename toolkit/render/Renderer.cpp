@@ -199,8 +199,6 @@ void Renderer::dropReleasedTextures() {
     }
 }
 
-namespace {
-
 struct PixelBox {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool empty() const { return x1 <= x0 || y1 <= y0; }
@@ -213,6 +211,8 @@ struct GroupExtent {
     size_t end = 0;
     PixelBox box;
 };
+
+namespace {
 
 // `output` is the part of the picture being drawn.
 std::vector<GroupExtent> groupExtents(const std::vector<Batch>& batches, const PixelBox& output) {
@@ -310,7 +310,59 @@ std::optional<std::pair<size_t, size_t>> coveringLayer(const std::vector<Batch>&
     return found;
 }
 
+bool outside(const RetainedRun& run, const PixelBox& output) {
+    Rect box = run.bounds();
+    return box.maxX() < output.x0 || box.minX() > output.x1 || box.maxY() < output.y0 ||
+           box.minY() > output.y1;
+}
+
 }  // namespace
+
+void Renderer::findHidden(const std::vector<Batch>& batches,
+                          const std::vector<GroupExtent>& extents, const PixelBox& output,
+                          size_t firstBatch, size_t firstRun) {
+    tops_.clear();
+    hidden_.clear();
+    for (size_t i = firstBatch; i < batches.size(); ++i) {
+        if (batches[i].kind == BatchKind::BeginGroup) {
+            i = extents[i].end;
+            continue;
+        }
+        if (batches[i].kind != BatchKind::Retained)
+            continue;
+        const auto& runs = batches[i].runs;
+        for (size_t r = i == firstBatch ? firstRun : 0; r < runs.size();) {
+            const size_t end = BackingStores::alikeEnd(runs, r);
+            const std::span<const RetainedRun> alike(runs.data() + r, end - r);
+            if (!std::all_of(alike.begin(), alike.end(),
+                             [&](const RetainedRun& run) { return outside(run, output); }))
+                if (const auto placed = stores_.storeFor(alike); placed.picture)
+                    tops_.push_back({i, r, placed});
+            r = end;
+        }
+    }
+    // From the last down, each takes what those after it cover, then adds
+    // what it covers: of each row, one run of columns, the longest found.
+    covered_.assign(size_t(output.y1 - output.y0), {});
+    for (size_t k = tops_.size(); k-- > 0;) {
+        TopPicture& top = tops_[k];
+        const auto& p = top.placed;
+        const int y0 = std::max(p.picture->y() + p.dy, output.y0);
+        const int y1 = std::min(p.picture->y() + p.dy + p.picture->height() + 1, output.y1);
+        top.top = y0, top.rows = size_t(std::max(y1 - y0, 0)), top.hidden = hidden_.size();
+        for (int y = y0; y < y1; ++y) {
+            Raster::Columns& c = covered_[size_t(y - output.y0)];
+            hidden_.push_back(c);
+            const Raster::Columns o = p.picture->opaqueColumns(y, p.dx, p.dy, p.fx, p.fy);
+            if (o.first >= o.last)
+                continue;
+            if (o.first <= c.last && c.first <= o.last)
+                c = {std::min(c.first, o.first), std::max(c.last, o.last)};
+            else if (o.last - o.first > c.last - c.first)
+                c = o;
+        }
+    }
+}
 
 void Renderer::draw(const DrawList& list) {
     if (raster_)
@@ -330,6 +382,8 @@ void Renderer::drawOnCPU(const DrawList& list) {
         clearColour_.reset();  // every pixel is drawn over
     clearIfAsked();
     const auto [firstBatch, firstRun] = covering.value_or(std::pair<size_t, size_t>{0, 0});
+    findHidden(batches, extents, output, firstBatch, firstRun);
+    size_t nextTop = 0;
     struct Level {
         Raster* target;
         float opacity;
@@ -390,6 +444,16 @@ void Renderer::drawOnCPU(const DrawList& list) {
             for (size_t r = i == firstBatch ? firstRun : 0; r < runs.size();) {
                 const size_t end = BackingStores::alikeEnd(runs, r);
                 const std::span<const RetainedRun> alike(runs.data() + r, end - r);
+                if (nextTop < tops_.size() && tops_[nextTop].batch == i &&
+                    tops_[nextTop].run == r) {
+                    const TopPicture& top = tops_[nextTop++];
+                    const auto& p = top.placed;
+                    raster_->compositeWithin(
+                        output.x0, output.y0, output.x1, output.y1, *p.picture, 1, p.dx, p.dy, p.fx,
+                        p.fy, std::span(hidden_).subspan(top.hidden, top.rows), top.top);
+                    r = end;
+                    continue;
+                }
                 r = end;
                 // Runs wholly outside the part drawn are not written out.
                 auto outside = [&](const RetainedRun& run) {

@@ -19,6 +19,9 @@ struct SDL_Texture;
 
 namespace tk::render {
 
+struct PixelBox;
+struct GroupExtent;
+
 // Draws DrawLists through an SDL_Renderer, or on the CPU into pixels of its
 // own. Bitmaps are uploaded to textures once and the textures dropped after
 // the bitmap is gone. Groups are drawn into a render-target texture (an
@@ -85,6 +88,19 @@ class Renderer {
     void drawOnCPU(const DrawList& list);
     // On the CPU a clear waits for what is drawn next, which may cover it.
     void clearIfAsked() const;
+    // The pictures drawn at the top (in no group) that only move, from
+    // where drawing starts, each with what of it the pictures drawn after
+    // it cover with opaque pixels: that is never seen, and not drawn.
+    struct TopPicture {
+        size_t batch, run;
+        BackingStores::Placed placed;
+        int top = 0;                  // its first row on the output
+        size_t hidden = 0, rows = 0;  // in hidden_
+    };
+    void findHidden(const std::vector<Batch>& batches, const std::vector<GroupExtent>& extents,
+                    const PixelBox& output, size_t firstBatch, size_t firstRun);
+    std::vector<TopPicture> tops_;
+    std::vector<Raster::Columns> covered_, hidden_;
     void drawBitmapQuads(const Batch& batch, Raster& target);
     // A group of runs of kept triangles alone, moving (or scaling) alike
     // inside it (a faded dot's fill and ring), is their picture faded as

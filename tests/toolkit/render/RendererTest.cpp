@@ -475,6 +475,59 @@ TEST(Renderer, WhatAnOpaqueLayerCoversWholeIsNotDrawn) {
     }
 }
 
+// On the CPU, what of a picture pictures drawn after it cover with opaque
+// pixels is not drawn: overlapping dots, at whole pixels and fractions,
+// some faded or growing, on their own or in faded groups, over a screen's
+// gradient give the bytes they give each in a group of its own (drawn as it
+// is, nothing left out).
+TEST(Renderer, WhatLaterPicturesCoverIsLeftOut) {
+    std::vector<RetainedGeometry> dots(40), grouped(40);
+    RetainedGeometry cover, groupedCover;
+    // Frame `k` grows some of them a little.
+    auto frame = [&](Renderer& renderer, std::vector<RetainedGeometry>& kept,
+                     RetainedGeometry& background, bool inGroups, int k) {
+        DrawList list;
+        list.drawRetained(background, {1}, [&] {
+            list.fillLinearGradient({-4, -4, 128, 108}, 0, kAllCorners,
+                                    {{0, Color{0.1, 0.2, 0.6}}, {1, Color{0.7, 0.3, 0.2}}}, {0, 0},
+                                    {1, 1});
+        });
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const double x = double(i * 37 % 100) - 10 + (i % 3 ? 0.25 * double(i % 4) : 0);
+            const double y = double(i * 53 % 80) - 10 + (i % 5 ? 0.4 : 0);
+            const bool inFadedGroup = i % 6 == 1;
+            const double scale = i % 11 == 5 || i % 12 == 7 ? 1 + 0.02 * k : 1;
+            if (inGroups)
+                list.beginGroup(1);
+            if (inFadedGroup)
+                list.beginGroup(0.7);
+            list.pushAlpha(i % 7 == 3 ? 0.6 : 1);
+            list.pushTransform(AffineTransform::makeTranslation(x, y));
+            list.pushTransform(AffineTransform::makeScale(scale, scale));
+            list.drawRetained(kept[i], {2, double(i % 4)}, [&] {
+                list.fillEllipse({0, 0, 30, 30}, Color{0.2 * double(i % 4), 0.8, 0.3});
+                list.strokeEllipse({1, 1, 28, 28}, 3, Color{1, 1, 1});
+            });
+            list.popTransform();
+            list.popTransform();
+            list.popAlpha();
+            if (inFadedGroup)
+                list.endGroup();
+            if (inGroups)
+                list.endGroup();
+        }
+        renderer.clear(Color{0, 0, 1});
+        renderer.draw(list);
+        return renderer.readPixels();
+    };
+    auto plain = Renderer::makeSoftware(120, 100), alone = Renderer::makeSoftware(120, 100);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(frame(*plain, dots, cover, false, k)->rgba,
+                  frame(*alone, grouped, groupedCover, true, k)->rgba);
+    }
+}
+
 // A window redraws only the boxes that changed: a box drawn alone must give
 // the very bytes the whole picture has there, wherever its edges fall (the
 // rows' pixels are shaded in fours from each span's start).
