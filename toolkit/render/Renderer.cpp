@@ -271,6 +271,27 @@ std::vector<GroupExtent> groupExtents(const std::vector<Batch>& batches, const P
     return out;
 }
 
+// Calls each(batch, run, alike) for the runs at the top of `batches` (in
+// no group) that move alike, from run `firstRun` of batch `firstBatch` on.
+template <class Each>
+void forEachTopRuns(const std::vector<Batch>& batches, const std::vector<GroupExtent>& extents,
+                    size_t firstBatch, size_t firstRun, Each each) {
+    for (size_t i = firstBatch; i < batches.size(); ++i) {
+        if (batches[i].kind == BatchKind::BeginGroup) {
+            i = extents[i].end;
+            continue;
+        }
+        if (batches[i].kind != BatchKind::Retained)
+            continue;
+        const auto& runs = batches[i].runs;
+        for (size_t r = i == firstBatch ? firstRun : 0; r < runs.size();) {
+            const size_t end = BackingStores::alikeEnd(runs, r);
+            each(i, r, std::span<const RetainedRun>(runs.data() + r, end - r));
+            r = end;
+        }
+    }
+}
+
 // Where the last of the layers at the top of `batches` (in no group) that
 // covers the whole `output` with opaque pixels begins, as its batch and
 // run: what is drawn before it is never seen. Only a picture drawn unfaded
@@ -280,37 +301,25 @@ std::optional<std::pair<size_t, size_t>> coveringLayer(const std::vector<Batch>&
                                                        const PixelBox& output,
                                                        BackingStores& stores) {
     std::optional<std::pair<size_t, size_t>> found;
-    for (size_t i = 0; i < batches.size(); ++i) {
-        if (batches[i].kind == BatchKind::BeginGroup) {
-            i = extents[i].end;
-            continue;
-        }
-        if (batches[i].kind != BatchKind::Retained)
-            continue;
-        const auto& runs = batches[i].runs;
-        for (size_t r = 0; r < runs.size();) {
-            const size_t end = BackingStores::alikeEnd(runs, r);
-            const std::span<const RetainedRun> alike(runs.data() + r, end - r);
-            auto reaches = [&](const RetainedRun& run) {
-                const Rect box = run.bounds();
-                return box.minX() <= output.x0 && box.minY() <= output.y0 &&
-                       box.maxX() >= output.x1 && box.maxY() >= output.y1;
-            };
-            // A picture only of runs unfaded and only moved.
-            if (std::any_of(alike.begin(), alike.end(), reaches)) {
-                const auto placed = stores.storeFor(alike);
-                if (placed.picture && !placed.fx && !placed.fy &&
-                    placed.picture->opaqueOver(output.x0, output.y0, output.x1, output.y1,
-                                               placed.dx, placed.dy))
-                    found = std::pair{i, r};
-            }
-            r = end;
-        }
-    }
+    auto reaches = [&](const RetainedRun& run) {
+        const Rect box = run.bounds();
+        return box.minX() <= output.x0 && box.minY() <= output.y0 && box.maxX() >= output.x1 &&
+               box.maxY() >= output.y1;
+    };
+    forEachTopRuns(batches, extents, 0, 0, [&](size_t i, size_t r, auto alike) {
+        // A picture only of runs unfaded and only moved.
+        if (!std::any_of(alike.begin(), alike.end(), reaches))
+            return;
+        const auto placed = stores.storeFor(alike);
+        if (placed.picture && !placed.fx && !placed.fy &&
+            placed.picture->opaqueOver(output.x0, output.y0, output.x1, output.y1, placed.dx,
+                                       placed.dy))
+            found = std::pair{i, r};
+    });
     return found;
 }
 
-bool outside(const RetainedRun& run, const PixelBox& output) {
+bool runOutside(const RetainedRun& run, const PixelBox& output) {
     Rect box = run.bounds();
     return box.maxX() < output.x0 || box.minX() > output.x1 || box.maxY() < output.y0 ||
            box.minY() > output.y1;
@@ -323,24 +332,12 @@ void Renderer::findHidden(const std::vector<Batch>& batches,
                           size_t firstBatch, size_t firstRun) {
     tops_.clear();
     hidden_.clear();
-    for (size_t i = firstBatch; i < batches.size(); ++i) {
-        if (batches[i].kind == BatchKind::BeginGroup) {
-            i = extents[i].end;
-            continue;
-        }
-        if (batches[i].kind != BatchKind::Retained)
-            continue;
-        const auto& runs = batches[i].runs;
-        for (size_t r = i == firstBatch ? firstRun : 0; r < runs.size();) {
-            const size_t end = BackingStores::alikeEnd(runs, r);
-            const std::span<const RetainedRun> alike(runs.data() + r, end - r);
-            if (!std::all_of(alike.begin(), alike.end(),
-                             [&](const RetainedRun& run) { return outside(run, output); }))
-                if (const auto placed = stores_.storeFor(alike); placed.picture)
-                    tops_.push_back({i, r, placed});
-            r = end;
-        }
-    }
+    forEachTopRuns(batches, extents, firstBatch, firstRun, [&](size_t i, size_t r, auto alike) {
+        if (!std::all_of(alike.begin(), alike.end(),
+                         [&](const RetainedRun& run) { return runOutside(run, output); }))
+            if (const auto placed = stores_.storeFor(alike); placed.picture)
+                tops_.push_back({i, r, placed});
+    });
     // From the last down, each takes what those after it cover, then adds
     // what it covers: of each row, one run of columns, the longest found.
     covered_.assign(size_t(output.y1 - output.y0), {});
@@ -456,11 +453,7 @@ void Renderer::drawOnCPU(const DrawList& list) {
                 }
                 r = end;
                 // Runs wholly outside the part drawn are not written out.
-                auto outside = [&](const RetainedRun& run) {
-                    Rect box = run.bounds();
-                    return box.maxX() < output.x0 || box.minX() > output.x1 ||
-                           box.maxY() < output.y0 || box.minY() > output.y1;
-                };
+                auto outside = [&](const RetainedRun& run) { return runOutside(run, output); };
                 if (std::all_of(alike.begin(), alike.end(), outside))
                     continue;
                 if (auto placed = stores_.storeFor(alike); placed.picture) {
