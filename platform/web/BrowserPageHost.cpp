@@ -76,7 +76,7 @@ void BrowserPageHost::place(const Placement& placement) {
     std::vector<double> values = {Application::shared().screenBounds().width()};
     for (const Rect& r : {placement.frame, placement.clip})
         values.insert(values.end(), {r.x(), r.y(), r.width(), r.height()});
-    values.push_back(placement.cornerRadius);
+    values.insert(values.end(), placement.cornerRadii.begin(), placement.cornerRadii.end());
     for (const Rect& r : placement.covered)
         values.insert(values.end(), {r.x(), r.y(), r.width(), r.height()});
     zimblePagePlace(id_, values.data(), int(placement.covered.size()));

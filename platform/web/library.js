@@ -206,8 +206,8 @@ mergeInto(LibraryManager.library, {
   },
 
   // values: the screen's width in points, the frame, the clip (x, y, w, h),
-  // the corner radius, then `holes` rectangles under the app's views, all
-  // in window points.
+  // the radii of the clip's corners (clockwise from the top left), then
+  // `holes` rectangles under the app's views, all in window points.
   zimblePagePlace__deps: ['$zimblePages'],
   zimblePagePlace: function (id, values, holes) {
     var page = zimblePages.frames[id];
@@ -221,17 +221,29 @@ mergeInto(LibraryManager.library, {
     style.top = canvas.top + y * k + 'px';
     style.width = w * k + 'px';
     style.height = h * k + 'px';
-    style.borderRadius = v(9) * k + 'px';
     var shows = v(7) > 0 && v(8) > 0;
     style.visibility = shows ? 'visible' : 'hidden';
-    // The part shown, less the holes, in the frame's own CSS pixels.
+    // The part shown, less the holes, in the frame's own CSS pixels: the
+    // frame is cut to the rounded corners of the sheet or box that holds it,
+    // not only to its own.
     var rect = function (i) {
       var rx = (v(i) - x) * k, ry = (v(i + 1) - y) * k, rw = v(i + 2) * k, rh = v(i + 3) * k;
       return 'M' + rx + ' ' + ry + 'h' + rw + 'v' + rh + 'h' + -rw + 'z';
     };
+    var roundedClip = function () {
+      var rx = (v(5) - x) * k, ry = (v(6) - y) * k, rw = v(7) * k, rh = v(8) * k;
+      var r = [v(9) * k, v(10) * k, v(11) * k, v(12) * k];
+      var arc = function (radius, dx, dy) {
+        return radius > 0 ? 'a' + radius + ' ' + radius + ' 0 0 1 ' + dx * radius + ' ' + dy * radius : '';
+      };
+      return 'M' + (rx + r[0]) + ' ' + ry + 'h' + (rw - r[0] - r[1]) + arc(r[1], 1, 1) +
+        'v' + (rh - r[1] - r[2]) + arc(r[2], -1, 1) + 'h' + -(rw - r[2] - r[3]) + arc(r[3], -1, -1) +
+        'v' + -(rh - r[3] - r[0]) + arc(r[0], 1, -1) + 'z';
+    };
     var whole = v(5) === x && v(6) === y && v(7) === w && v(8) === h;
-    var path = whole && holes === 0 ? '' : rect(5);
-    for (var i = 0; i < holes; ++i) path += rect(10 + 4 * i);
+    var rounded = v(9) > 0 || v(10) > 0 || v(11) > 0 || v(12) > 0;
+    var path = whole && holes === 0 && !rounded ? '' : roundedClip();
+    for (var i = 0; i < holes; ++i) path += rect(13 + 4 * i);
     style.clipPath = shows && path ? 'path(evenodd, "' + path + '")' : 'none';
   },
 

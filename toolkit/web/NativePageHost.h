@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,7 +43,10 @@ class NativePageHost {
         // window; empty when nothing does (off screen, out of the window,
         // hidden, or wholly under what the app draws over it).
         Rect clip;
-        double cornerRadius = 0;
+        // How far each corner of the clip is rounded (top left, top right,
+        // bottom right, bottom left): by the page's own corners and by those
+        // of the views that clip it (a sheet's), where they meet the clip's.
+        std::array<double, 4> cornerRadii{};
         // Parts of the clip under views the app draws over the page.
         std::vector<Rect> covered;
         bool operator==(const Placement&) const = default;

@@ -70,15 +70,56 @@ class PlacementWalk {
     PlacementWalk(const View& page, const View& own) : page_(page), own_(own) {}
 
     NativePageHost::Placement run(const View& window) {
-        visit(window, AffineTransform{}, window.layer().presentation().bounds, 1);
+        visit(window, AffineTransform{}, window.layer().presentation().bounds, 1, {});
         if (!found_ || std::any_of(placement_.covered.begin(), placement_.covered.end(),
                                    [&](const Rect& c) { return coversWhole(c, placement_.clip); }))
-            placement_.clip = Rect(), placement_.covered.clear();
+            placement_.clip = Rect(), placement_.cornerRadii = {}, placement_.covered.clear();
         return placement_;
     }
 
   private:
-    void visit(const View& view, const AffineTransform& toWindow, Rect clip, double opacity) {
+    // A box whose corners cut what it holds, in window points.
+    struct RoundedBox {
+        Rect box;
+        double radius;
+        unsigned corners;
+    };
+
+    static RoundedBox roundedBox(const Layer& layer, const Rect& box, double scale) {
+        const double radius = layer.presentation().cornerRadius * scale;
+        return {box, std::min(radius, std::min(box.width(), box.height()) / 2),
+                layer.maskedCorners()};
+    }
+
+    // Each corner of the clip takes the roundest of the boxes whose same
+    // corner it is.
+    static std::array<double, 4> cornerRadii(const Rect& clip,
+                                             const std::vector<RoundedBox>& boxes) {
+        const std::array<std::pair<unsigned, Point>, 4> corners = {{
+            {render::kTopLeft, {clip.minX(), clip.minY()}},
+            {render::kTopRight, {clip.maxX(), clip.minY()}},
+            {render::kBottomRight, {clip.maxX(), clip.maxY()}},
+            {render::kBottomLeft, {clip.minX(), clip.maxY()}},
+        }};
+        std::array<double, 4> radii{};
+        if (clip.isEmpty())
+            return radii;
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const auto& [corner, at] = corners[i];
+            for (const RoundedBox& b : boxes) {
+                const double x =
+                    corner & (render::kTopLeft | render::kBottomLeft) ? b.box.minX() : b.box.maxX();
+                const double y =
+                    corner & (render::kTopLeft | render::kTopRight) ? b.box.minY() : b.box.maxY();
+                if (b.corners & corner && std::abs(at.x - x) < 0.5 && std::abs(at.y - y) < 0.5)
+                    radii[i] = std::max(radii[i], b.radius);
+            }
+        }
+        return radii;
+    }
+
+    void visit(const View& view, const AffineTransform& toWindow, Rect clip, double opacity,
+               const std::vector<RoundedBox>& rounding) {
         const Layer& layer = view.layer();
         const LayerValues& p = layer.presentation();
         opacity *= p.opacity;
@@ -89,18 +130,29 @@ class PlacementWalk {
             found_ = true;
             placement_.frame = box;
             placement_.clip = box.intersection(clip);
-            placement_.cornerRadius = p.cornerRadius * std::sqrt(std::abs(toWindow.determinant()));
+            std::vector<RoundedBox> boxes = rounding;
+            boxes.push_back(roundedBox(layer, box, std::sqrt(std::abs(toWindow.determinant()))));
+            placement_.cornerRadii = cornerRadii(placement_.clip, boxes);
         } else if (found_ && drawsItself(view)) {
             Rect covered = box.intersection(clip).intersection(placement_.clip);
             if (!covered.isEmpty())
                 placement_.covered.push_back(covered);
         }
-        if (layer.masksToBounds())
+        // Only views holding the page round it; copied only where one does.
+        std::vector<RoundedBox> rounder;
+        if (layer.masksToBounds()) {
             clip = clip.intersection(box);
+            if (p.cornerRadius > 0 && !found_) {
+                rounder = rounding;
+                rounder.push_back(
+                    roundedBox(layer, box, std::sqrt(std::abs(toWindow.determinant()))));
+            }
+        }
+        const auto& holders = rounder.empty() ? rounding : rounder;
         for (const auto& sub : view.subviews())
             if (sub.get() != &own_)
                 visit(*sub, sub->layer().presentationTransformToSuperlayer().concat(toWindow), clip,
-                      opacity);
+                      opacity, holders);
     }
 
     const View& page_;

@@ -42,8 +42,10 @@ std::string describe(const Rect& r) {
 }
 
 std::string describe(const Placement& p) {
-    std::string s = "frame " + describe(p.frame) + " clip " + describe(p.clip) + " radius " +
-                    std::to_string(int(p.cornerRadius)) + " covered";
+    std::string s = "frame " + describe(p.frame) + " clip " + describe(p.clip) + " radii";
+    for (double r : p.cornerRadii)
+        s += " " + std::to_string(int(r));
+    s += " covered";
     for (const Rect& r : p.covered)
         s += " " + describe(r);
     return s;
@@ -126,6 +128,9 @@ TEST_F(NativePageTest, ThePageIsPlacedWhereItsViewShowsAndHiddenWhereItIsCovered
         std::function<void(tk::View& holder, tk::WebView& page)> arrange;
         Rect frame, clip;
         std::vector<Rect> covered;
+        // Of the clip's corners, clockwise from the top left; none where
+        // nothing shows.
+        std::array<double, 4> radii = {20, 20, 20, 20};
     };
     const Rect shown(20, 130, 300, 50);
     auto opaque = [](Rect r, tk::Color c = tk::Color::white()) {
@@ -153,7 +158,22 @@ TEST_F(NativePageTest, ThePageIsPlacedWhereItsViewShowsAndHiddenWhereItIsCovered
          },
          Rect(20, 480, 300, 50),
          Rect(20, 480, 300, 20),
-         {}},
+         {},
+         {20, 20, 0, 0}},
+        // A phone's sheet: its top corners rounded, its foot at the
+        // screen's; the page fills it.
+        {"filling a sheet with rounded top corners",
+         [](tk::View& holder, tk::WebView& page) {
+             holder.setClipsToBounds(true);
+             holder.layer().setCornerRadius(30);
+             holder.layer().setMaskedCorners(tk::render::kTopLeft | tk::render::kTopRight);
+             page.layer().setCornerRadius(0);
+             page.setFrame(holder.bounds());
+         },
+         Rect(0, 100, 390, 400),
+         Rect(0, 100, 390, 400),
+         {},
+         {30, 30, 0, 0}},
         {"half way through a move",
          [](tk::View&, tk::WebView& page) {
              tk::View::animate(1, 0, tk::kAnimationOptionCurveLinear,
@@ -214,7 +234,8 @@ TEST_F(NativePageTest, ThePageIsPlacedWhereItsViewShowsAndHiddenWhereItIsCovered
         ASSERT_EQ(hosts.size(), 1u) << c.what;
         c.arrange(*holder, *page);
         frame();
-        Placement want{c.frame, c.clip, c.frame.isEmpty() ? 0.0 : 20.0, c.covered};
+        Placement want{c.frame, c.clip, c.clip.isEmpty() ? std::array<double, 4>{} : c.radii,
+                       c.covered};
         ASSERT_FALSE(hosts[0]->placements.empty()) << c.what;
         EXPECT_EQ(describe(hosts[0]->placements.back()), describe(want)) << c.what;
         // A frame that changes nothing places nothing again.
