@@ -128,14 +128,25 @@ EM_JS(void, setAudioSuspended, (bool suspended), {
 // The browser's back (Android's gesture, the back button): the page keeps
 // an entry of its own in the history, and each back spent on it goes back
 // in the app and puts it again; at the home screen it is left spent, so the
-// next back leaves the page.
+// next back leaves the page. The next touch puts it again: it may lead away
+// from the home screen, into a game a back must not leave.
 EM_JS(void, takeBackGesture, (), {
-    var keep = function() { history.pushState({zimble : true}, ""); };
+    var spent = false;
+    var keep = function() {
+        spent = false;
+        history.pushState({zimble : true}, "");
+    };
     keep();
     window.addEventListener('popstate', function() {
         if (Module['_zimbleGoBack']())
             keep();
+        else
+            spent = true;
     });
+    window.addEventListener('pointerdown', function() {
+        if (spent)
+            keep();
+    }, true);
 });
 // clang-format on
 

@@ -207,7 +207,15 @@ describe('a parent on a phone', () => {
       'the frame is where the web view is');
     assert.equal(view.text, 'Privacy Policy', "the web view's title is the page's");
     assert.equal(await frame.getAttribute('sandbox'), 'allow-scripts');
-    assert.ok(showsText(PNG.read(await page.screenshot()), view, 3), 'the page shows its text');
+    const sheet = PNG.read(await page.screenshot());
+    assert.ok(showsText(sheet, view, 3), 'the page shows its text');
+    // The sheet's rounded top corners cut the page too: its white stops
+    // short of the box's corners, and fills it a little way in.
+    const white = ({ r, g, b }) => r + g + b > 720;
+    const [fx, fy, fw] = view.frame.map((v) => Math.round(v * 3));
+    assert.ok(!white(pixel(sheet, fx + 1, fy + 1)) && !white(pixel(sheet, fx + fw - 2, fy + 1)),
+      "the page's square corners do not stand out of the sheet");
+    assert.ok(white(pixel(sheet, fx + 30, fy + 30)), 'the page fills the sheet');
     assert.match(await policy.locator('p').first().innerText(), /^Zimble & its makers collect no personal data/,
       'read as HTML: its entities resolved');
 
@@ -385,6 +393,21 @@ describe('a parent on a phone', () => {
       await page.waitForTimeout(700);
     }
     assert.equal(page.url(), url, 'still the app');
+    // A back at the home screen (the next would leave), then the picker: a
+    // back there still goes back in the app.
+    await page.evaluate(() => history.back());
+    await page.waitForTimeout(500);
+    const [play] = findNodes(await tree(page), 'QGPlayButton');
+    await clearEvents(page);
+    await page.touchscreen.tap(centre(play).x, centre(play).y);
+    await waitForEvent(page, (e) => e.type === 'screen' && e.fields.stack.at(-1) === 'GamePickerViewController');
+    await page.waitForTimeout(700);
+    await clearEvents(page);
+    await page.evaluate(() => history.back());
+    await page.waitForTimeout(700);
+    assert.equal(page.url(), url, 'still the app after a back spent at the home screen');
+    const screen = await waitForEvent(page, (e) => e.type === 'screen');
+    assert.deepEqual(screen.fields.stack, ['QGHomeViewController']);
   });
 });
 
