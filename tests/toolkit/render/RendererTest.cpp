@@ -64,6 +64,21 @@ TEST(Renderer, WritesTheScreenAsAPNG) {
 
 namespace {
 
+// Two pictures' largest difference in a channel, in levels of 255, and the
+// mean over every channel.
+void expectClose(const Bitmap& a, const Bitmap& b, int worstAllowed, double meanAllowed) {
+    ASSERT_EQ(a.rgba.size(), b.rgba.size());
+    int worst = 0;
+    double mean = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) {
+        const int d = std::abs(a.rgba[i] - b.rgba[i]);
+        worst = std::max(worst, d);
+        mean += double(d) / double(a.rgba.size());
+    }
+    EXPECT_LE(worst, worstAllowed);
+    EXPECT_LT(mean, meanAllowed);
+}
+
 // A GL renderer on an offscreen EGL display, where the machine has one.
 struct GpuTarget {
     SDL_Window* window = nullptr;
@@ -223,15 +238,7 @@ TEST(Renderer, MovedLayersDrawThroughGLAsTexturesOfTheirPictures) {
         auto triangles = frame(fresh, c.x, c.y, c.grouped, c.alpha, c.disc, c.scale);
         auto textured =
             frame(c.disc ? keptDisc : *kept, c.x, c.y, c.grouped, c.alpha, c.disc, c.scale);
-        int worst = 0;
-        double mean = 0;
-        for (size_t i = 0; i < triangles->rgba.size(); ++i) {
-            const int d = std::abs(triangles->rgba[i] - textured->rgba[i]);
-            worst = std::max(worst, d);
-            mean += double(d) / double(triangles->rgba.size());
-        }
-        EXPECT_LE(worst, c.worst);
-        EXPECT_LT(mean, c.mean);
+        expectClose(*triangles, *textured, c.worst, c.mean);
     }
     // The fresh geometries of the cases had pictures too, gone with them.
     EXPECT_EQ(gpu.renderer->layerPictures().count(), 2u);
@@ -314,15 +321,7 @@ TEST(Renderer, FadedLayersThatOnlyMovedDrawFromPicturesWhereTheyLookTheSame) {
         auto triangles = frame(nullptr, c.x, c.y);
         auto kept_ = frame(&kept, c.x, c.y);
         EXPECT_EQ(renderer->layerPictures().rasterised(), made + 1);
-        int worst = 0;
-        double mean = 0;
-        for (size_t i = 0; i < triangles->rgba.size(); ++i) {
-            const int d = std::abs(triangles->rgba[i] - kept_->rgba[i]);
-            worst = std::max(worst, d);
-            mean += double(d) / double(triangles->rgba.size());
-        }
-        EXPECT_LE(worst, c.worst);
-        EXPECT_LT(mean, c.mean);
+        expectClose(*triangles, *kept_, c.worst, c.mean);
     }
 }
 
@@ -624,15 +623,7 @@ TEST(Renderer, ALayerThatOnlyMovesIsCompositedFromOnePictureOfAllItDraws) {
         EXPECT_EQ(renderer->layerPictures().layerCount(), 1u);
         auto alone = Renderer::makeSoftware(120, 120);
         auto parts = draw(*alone, nullptr, blob, c.x, c.y);
-        int worst = 0;
-        double mean = 0;
-        for (size_t i = 0; i < parts->rgba.size(); ++i) {
-            const int d = std::abs(parts->rgba[i] - pictured->rgba[i]);
-            worst = std::max(worst, d);
-            mean += double(d) / double(parts->rgba.size());
-        }
-        EXPECT_LE(worst, c.worst);
-        EXPECT_LT(mean, c.mean);
+        expectClose(*parts, *pictured, c.worst, c.mean);
         auto other = Bitmap::make(24, 16);
         other->rgba = blob->rgba;
         draw(*renderer, &kept, other, c.x, c.y);
