@@ -38,8 +38,13 @@ constexpr double kMaxPixelRatio = 3;
 // touches. Its boxes are drawn in bands of rows, as many as fit in the time
 // left at the pace of the band before (each band costs a pass over the
 // draw list, so none is thinner than this).
-constexpr double kDrawingSliceMs = 8;
+constexpr double kDrawingSliceMs = 6;
 constexpr int kFewestRows = 8;
+// And no band makes more new layer pictures than about this many pixels
+// (a dot's, at 120 points and 1.75 pixels a point), nor one over four
+// times as large: the home screen's second frame made all its dots'
+// pictures and one of the whole window in one band, 90-110 ms.
+constexpr size_t kNewPicturePixelsPerBand = 48 * 1024;
 // A screen that moves as a whole (a game, the home screen) is drawn at no
 // more than this: every frame fills every pixel, and the fill grows with the
 // square of the ratio (at 3 its frames took 1.7 to 3 times as long as at 2
@@ -394,6 +399,7 @@ bool BrowserPlatform::start(const Platform& pieces) {
     } else {
         log("Window: drawing on the CPU into a 2D canvas");
         renderer_ = render::Renderer::makeSoftware(1, 1);
+        renderer_->layerPictures().limitNewPixelsPerFrame(kNewPicturePixelsPerBand);
     }
     // The canvas's GL context, long to make on a slow phone, in this task;
     // the app in the next, so that the page answers in between.

@@ -112,9 +112,13 @@ BackingStores::Store* BackingStores::find(std::span<const RetainedRun> runs) {
         // A clear pixel all round, which a move by a fraction of a pixel needs.
         const int x0 = int(std::floor(minX)) - 1, y0 = int(std::floor(minY)) - 1;
         const int x1 = int(std::ceil(maxX)) + 1, y1 = int(std::ceil(maxY)) + 1;
-        const size_t size = size_t(x1 - x0) * size_t(y1 - y0) * 4;
+        const size_t pixels = size_t(x1 - x0) * size_t(y1 - y0), size = pixels * 4;
         if (size > budget_ / kLargestShare)
             return nullptr;
+        if (newPixelsPerFrame_ && newPixels_ + pixels > newPixelsPerFrame_ &&
+            (newPixels_ > 0 || pixels > 4 * newPixelsPerFrame_))
+            return nullptr;
+        newPixels_ += pixels;
         it = stores_.try_emplace(key_).first;
         Store& store = it->second;
         store.picture.reset(x0, y0, x1 - x0, y1 - y0);
@@ -143,6 +147,7 @@ bool BackingStores::overlapsItself(Store& store, const KeptTriangles& kept) {
     if (store.overlapKnown)
         return store.overlapsItself;
     store.overlapKnown = true;
+    newPixels_ += size_t(store.picture.width()) * size_t(store.picture.height());
     // Drawn at half alpha over transparency, a pixel one triangle covers
     // comes out at 128 and one two cover at 191: whether any pixel centre
     // lies in two triangles, fringes included.
@@ -403,6 +408,7 @@ bool BackingStores::Store::gone() const {
 
 void BackingStores::endFrame() {
     ++frame_;
+    newPixels_ = 0;
     std::erase_if(stores_, [this](const auto& entry) {
         if (!entry.second.gone() && entry.second.lastUsed + kIdleFrames >= frame_)
             return false;

@@ -108,6 +108,17 @@ class BackingStores {
     // a frame.
     void endFrame();
 
+    // At most about this many pixels of new pictures a frame: past the
+    // first of the frame, runs whose picture would go over it are drawn
+    // from their triangles, as on the frame they first appear, and get
+    // their picture at a later frame; a picture over four times as large is
+    // not made (its runs are drawn from their triangles). A screen of new
+    // layers then does not hold one frame up while all their pictures are
+    // made (a platform that draws its frames in slices sets it: a faded
+    // layer the size of the window took 90 ms to picture and check). No
+    // limit unless set.
+    void limitNewPixelsPerFrame(size_t pixels) { newPixelsPerFrame_ = pixels; }
+
     size_t bytes() const { return bytes_; }
     size_t count() const { return stores_.size() + bitmaps_.size() + layers_.size(); }
     // Of those, the pictures of whole layers (layerPicture).
@@ -144,6 +155,7 @@ class BackingStores {
     size_t bytes_ = 0;
     uint64_t frame_ = 0;
     uint64_t rasterised_ = 0;
+    size_t newPixelsPerFrame_ = 0, newPixels_ = 0;
     std::map<Key, Store> stores_;
     struct BitmapStore {
         std::weak_ptr<const Bitmap> bitmap;

@@ -70,6 +70,7 @@ class Renderer {
     // pictures of their own (BackingStores says when): these. Through SDL
     // each is uploaded once into a texture kept with it.
     const BackingStores& layerPictures() const { return stores_; }
+    BackingStores& layerPictures() { return stores_; }
     // Layer pictures put into textures since the start, for benchmarks and
     // tests.
     uint64_t picturesUploaded() const { return picturesUploaded_; }

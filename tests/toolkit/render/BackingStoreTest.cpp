@@ -117,6 +117,33 @@ TEST(BackingStoreTest, MovedRunsAreRasterisedOnceTogetherAndLookAsTheirTriangles
     EXPECT_EQ(stores.count(), 1u);
 }
 
+// With a limit on new pictures a frame, those past it wait for a later
+// frame, and one far larger than it is not made at all.
+TEST(BackingStoreTest, NewPicturesPastTheFramesLimitAreMadeAtALaterFrame) {
+    auto first = dotTriangles(), second = dotTriangles();
+    const auto firstRuns = movedTo(first, 10, 10), secondRuns = movedTo(second, 60, 10);
+    BackingStores unlimited;
+    const Raster* one = unlimited.storeFor(firstRuns).picture;
+    ASSERT_TRUE(one);
+    const size_t dot = size_t(one->width()) * size_t(one->height());
+    struct Case {
+        size_t limit;  // pixels; 0 for none
+        bool secondAtOnce, ever;
+    } cases[] = {
+        {0, true, true}, {2 * dot, true, true}, {dot, false, true}, {dot / 5, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        BackingStores stores;
+        stores.limitNewPixelsPerFrame(c.limit);
+        EXPECT_EQ(stores.storeFor(firstRuns).picture != nullptr, c.ever);
+        EXPECT_EQ(stores.storeFor(secondRuns).picture != nullptr, c.secondAtOnce);
+        stores.endFrame();
+        EXPECT_EQ(stores.storeFor(firstRuns).picture != nullptr, c.ever);
+        EXPECT_EQ(stores.storeFor(secondRuns).picture != nullptr, c.ever);
+        EXPECT_EQ(stores.rasterised(), c.ever ? 2u : 0u);
+    }
+}
+
 // A picture that knows where its ink is composites exactly as one that
 // does not: the clear room it passes over (a ring's hole and corners, an
 // empty band) would have left the target as it was, and a move by a
