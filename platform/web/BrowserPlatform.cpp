@@ -389,6 +389,15 @@ bool BrowserPlatform::start(const Platform& pieces) {
         std::fprintf(stderr, "zimble: cannot draw in the page: %s\n", SDL_GetError());
         return false;
     }
+    // The page, the canvas's context (long to make on a slow phone) and
+    // the app each in a task of their own, so that the page answers in
+    // between.
+    pieces_ = pieces;
+    emscripten_async_call([](void* data) { platformOf(data)->openRenderer(); }, this, 0);
+    return true;
+}
+
+void BrowserPlatform::openRenderer() {
     if (!drawsOnCPU()) {
         sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (!sdlRenderer_)
@@ -401,11 +410,7 @@ bool BrowserPlatform::start(const Platform& pieces) {
         renderer_ = render::Renderer::makeSoftware(1, 1);
         renderer_->layerPictures().limitNewPixelsPerFrame(kNewPicturePixelsPerBand);
     }
-    // The canvas's GL context, long to make on a slow phone, in this task;
-    // the app in the next, so that the page answers in between.
-    pieces_ = pieces;
     emscripten_async_call([](void* data) { platformOf(data)->launch(); }, this, 0);
-    return true;
 }
 
 void BrowserPlatform::launch() {

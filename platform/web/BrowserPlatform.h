@@ -38,8 +38,9 @@ class BrowserPlatform {
     BrowserPlatform(const BrowserPlatform&) = delete;
     BrowserPlatform& operator=(const BrowserPlatform&) = delete;
 
-    // Opens the canvas and returns; the app is launched in the page's next
-    // task and the frames handed to the browser. False when the canvas
+    // Opens the canvas and returns; its renderer is made in the page's next
+    // task, the app launched in the one after and the frames handed to the
+    // browser. False when the canvas
     // cannot be drawn in (an unknown delegate is logged at launch).
     bool start(const Platform& pieces);
 
@@ -65,6 +66,7 @@ class BrowserPlatform {
     void contextLost();
 
   private:
+    void openRenderer();
     void launch();
     // The input that comes from the canvas itself, which a lost context
     // replaces.
