@@ -263,6 +263,13 @@ EM_JS(void, firstFrameDrawn, (), {
 });
 // clang-format on
 
+// The CPU's renderer, which makes few new layer pictures a band.
+std::unique_ptr<render::Renderer> cpuRenderer() {
+    auto renderer = render::Renderer::makeSoftware(1, 1);
+    renderer->layerPictures().limitNewPixelsPerFrame(kNewPicturePixelsPerBand);
+    return renderer;
+}
+
 BrowserPlatform* platformOf(void* data) {
     return static_cast<BrowserPlatform*>(data);
 }
@@ -407,8 +414,7 @@ void BrowserPlatform::openRenderer() {
         renderer_ = std::make_unique<render::Renderer>(sdlRenderer_);
     } else {
         log("Window: drawing on the CPU into a 2D canvas");
-        renderer_ = render::Renderer::makeSoftware(1, 1);
-        renderer_->layerPictures().limitNewPixelsPerFrame(kNewPicturePixelsPerBand);
+        renderer_ = cpuRenderer();
     }
     emscripten_async_call([](void* data) { platformOf(data)->launch(); }, this, 0);
 }
@@ -454,7 +460,7 @@ void BrowserPlatform::contextLost() {
     log("Window: the WebGL context was lost; drawing on the CPU into a 2D canvas");
     // The SDL renderer stays: layers' textures made on it are still let go
     // there, and a lost context ignores what it is asked.
-    renderer_ = render::Renderer::makeSoftware(1, 1);
+    renderer_ = cpuRenderer();
     listenToCanvas();
     // Sizes and places the fresh canvas, and has all of it drawn.
     updateScreen();

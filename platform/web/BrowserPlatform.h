@@ -40,8 +40,8 @@ class BrowserPlatform {
 
     // Opens the canvas and returns; its renderer is made in the page's next
     // task, the app launched in the one after and the frames handed to the
-    // browser. False when the canvas
-    // cannot be drawn in (an unknown delegate is logged at launch).
+    // browser. False when the canvas cannot be drawn in (an unknown
+    // delegate is logged at launch).
     bool start(const Platform& pieces);
 
     // --- the browser's side: events, in CSS pixels of the page ---
