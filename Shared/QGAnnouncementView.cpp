@@ -98,6 +98,9 @@ void QGAnnouncementView::build() {
 
     auto close = std::make_shared<tk::ImageView>(tk::Image::named("close"));
     close->setFrame({kSpecialSide - 40, 10, kCloseSide, kCloseSide});
+    // Round as its picture: where the page shows in a frame of its own, the
+    // page shows around it, not the view's square.
+    close->layer().setCornerRadius(kCloseSide / 2);
     close->setUserInteractionEnabled(true);
     close->addGestureRecognizer(tapCalling(&QGAnnouncementView::hideSpecial));
     special_->addSubview(close);

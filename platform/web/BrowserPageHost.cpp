@@ -77,8 +77,8 @@ void BrowserPageHost::place(const Placement& placement) {
     for (const Rect& r : {placement.frame, placement.clip})
         values.insert(values.end(), {r.x(), r.y(), r.width(), r.height()});
     values.insert(values.end(), placement.cornerRadii.begin(), placement.cornerRadii.end());
-    for (const Rect& r : placement.covered)
-        values.insert(values.end(), {r.x(), r.y(), r.width(), r.height()});
+    for (const auto& [r, radius] : placement.covered)
+        values.insert(values.end(), {r.x(), r.y(), r.width(), r.height(), radius});
     zimblePagePlace(id_, values.data(), int(placement.covered.size()));
 }
 

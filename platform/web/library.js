@@ -207,7 +207,8 @@ mergeInto(LibraryManager.library, {
 
   // values: the screen's width in points, the frame, the clip (x, y, w, h),
   // the radii of the clip's corners (clockwise from the top left), then
-  // `holes` rectangles under the app's views, all in window points.
+  // `holes` rectangles under the app's views, each with its corner radius,
+  // all in window points.
   zimblePagePlace__deps: ['$zimblePages'],
   zimblePagePlace: function (id, values, holes) {
     var page = zimblePages.frames[id];
@@ -225,14 +226,11 @@ mergeInto(LibraryManager.library, {
     style.visibility = shows ? 'visible' : 'hidden';
     // The part shown, less the holes, in the frame's own CSS pixels: the
     // frame is cut to the rounded corners of the sheet or box that holds it,
-    // not only to its own.
-    var rect = function (i) {
+    // not only to its own, and a round button over it makes a round hole.
+    // The box at values[i] with corners of radii r (clockwise from the top left).
+    var roundedRect = function (i, r) {
       var rx = (v(i) - x) * k, ry = (v(i + 1) - y) * k, rw = v(i + 2) * k, rh = v(i + 3) * k;
-      return 'M' + rx + ' ' + ry + 'h' + rw + 'v' + rh + 'h' + -rw + 'z';
-    };
-    var roundedClip = function () {
-      var rx = (v(5) - x) * k, ry = (v(6) - y) * k, rw = v(7) * k, rh = v(8) * k;
-      var r = [v(9) * k, v(10) * k, v(11) * k, v(12) * k];
+      r = r.map(function (radius) { return Math.min(radius * k, rw / 2, rh / 2); });
       var arc = function (radius, dx, dy) {
         return radius > 0 ? 'a' + radius + ' ' + radius + ' 0 0 1 ' + dx * radius + ' ' + dy * radius : '';
       };
@@ -242,8 +240,8 @@ mergeInto(LibraryManager.library, {
     };
     var whole = v(5) === x && v(6) === y && v(7) === w && v(8) === h;
     var rounded = v(9) > 0 || v(10) > 0 || v(11) > 0 || v(12) > 0;
-    var path = whole && holes === 0 && !rounded ? '' : roundedClip();
-    for (var i = 0; i < holes; ++i) path += rect(13 + 4 * i);
+    var path = whole && holes === 0 && !rounded ? '' : roundedRect(5, [v(9), v(10), v(11), v(12)]);
+    for (var i = 0, at = 13; i < holes; ++i, at += 5) path += roundedRect(at, [v(at + 4), v(at + 4), v(at + 4), v(at + 4)]);
     style.clipPath = shows && path ? 'path(evenodd, "' + path + '")' : 'none';
   },
 

@@ -611,6 +611,12 @@ test('a promotion shows in frames that move with their views; its links open the
     assert.equal(entry.at(-1), 272, `the large page comes to rest in the middle (${entry})`);
     assert.ok(entry.some((y) => y > 272 && y < 844), `it moves in with its view (${entry})`);
     assert.equal((await frames())[0].shown, false, 'the teaser has gone below the screen');
+    // The round close control over it: the page's own colour shows in the
+    // corners of its box, not a square of what the app draws there.
+    const large = PNG.read(await page.screenshot());
+    const pageColour = ({ r, g, b }) => Math.abs(r - 0x6a) + Math.abs(g - 0x2f) + Math.abs(b - 0xb8) < 30;
+    assert.ok(pageColour(pixel(large, (45 + 260) * 3 + 2, (272 + 10) * 3 + 2)), 'the page round the close control');
+    assert.ok(!pageColour(pixel(large, (45 + 275) * 3, (272 + 25) * 3)), 'the close control over the page');
 
     await tapLink(1, '#store');
     await gateShown(true);

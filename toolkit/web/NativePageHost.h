@@ -47,8 +47,14 @@ class NativePageHost {
         // bottom right, bottom left): by the page's own corners and by those
         // of the views that clip it (a sheet's), where they meet the clip's.
         std::array<double, 4> cornerRadii{};
-        // Parts of the clip under views the app draws over the page.
-        std::vector<Rect> covered;
+        // A part of the clip under a view the app draws over the page,
+        // rounded as that view is (a round close button).
+        struct Cover {
+            Rect box;
+            double cornerRadius = 0;
+            bool operator==(const Cover&) const = default;
+        };
+        std::vector<Cover> covered;
         bool operator==(const Placement&) const = default;
     };
     using Factory = std::function<std::unique_ptr<NativePageHost>(Events)>;

@@ -71,8 +71,9 @@ class PlacementWalk {
 
     NativePageHost::Placement run(const View& window) {
         visit(window, AffineTransform{}, window.layer().presentation().bounds, 1, {});
-        if (!found_ || std::any_of(placement_.covered.begin(), placement_.covered.end(),
-                                   [&](const Rect& c) { return coversWhole(c, placement_.clip); }))
+        if (!found_ ||
+            std::any_of(placement_.covered.begin(), placement_.covered.end(),
+                        [&](const auto& c) { return coversWhole(c.box, placement_.clip); }))
             placement_.clip = Rect(), placement_.cornerRadii = {}, placement_.covered.clear();
         return placement_;
     }
@@ -136,7 +137,9 @@ class PlacementWalk {
         } else if (found_ && drawsItself(view)) {
             Rect covered = box.intersection(clip).intersection(placement_.clip);
             if (!covered.isEmpty())
-                placement_.covered.push_back(covered);
+                placement_.covered.push_back(
+                    {covered,
+                     roundedBox(layer, box, std::sqrt(std::abs(toWindow.determinant()))).radius});
         }
         // Only views holding the page round it; copied only where one does.
         std::vector<RoundedBox> rounder;
@@ -371,8 +374,9 @@ void WebView::placeNativePage() {
 }
 
 bool WebView::nativePageShowsAt(Point at) const {
-    return placed_.clip.contains(at) && std::none_of(placed_.covered.begin(), placed_.covered.end(),
-                                                     [&](const Rect& c) { return c.contains(at); });
+    return placed_.clip.contains(at) &&
+           std::none_of(placed_.covered.begin(), placed_.covered.end(),
+                        [&](const auto& c) { return c.box.contains(at); });
 }
 
 void WebView::nativePageTapped(Point inPage) {

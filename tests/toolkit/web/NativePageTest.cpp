@@ -46,8 +46,8 @@ std::string describe(const Placement& p) {
     for (double r : p.cornerRadii)
         s += " " + std::to_string(int(r));
     s += " covered";
-    for (const Rect& r : p.covered)
-        s += " " + describe(r);
+    for (const auto& [r, radius] : p.covered)
+        s += " " + describe(r) + " radius " + std::to_string(int(radius));
     return s;
 }
 
@@ -127,7 +127,7 @@ TEST_F(NativePageTest, ThePageIsPlacedWhereItsViewShowsAndHiddenWhereItIsCovered
         // at 20, 30 in it, corner radius 20).
         std::function<void(tk::View& holder, tk::WebView& page)> arrange;
         Rect frame, clip;
-        std::vector<Rect> covered;
+        std::vector<Placement::Cover> covered;
         // Of the clip's corners, clockwise from the top left; none where
         // nothing shows.
         std::array<double, 4> radii = {20, 20, 20, 20};
@@ -188,12 +188,16 @@ TEST_F(NativePageTest, ThePageIsPlacedWhereItsViewShowsAndHiddenWhereItIsCovered
          [&](tk::View& holder, tk::WebView&) { holder.addSubview(opaque(Rect(0, 40, 390, 100))); },
          shown,
          shown,
-         {Rect(20, 140, 300, 40)}},
-        {"its own close button over it",
-         [&](tk::View&, tk::WebView& page) { page.addSubview(opaque(Rect(260, 10, 30, 30))); },
+         {{Rect(20, 140, 300, 40)}}},
+        {"its own round close button over it",
+         [&](tk::View&, tk::WebView& page) {
+             auto close = opaque(Rect(260, 10, 30, 30));
+             close->layer().setCornerRadius(15);
+             page.addSubview(close);
+         },
          shown,
          shown,
-         {Rect(280, 140, 30, 30)}},
+         {{Rect(280, 140, 30, 30), 15}}},
         {"under a clear view, uncovered",
          [](tk::View& holder, tk::WebView&) {
              holder.addSubview(std::make_shared<tk::View>(Rect(0, 0, 390, 400)));
