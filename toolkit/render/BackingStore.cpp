@@ -181,13 +181,24 @@ BackingStores::Placed BackingStores::place(const Raster& picture, std::shared_pt
     return placed;
 }
 
-const Raster* BackingStores::bitmapPicture(const BitmapRef& bitmap, const Vertex& tint,
-                                           bool mixed) {
+const Raster* BackingStores::bitmapPicture(const BitmapRef& bitmap, const Vertex& tint, bool mixed,
+                                           bool keep) {
     auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     const uint32_t colour = byte(tint.r) << 16 | byte(tint.g) << 8 | byte(tint.b);
     const std::pair<uint64_t, uint32_t> key{bitmap->id, colour};
     auto it = bitmaps_.find(key);
     if (it == bitmaps_.end()) {
+        if (!keep) {
+            bool white = true;
+            for (size_t i = 0; mixed && i + 3 < bitmap->rgba.size() && white; i += 4)
+                white = (bitmap->rgba[i] & bitmap->rgba[i + 1] & bitmap->rgba[i + 2]) == 255;
+            if (!white || bitmap->width <= 0 || bitmap->height <= 0 ||
+                bitmap->rgba.size() < size_t(bitmap->width) * size_t(bitmap->height) * 4)
+                return nullptr;
+            tinted_.setTintedBitmap(*bitmap, float(colour >> 16) / 255,
+                                    float(colour >> 8 & 255) / 255, float(colour & 255) / 255);
+            return &tinted_;
+        }
         const size_t size = size_t(bitmap->width + 2) * size_t(bitmap->height + 2) * 4;
         if (size > budget_ / kLargestShare || bitmap->width <= 0 || bitmap->height <= 0 ||
             bitmap->rgba.size() < size_t(bitmap->width) * size_t(bitmap->height) * 4)
@@ -244,7 +255,7 @@ bool BackingStores::texelQuad(const Batch& batch, size_t i, TexelQuad& quad) {
 }
 
 bool BackingStores::compositeQuad(Raster& target, const BitmapRef& bitmap, const TexelQuad& quad,
-                                  double ox, double oy) {
+                                  double ox, double oy, bool keep) {
     const double x = quad.x0 + ox, y = quad.y0 + oy;
     const double x0 = std::floor(x), y0 = std::floor(y);
     int fx = int(std::lround((x - x0) * 256)), fy = int(std::lround((y - y0) * 256));
@@ -253,7 +264,7 @@ bool BackingStores::compositeQuad(Raster& target, const BitmapRef& bitmap, const
         fx = 0, ++dx;
     if (fy == 256)
         fy = 0, ++dy;
-    const Raster* picture = bitmapPicture(bitmap, quad.tint, fx || fy);
+    const Raster* picture = bitmapPicture(bitmap, quad.tint, fx || fy, keep);
     if (!picture)
         return false;
     // The pixels whose centres the quad covers.
@@ -365,7 +376,8 @@ BackingStores::Placed BackingStores::layerPicture(std::span<const Batch> batches
             store.bitmaps.push_back(batch.texture);
             for (size_t i = 0; i < batch.indices.size(); i += 6) {
                 texelQuad(batch, i, quad);
-                if (compositeQuad(store.picture, batch.texture, quad, -rx, -ry))
+                // Its own picture would serve only this one.
+                if (compositeQuad(store.picture, batch.texture, quad, -rx, -ry, false))
                     continue;
                 // A bitmap that is not all white off whole pixels: sampled
                 // as its triangles are.

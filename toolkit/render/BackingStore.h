@@ -64,7 +64,9 @@ class BackingStores {
     // moved by a fraction of a pixel (`mixed`) unless every pixel of the
     // bitmap is white: only then does mixing neighbours premultiplied give
     // what mixing them straight and tinting the mix does.
-    const Raster* bitmapPicture(const BitmapRef& bitmap, const Vertex& tint, bool mixed);
+    // With `keep` false a picture not kept already is made for this once.
+    const Raster* bitmapPicture(const BitmapRef& bitmap, const Vertex& tint, bool mixed,
+                                bool keep = true);
     // The picture of one faded run, to be composited with its fade; null
     // where that would not give its triangles faded one by one (two of them
     // overlap), or where storeFor gives none.
@@ -92,7 +94,7 @@ class BackingStores {
     // pixels the quad covers, moved by (ox, oy); false where no picture
     // serves.
     bool compositeQuad(Raster& target, const BitmapRef& bitmap, const TexelQuad& quad,
-                       double ox = 0, double oy = 0);
+                       double ox = 0, double oy = 0, bool keep = true);
     // The picture of a whole layer's drawing, `batches` (a group's): its
     // kept runs and the quads of its bitmaps (a dot's shadow and fill, its
     // label's shadow and lines), drawn over transparency as the group
@@ -184,6 +186,7 @@ class BackingStores {
     std::vector<Vertex> staged_;
     Key key_;  // the one looked up, kept to keep its storage
     Raster overlapCheck_;
+    Raster tinted_;  // a bitmap's picture made for once
 };
 
 }  // namespace tk::render
