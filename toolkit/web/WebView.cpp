@@ -127,19 +127,19 @@ class PlacementWalk {
         if (layer.isHidden() || opacity <= 0.001)
             return;
         Rect box = toWindow.apply(p.bounds);
+        const RoundedBox rounded =
+            roundedBox(layer, box, std::sqrt(std::abs(toWindow.determinant())));
         if (&view == &page_) {
             found_ = true;
             placement_.frame = box;
             placement_.clip = box.intersection(clip);
             std::vector<RoundedBox> boxes = rounding;
-            boxes.push_back(roundedBox(layer, box, std::sqrt(std::abs(toWindow.determinant()))));
+            boxes.push_back(rounded);
             placement_.cornerRadii = cornerRadii(placement_.clip, boxes);
         } else if (found_ && drawsItself(view)) {
             Rect covered = box.intersection(clip).intersection(placement_.clip);
             if (!covered.isEmpty())
-                placement_.covered.push_back(
-                    {covered,
-                     roundedBox(layer, box, std::sqrt(std::abs(toWindow.determinant()))).radius});
+                placement_.covered.push_back({covered, rounded.radius});
         }
         // Only views holding the page round it; copied only where one does.
         std::vector<RoundedBox> rounder;
@@ -147,8 +147,7 @@ class PlacementWalk {
             clip = clip.intersection(box);
             if (p.cornerRadius > 0 && !found_) {
                 rounder = rounding;
-                rounder.push_back(
-                    roundedBox(layer, box, std::sqrt(std::abs(toWindow.determinant()))));
+                rounder.push_back(rounded);
             }
         }
         const auto& holders = rounder.empty() ? rounding : rounder;
