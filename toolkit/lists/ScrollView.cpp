@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "toolkit/controls/Control.h"
 #include "toolkit/foundation/Numeric.h"
@@ -30,6 +31,8 @@ constexpr double kScrollAnimationDuration = 0.3;
 // The spring that pulls overscrolled content back: critically damped, so
 // it settles without swinging past the edge.
 constexpr double kSpringOmega = 13.5;
+// The furthest a flick carries content past its edge.
+constexpr double kMostBounce = 120;
 
 double get(Point p, int axis) {
     return axis == 0 ? p.x : p.y;
@@ -403,12 +406,34 @@ void ScrollView::step(double dt) {
     for (int axis = 0; axis < 2; ++axis) {
         double x = get(o, axis), v = get(velocity_, axis);
         double min = get(lo, axis), max = get(hi, axis);
+        double springTime = 0;  // of this frame, spent past an edge
         if (x < min || x > max) {
-            double target = x < min ? min : max;
+            springTime = dt;
+        } else {
+            v *= std::pow(kDecelerationRateNormal, dt * 1000);
+            const double next = x + v * dt;
+            const double edge = std::clamp(next, min, max);
+            if (next != edge && bounces_)
+                springTime = dt * (next - edge) / (next - x);
+            else if (next != edge)
+                v = 0;
+            x = edge;
+            if (std::fabs(v) < kRestSpeed && springTime == 0)
+                v = 0;
+        }
+        if (springTime > 0) {
+            const double target = std::clamp(x, min, max);
             double d = x - target;
+            // However fast it came, content goes only so far past its edge:
+            // from d the spring peaks at most |v| / (omega e) further out.
+            if (d * v >= 0) {
+                const double most =
+                    std::max(0.0, kMostBounce - std::fabs(d)) * kSpringOmega * std::numbers::e;
+                v = std::clamp(v, -most, most);
+            }
             // Small steps keep the spring stable whatever the frame rate.
-            int steps = clampedInt(std::ceil(dt / 0.001), 1, 1000);
-            double h = dt / steps;
+            int steps = clampedInt(std::ceil(springTime / 0.001), 1, 1000);
+            double h = springTime / steps;
             for (int i = 0; i < steps; ++i) {
                 double a = -kSpringOmega * kSpringOmega * d - 2 * kSpringOmega * v;
                 v += a * h;
@@ -419,15 +444,6 @@ void ScrollView::step(double dt) {
                 x = target;
                 v = 0;
             }
-        } else {
-            v *= std::pow(kDecelerationRateNormal, dt * 1000);
-            x += v * dt;
-            if ((x < min || x > max) && !bounces_) {
-                x = std::clamp(x, min, max);
-                v = 0;
-            }
-            if (std::fabs(v) < kRestSpeed && x >= min && x <= max)
-                v = 0;
         }
         set(o, axis, x);
         set(velocity_, axis, v);

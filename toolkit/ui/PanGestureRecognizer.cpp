@@ -2,6 +2,8 @@
 
 #include "toolkit/ui/View.h"
 
+#include <algorithm>
+
 namespace tk {
 
 namespace {
@@ -29,17 +31,23 @@ void PanGestureRecognizer::setTranslation(Point translation, const View* view) {
 Point PanGestureRecognizer::velocityInView(const View* view) const {
     if (samples_.size() < 2)
         return {};
-    const Sample& a = samples_.front();
+    // From the first sample within the window; but events bunched close in
+    // time (a busy page delivers those that waited at once) count from the
+    // one before them, and over a frame at least: never over the
+    // millisecond between two.
     const Sample& b = samples_.back();
-    double dt = b.time - a.time;
-    if (dt <= 0)
-        return {};
+    size_t first = samples_[0].time < b.time - kVelocityWindow ? 1 : 0;
+    if (b.time - samples_[first].time < kShortestVelocitySpan)
+        first = 0;
+    const Sample& a = samples_[first];
+    const double dt = std::max(b.time - a.time, kShortestVelocitySpan);
     return vectorInView(a.point, b.point, view) * (1.0 / dt);
 }
 
 void PanGestureRecognizer::sample(double time) {
     samples_.push_back({time, current_});
-    while (samples_.size() > 2 && time - samples_.front().time > 0.1)
+    // Keeps the last sample from before the window.
+    while (samples_.size() > 2 && samples_[1].time < time - kVelocityWindow)
         samples_.pop_front();
 }
 

@@ -17,6 +17,10 @@ namespace tk {
 class PanGestureRecognizer : public GestureRecognizer {
   public:
     static constexpr double kHysteresis = 10;
+    // The velocity is the finger's movement over about the last this long,
+    // and over at least a frame, however close in time its events came.
+    static constexpr double kVelocityWindow = 0.1;
+    static constexpr double kShortestVelocitySpan = 1.0 / 60;
 
     using GestureRecognizer::GestureRecognizer;
     static std::shared_ptr<PanGestureRecognizer> create(Action action) {
@@ -30,7 +34,7 @@ class PanGestureRecognizer : public GestureRecognizer {
     // In the coordinate space of `view` (nullptr: the window).
     Point translationInView(const View* view) const;
     void setTranslation(Point translation, const View* view);
-    // Points per second over the last tenth of a second.
+    // Points per second over the last kVelocityWindow.
     Point velocityInView(const View* view) const;
 
   protected:

@@ -150,6 +150,44 @@ TEST_F(ScrollViewTest, EdgesStretchThenSpringBack) {
     }
 }
 
+// A quick flick up near the end of the list (350 points in 66 ms, as a busy
+// page may deliver its events) once carried the content thousands of
+// points past its end, a blank screen for most of a second.
+TEST_F(ScrollViewTest, AQuickFlickPastTheEndBouncesALittleAndComesBackAtOnce) {
+    struct Case {
+        const char* name;
+        std::vector<double> gaps;  // between the finger's events
+    };
+    std::vector<double> paired, heldUp = {0.11};
+    for (int i = 0; i < 5; ++i)
+        paired.insert(paired.end(), {0.011, 0.001});
+    paired.push_back(0.006);
+    heldUp.resize(11, 0.0001);
+    const Case cases[] = {
+        {"evenly, 6 ms apart", std::vector<double>(11, 0.006)},
+        {"in pairs 1 ms apart", paired},
+        {"held up 110 ms, then all within 1 ms", heldUp},
+        {"all within 1 ms", std::vector<double>(11, 0.0001)},
+    };
+    const double bottom = 3000 - 844;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->setContentOffset({0, bottom - 200});
+        flick({195, 700}, {195, 350}, c.gaps);
+        double furthest = offsetY();
+        const double released = RunLoop::main().now();
+        while (scroll->isDecelerating() && RunLoop::main().now() - released < 2) {
+            frame();
+            furthest = std::max(furthest, offsetY());
+        }
+        EXPECT_GT(furthest, bottom + 20);   // carried past the end
+        EXPECT_LT(furthest, bottom + 150);  // rows fill most of the screen
+        EXPECT_LT(RunLoop::main().now() - released, 0.8);
+        EXPECT_DOUBLE_EQ(offsetY(), bottom);
+        EXPECT_EQ(content->began, 0);
+    }
+}
+
 TEST_F(ScrollViewTest, WithoutBounceTheEdgesAreHard) {
     scroll->setBounces(false);
     drag({200, 200}, {200, 500}, 0.5, false);

@@ -221,6 +221,48 @@ TEST_F(Touches, PanTranslatesFromTheLandingPointAndResets) {
     EXPECT_EQ(target->calls, (std::vector<std::string>{"began1", "moved1", "cancelled1"}));
 }
 
+// A quick flick of 350 points in 66 ms, its events delivered at different
+// times: the velocity follows the finger and never blows up.
+TEST_F(Touches, PanVelocityFollowsTheFingerHoweverItsEventsBunch) {
+    struct Case {
+        const char* name;
+        std::vector<double> gaps;
+        double least, most;  // points per second
+    };
+    const std::vector<double> even(11, 0.006);
+    std::vector<double> paired, rested = even, heldUp = {0.11};
+    for (int i = 0; i < 5; ++i)
+        paired.insert(paired.end(), {0.011, 0.001});
+    paired.push_back(0.006);
+    rested[0] += 0.5;
+    heldUp.resize(11, 0.0001);
+    const double speed = 350 / 0.066;
+    const Case cases[] = {
+        {"evenly, 6 ms apart", even, speed * 0.98, speed * 1.02},
+        {"in pairs 1 ms apart", paired, speed * 0.98, speed * 1.02},
+        {"after resting half a second", rested, speed * 0.98, speed * 1.02},
+        // Only the first and last are known to have been 110 ms apart.
+        {"held up 110 ms, then all within 1 ms", heldUp, 350 / 0.111 * 0.98, speed},
+        {"all within 1 ms", std::vector<double>(11, 0.0001), 0,
+         350 / tk::PanGestureRecognizer::kShortestVelocitySpan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Point velocity;
+        auto pan = tk::PanGestureRecognizer::create([&](GestureRecognizer& g) {
+            if (g.state() == GestureRecognizer::State::Ended)
+                velocity = static_cast<tk::PanGestureRecognizer&>(g).velocityInView(nullptr);
+        });
+        target->addGestureRecognizer(pan);
+        flick({110, 150}, {460, 150}, c.gaps);
+        EXPECT_GE(velocity.x, c.least);
+        EXPECT_LE(velocity.x, c.most);
+        EXPECT_EQ(velocity.y, 0);
+        target->removeGestureRecognizer(pan.get());
+        advance(1);
+    }
+}
+
 TEST_F(Touches, PanIgnoresFingersBeyondItsMaximum) {
     std::vector<size_t> counts;
     auto pan = tk::PanGestureRecognizer::create(

@@ -73,6 +73,18 @@ class UiTest : public ::testing::Test {
             up(to);
     }
 
+    // Down at `from`, then a move after each of `gaps` (seconds), evenly
+    // along the line to `to`, and up there with the last: events as a busy
+    // page may deliver them, bunched or held up.
+    static void flick(tk::Point from, tk::Point to, const std::vector<double>& gaps) {
+        down(from);
+        for (size_t i = 1; i <= gaps.size(); ++i) {
+            advance(gaps[i - 1]);
+            move(from + (to - from) * (static_cast<double>(i) / gaps.size()));
+        }
+        up(to);
+    }
+
     std::vector<nlohmann::json> eventsOfType(const std::string& type) const {
         std::vector<nlohmann::json> out;
         for (auto& e : events)
