@@ -1,7 +1,11 @@
 #include "toolkit/render/Blur.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "toolkit/foundation/Numeric.h"
@@ -95,20 +99,31 @@ void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
             for (int b = 0; b < kBoxes; ++b) {
                 const int r = radii[b];
                 const float scale = 1.0f / float(2 * r + 1);
-                double sum[kRows] = {};
+                float sum[kRows] = {};
                 for (int k = 0; k < count; ++k)
                     for (int i = 0; i < std::min(r, w); ++i)
                         sum[k] += in[size_t(k) * size_t(w) + size_t(i)];
-                for (int i = 0; i < w; ++i) {
-                    for (int k = 0; k < count; ++k) {
-                        const float* line = in + size_t(k) * size_t(w);
-                        if (i + r < w)
-                            sum[k] += line[i + r];
-                        if (i - r - 1 >= 0)
-                            sum[k] -= line[i - r - 1];
-                        result[size_t(k) * size_t(w) + size_t(i)] = float(sum[k]) * scale;
-                    }
-                }
+                // Where the box reaches past either end of the row is gone
+                // through apart, so the middle, most of the row, tests
+                // nothing.
+                auto run = [&](int from, int to, auto enters, auto leaves) {
+                    for (int i = from; i < to; ++i)
+                        for (int k = 0; k < count; ++k) {
+                            const float* line = in + size_t(k) * size_t(w);
+                            if constexpr (enters)
+                                sum[k] += line[i + r];
+                            if constexpr (leaves)
+                                sum[k] -= line[i - r - 1];
+                            result[size_t(k) * size_t(w) + size_t(i)] = sum[k] * scale;
+                        }
+                };
+                const int entering = std::max(0, w - r), leaving = std::min(w, r + 1);
+                const std::true_type yes;
+                const std::false_type no;
+                run(0, std::min(entering, leaving), yes, no);
+                run(leaving, entering, yes, yes);
+                run(entering, leaving, no, no);
+                run(std::max(entering, leaving), w, no, yes);
                 std::swap(in, result);
             }
             std::copy_n(in, size_t(count) * size_t(w), alpha.data() + size_t(y0) * size_t(w));
@@ -116,35 +131,48 @@ void blurAlphaToWhite(Bitmap& bitmap, double sigma) {
         // Down the columns the same running sums, one row of them at a time:
         // each column's sum takes the same steps as it would alone, but the
         // row moves together, in vector code and through memory in order.
-        std::vector<double> sums(static_cast<size_t>(w));
+        // A column's sum holds at most a box of levels, where single
+        // precision drifts by hundredths of a level over thousands of rows.
+        std::vector<float> sums(static_cast<size_t>(w));
         std::vector<float> next(alpha.size());
-        auto add = [&](int row, double sign) {
-            const float* in = alpha.data() + size_t(row) * size_t(w);
-            for (int x = 0; x < w; ++x)
-                sums[size_t(x)] += sign * double(in[x]);
-        };
         for (int b = 0; b < kBoxes; ++b) {
             const int r = radii[b];
             const float scale = 1.0f / float(2 * r + 1);
-            std::fill(sums.begin(), sums.end(), 0.0);
+            std::fill(sums.begin(), sums.end(), 0.0f);
+            auto row = [&](int y) { return alpha.data() + size_t(y) * size_t(w); };
             for (int y = 0; y < std::min(r, h); ++y)
-                add(y, 1);
-            for (int y = 0; y < h; ++y) {
-                if (y + r < h)
-                    add(y + r, 1);
-                if (y - r - 1 >= 0)
-                    add(y - r - 1, -1);
-                float* row = next.data() + size_t(y) * size_t(w);
                 for (int x = 0; x < w; ++x)
-                    row[x] = float(sums[size_t(x)]) * scale;
+                    sums[size_t(x)] += row(y)[x];
+            for (int y = 0; y < h; ++y) {
+                const float* enters = y + r < h ? row(y + r) : nullptr;
+                const float* leaves = y - r - 1 >= 0 ? row(y - r - 1) : nullptr;
+                float* sum = sums.data();
+                float* to = next.data() + size_t(y) * size_t(w);
+                if (enters && leaves)
+                    for (int x = 0; x < w; ++x)
+                        to[x] = (sum[x] += enters[x] - leaves[x]) * scale;
+                else if (enters)
+                    for (int x = 0; x < w; ++x)
+                        to[x] = (sum[x] += enters[x]) * scale;
+                else if (leaves)
+                    for (int x = 0; x < w; ++x)
+                        to[x] = (sum[x] -= leaves[x]) * scale;
+                else
+                    for (int x = 0; x < w; ++x)
+                        to[x] = sum[x] * scale;
             }
             alpha.swap(next);
         }
     }
+    // A pixel a word at a time, white in its low bytes and its alpha in the
+    // high one, so the loop goes in vector code.
+    static_assert(std::endian::native == std::endian::little);
+    uint8_t* to = bitmap.rgba.data();
     for (size_t i = 0; i < alpha.size(); ++i) {
-        uint8_t* p = &bitmap.rgba[i * 4];
-        p[0] = p[1] = p[2] = 255;
-        p[3] = uint8_t(std::clamp(alpha[i], 0.0f, 255.0f) + 0.5f);
+        // Clamped once a whole number: float comparisons would keep it scalar.
+        const int a = std::clamp(int(alpha[i] + 0.5f), 0, 255);
+        const uint32_t pixel = 0xffffffu | uint32_t(a) << 24;
+        std::memcpy(to + i * 4, &pixel, sizeof pixel);
     }
 }
 
