@@ -8,7 +8,9 @@
 
 namespace tk {
 
-std::shared_ptr<WebDocument> WebDocument::make(std::string html, URL base, Callbacks callbacks) {
+std::shared_ptr<WebDocument> WebDocument::make([[maybe_unused]] std::string html,
+                                               [[maybe_unused]] URL base,
+                                               [[maybe_unused]] Callbacks callbacks) {
 #ifdef TK_HAVE_LAYOUT_ENGINE
     return std::make_shared<LayoutEngineDocument>(std::move(html), std::move(base),
                                                   std::move(callbacks));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "toolkit/lists/ScrollView.h"
 #include "toolkit/ui/TapGestureRecognizer.h"
@@ -37,8 +38,10 @@ class FakePageHost : public NativePageHost {
 };
 
 std::string describe(const Rect& r) {
-    return "(" + std::to_string(int(r.x())) + "," + std::to_string(int(r.y())) + " " +
-           std::to_string(int(r.width())) + "x" + std::to_string(int(r.height())) + ")";
+    std::ostringstream s;
+    s << '(' << int(r.x()) << ',' << int(r.y()) << ' ' << int(r.width()) << 'x' << int(r.height())
+      << ')';
+    return s.str();
 }
 
 std::string describe(const Placement& p) {
@@ -245,8 +248,9 @@ TEST_F(NativePageTest, ThePageIsPlacedWhereItsViewShowsAndHiddenWhereItIsCovered
         // A frame that changes nothing places nothing again.
         size_t placed = hosts[0]->placements.size();
         frame();
-        if (!page->layer().hasAnimations())
+        if (!page->layer().hasAnimations()) {
             EXPECT_EQ(hosts[0]->placements.size(), placed) << c.what;
+        }
         for (auto& v : std::vector<std::shared_ptr<tk::View>>(window->subviews()))
             v->removeFromSuperview();
         advance(2);
