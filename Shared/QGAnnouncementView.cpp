@@ -19,6 +19,8 @@ constexpr const char* kSpecialPath = "/qg-promo-page/v4/full.html";
 constexpr const char* kAppQuery = "?zimble";
 constexpr double kCornerRadius = 20;
 constexpr double kCloseSide = 30;
+// The white disc of the close picture (resources/close.svg), in its middle.
+constexpr double kCloseDiscRadius = 13.5;
 
 // The promotion host is a host name served over https, or an address with
 // its own scheme (a test server).
@@ -96,13 +98,18 @@ void QGAnnouncementView::build() {
     quietWebView(*special_);
     special_->setBackgroundColor(tk::Color(0.5, 0, 0.5));
 
-    auto close = std::make_shared<tk::ImageView>(tk::Image::named("close"));
-    close->setFrame({kSpecialSide - 40, 10, kCloseSide, kCloseSide});
-    // Round as its picture: where the page shows in a frame of its own, the
-    // page shows around it, not the view's square.
-    close->layer().setCornerRadius(kCloseSide / 2);
-    close->setUserInteractionEnabled(true);
+    // The whole square takes the taps; the picture's view is its white disc
+    // alone, so where the page shows in a frame of its own, the page meets
+    // the disc's edge all round (and a tap there still closes).
+    auto close =
+        std::make_shared<tk::View>(tk::Rect(kSpecialSide - 40, 10, kCloseSide, kCloseSide));
     close->addGestureRecognizer(tapCalling(&QGAnnouncementView::hideSpecial));
+    auto disc = std::make_shared<tk::ImageView>(tk::Image::named("close"));
+    const double inset = (kCloseSide - 2 * kCloseDiscRadius) / 2;
+    disc->setFrame(tk::Rect(inset, inset, 2 * kCloseDiscRadius, 2 * kCloseDiscRadius));
+    disc->setContentMode(tk::ContentMode::Center);
+    disc->layer().setCornerRadius(kCloseDiscRadius);
+    close->addSubview(disc);
     special_->addSubview(close);
     addSubview(special_);
 

@@ -611,12 +611,18 @@ test('a promotion shows in frames that move with their views; its links open the
     assert.equal(entry.at(-1), 272, `the large page comes to rest in the middle (${entry})`);
     assert.ok(entry.some((y) => y > 272 && y < 844), `it moves in with its view (${entry})`);
     assert.equal((await frames())[0].shown, false, 'the teaser has gone below the screen');
-    // The round close control over it: the page's own colour shows in the
-    // corners of its box, not a square of what the app draws there.
+    // The round close control over it (a white disc of radius 13.5 in the
+    // middle of its 30-point box): the page's own colour shows in the corners
+    // of its box and up to the disc's edge, not a ring of what the app draws.
     const large = PNG.read(await page.screenshot());
     const pageColour = ({ r, g, b }) => Math.abs(r - 0x6a) + Math.abs(g - 0x2f) + Math.abs(b - 0xb8) < 30;
+    const white = ({ r, g, b }) => r + g + b > 3 * 240;
     assert.ok(pageColour(pixel(large, (45 + 260) * 3 + 2, (272 + 10) * 3 + 2)), 'the page round the close control');
-    assert.ok(!pageColour(pixel(large, (45 + 275) * 3, (272 + 25) * 3)), 'the close control over the page');
+    for (const [dx, dy] of [[0, -1], [-1, 0], [1, 0], [0.7, -0.7]]) {
+      const at = (d) => [(45 + 275 + dx * d) * 3, (272 + 25 + dy * d) * 3].map(Math.round);
+      assert.ok(pageColour(pixel(large, ...at(14.3))), `the page up to the close control's edge (${dx}, ${dy})`);
+      assert.ok(white(pixel(large, ...at(12.8))), `the close control's disc (${dx}, ${dy})`);
+    }
 
     await tapLink(1, '#store');
     await gateShown(true);
@@ -627,10 +633,11 @@ test('a promotion shows in frames that move with their views; its links open the
     assert.equal(page.url(), url, 'the window never left the app');
     assert.ok(!(await page.evaluate(() => zimbleEvents.some((e) => e.type === 'open-url'))), 'no link opened');
 
-    // The close control lies over the page and takes its own taps.
+    // The close control takes the taps of its whole box: in its corner the
+    // page shows, and hands the tap back to the app.
     await page.waitForTimeout(300);
     await clearEvents(page);
-    await page.touchscreen.tap(45 + 275, 272 + 25);
+    await page.touchscreen.tap(45 + 261, 272 + 11);
     await waitForEvent(page, (e) => e.type === 'sound' && e.fields.file === 'swish.wav');
     await page.waitForTimeout(800);
     assert.deepEqual((await frames()).map((f) => f.shown), [false, false], 'the large page has gone down');

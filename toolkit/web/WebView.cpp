@@ -373,9 +373,17 @@ void WebView::placeNativePage() {
 }
 
 bool WebView::nativePageShowsAt(Point at) const {
+    // Outside a round cover's corners the page shows, as the hole cut for it.
+    auto hides = [&](const NativePageHost::Placement::Cover& c) {
+        if (!c.box.contains(at))
+            return false;
+        const double r = c.cornerRadius;
+        const double dx = std::max({c.box.minX() + r - at.x, at.x - (c.box.maxX() - r), 0.0});
+        const double dy = std::max({c.box.minY() + r - at.y, at.y - (c.box.maxY() - r), 0.0});
+        return dx * dx + dy * dy <= r * r;
+    };
     return placed_.clip.contains(at) &&
-           std::none_of(placed_.covered.begin(), placed_.covered.end(),
-                        [&](const auto& c) { return c.box.contains(at); });
+           std::none_of(placed_.covered.begin(), placed_.covered.end(), hides);
 }
 
 void WebView::nativePageTapped(Point inPage) {

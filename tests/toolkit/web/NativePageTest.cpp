@@ -287,6 +287,18 @@ TEST_F(NativePageTest, TapsOnThePageReachTheViewsRecognisersWhereThePageShows) {
     hosts[0]->events.tapped({200, 80});
     frame();
     EXPECT_EQ(taps, 1);
+    // A round view over it covers its disc: in the corners of its box the
+    // page shows, and a tap there counts.
+    cover->setFrame(Rect(100, 0, 50, 50));
+    cover->layer().setCornerRadius(25);
+    frame();
+    hosts[0]->events.tapped({104, 4});
+    frame();
+    EXPECT_EQ(taps, 2);
+    hosts[0]->events.tapped({125, 25});
+    hosts[0]->events.tapped({125, 1});
+    frame();
+    EXPECT_EQ(taps, 2);
 }
 
 TEST_F(NativePageTest, AFingerPullingThePageDownFromItsTopPullsTheSheetThatHoldsIt) {
